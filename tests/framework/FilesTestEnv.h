@@ -4,6 +4,7 @@
 // message dialog.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -58,7 +59,7 @@ public:
   std::vector<TAnswer> Script;
   std::vector<TIgnore> Shown;
   bool FVisible = false;
-  int HandOvers = 0;
+  std::atomic<int> HandOvers{0};
   std::thread::id UIThread = std::this_thread::get_id();
 
   TScriptedPresenter() { SetMessagePresenter(this); }
