@@ -7,9 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <locale.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,7 +79,9 @@ size_t ExtPos(const std::u16string& FileName) {
   return dot;
 }
 
-std::u16string Quote(const std::u16string& S) { return u"\"" + S + u"\""; }
+std::u16string Quote(const std::u16string& S) {
+  return u"\"" + S + u"\"";
+}
 
 } // namespace
 
@@ -115,8 +117,8 @@ std::u16string PrivateTempDir(const std::u16string& Dir) {
   else if (st.st_uid != geteuid())
     refused = u"belongs to another user";
   if (refused) {
-    IOError(Dir, u"The program's temporary folder " + std::u16string(refused) +
-                     u" and is not used");
+    IOError(Dir,
+            u"The program's temporary folder " + std::u16string(refused) + u" and is not used");
     return u"";
   }
   if ((st.st_mode & 077) != 0) chmod(p.c_str(), 0700);
@@ -148,7 +150,9 @@ bool IsFolderVariable(const TStringPair& V) {
 
 } // namespace
 
-std::string SysPath(const std::u16string& Path) { return ToUtf8(Path); }
+std::string SysPath(const std::u16string& Path) {
+  return ToUtf8(Path);
+}
 
 void InitPaths(const std::u16string& ProgramFile) {
   if (PathsDone) return;
@@ -174,8 +178,8 @@ void InitPaths(const std::u16string& ProgramFile) {
   TempDir = AddPathDelimiter(EnvValue("TMPDIR"));
   if (TempDir.empty()) TempDir = u"/tmp/";
   const std::u16string internal = ProgramInternalName();
-  ProgramTempDir = PrivateTempDir(TempDir + u"_" + internal + u"_" +
-                                  FromUtf8(std::to_string(geteuid())) + u"/");
+  ProgramTempDir =
+      PrivateTempDir(TempDir + u"_" + internal + u"_" + FromUtf8(std::to_string(geteuid())) + u"/");
 
   AppDataDir = AddPathDelimiter(EnvValue("XDG_CONFIG_HOME"));
   if (AppDataDir.empty()) {
@@ -202,8 +206,8 @@ void InitPaths(const std::u16string& ProgramFile) {
 
 void DonePaths() {
   for (auto* s : {&StartDir, &ExeFileName, &ProgramDir, &GraphicsDir, &SoundsDir, &DataDir,
-                  &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir, &ProgramTempDir,
-                  &AppDataDir, &UserDataDir, &SettingsFileName, &LogFileName})
+                  &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir, &ProgramTempDir, &AppDataDir,
+                  &UserDataDir, &SettingsFileName, &LogFileName})
     s->clear();
   UserDataExisted = false;
   EnvironmentVariables.clear();
@@ -291,9 +295,13 @@ std::u16string NearestExistingDir(const std::u16string& Path) {
   return AddPathDelimiter(dir);
 }
 
-bool FileExistsEx(const std::u16string& Name) { return IsFile(SysPath(FullDir(Name))); }
+bool FileExistsEx(const std::u16string& Name) {
+  return IsFile(SysPath(FullDir(Name)));
+}
 
-bool DirectoryExistsEx(const std::u16string& Name) { return IsDir(SysPath(FullDir(Name))); }
+bool DirectoryExistsEx(const std::u16string& Name) {
+  return IsDir(SysPath(FullDir(Name)));
+}
 
 namespace {
 
@@ -419,8 +427,8 @@ bool GetFileTimes(const std::u16string& FileName, TFileTime& Created, TFileTime&
                   TFileTime& Modified) {
   Created = Accessed = Modified = 0;
   struct statx sx;
-  if (statx(AT_FDCWD, SysPath(FileName).c_str(), 0,
-            STATX_BTIME | STATX_ATIME | STATX_MTIME, &sx) != 0) {
+  if (statx(AT_FDCWD, SysPath(FileName).c_str(), 0, STATX_BTIME | STATX_ATIME | STATX_MTIME, &sx) !=
+      0) {
     IOError(FileName, errno);
     return false;
   }
@@ -494,8 +502,13 @@ int CopyFileOnce(const std::string& Source, const std::string& Dest, bool FailIf
   close(in);
   if (err == 0) {
     if (FailIfExists) {
-      // link refuses an existing Dest in the same step that creates it.
-      if (link(temp.c_str(), Dest.c_str()) != 0) err = errno;
+      // link refuses an existing Dest in the same step that creates it; a
+      // file system without links falls back to testing first.
+      if (link(temp.c_str(), Dest.c_str()) != 0) {
+        err = errno;
+        if (err != EEXIST && access(Dest.c_str(), F_OK) != 0)
+          err = rename(temp.c_str(), Dest.c_str()) == 0 ? 0 : errno;
+      }
     } else if (rename(temp.c_str(), Dest.c_str()) != 0) {
       err = errno;
     }
@@ -506,10 +519,8 @@ int CopyFileOnce(const std::string& Source, const std::string& Dest, bool FailIf
 
 } // namespace
 
-bool CopyFileRetry(const std::u16string& Source, const std::u16string& Dest,
-                   bool FailIfExists) {
-  if (IsLogged(mlDebug))
-    LogAdd(u"Copy file " + Quote(Source) + u" to " + Quote(Dest), mlDebug);
+bool CopyFileRetry(const std::u16string& Source, const std::u16string& Dest, bool FailIfExists) {
+  if (IsLogged(mlDebug)) LogAdd(u"Copy file " + Quote(Source) + u" to " + Quote(Dest), mlDebug);
   for (;;) {
     const int err = CopyFileOnce(SysPath(Source), SysPath(Dest), FailIfExists);
     if (err == 0) return true;
@@ -656,14 +667,18 @@ std::u16string MakeFilterEntry(const std::u16string& Description,
   std::u16string patterns;
   for (size_t i = 0; i < Extensions.size(); ++i) {
     if (i) patterns += u";";
-    patterns += Extensions[i].find(u'.') == std::u16string::npos ? u"*." + Extensions[i]
-                                                                  : Extensions[i];
+    patterns +=
+        Extensions[i].find(u'.') == std::u16string::npos ? u"*." + Extensions[i] : Extensions[i];
   }
   return Description + u" (" + patterns + u")|" + patterns;
 }
 
-std::u16string AllFilesFilter() { return MakeFilterEntry(u"All Files", {u"*"}); }
+std::u16string AllFilesFilter() {
+  return MakeFilterEntry(u"All Files", {u"*"});
+}
 
-std::u16string WaveFilter() { return MakeFilterEntry(u"Sound Wave", {u"wav"}); }
+std::u16string WaveFilter() {
+  return MakeFilterEntry(u"Sound Wave", {u"wav"});
+}
 
 } // namespace lentiva
