@@ -9,7 +9,6 @@
 #include <cwchar>
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 #include "util/uDateTime.h"
+#include "util/uSorts.h"
 #include "util/uStrings.h"
 
 extern char** environ;
@@ -334,25 +334,6 @@ bool ListFolder(const std::u16string& Folder, std::vector<TDirEntry>& Entries) {
   return err == 0;
 }
 
-// The user's collation order (LC_COLLATE, LANG), as a file manager sorts.
-int CompareLocale(const std::u16string& A, const std::u16string& B) {
-  static const locale_t loc = [] {
-    locale_t l = newlocale(LC_COLLATE_MASK, "", locale_t(0));
-    return l ? l : newlocale(LC_COLLATE_MASK, "C", locale_t(0));
-  }();
-  auto wide = [](const std::u16string& s) {
-    std::wstring w;
-    for (size_t i = 0; i < s.size(); ++i) {
-      char32_t c = s[i];
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-      w += wchar_t(c);
-    }
-    return w;
-  };
-  return wcscoll_l(wide(A).c_str(), wide(B).c_str(), loc);
-}
-
 bool ExtensionPasses(const std::u16string& Name, const std::vector<std::u16string>& Extensions) {
   if (Extensions.empty()) return true;
   const auto dot = ExtPos(Name);
@@ -391,10 +372,13 @@ struct TDirListing {
     for (auto& e : all)
       if (e.Dir || (IncludeFiles && ExtensionPasses(e.Name, Extensions)))
         entries.push_back(std::move(e));
-    std::stable_sort(entries.begin(), entries.end(), [](const TDirEntry& A, const TDirEntry& B) {
-      return CompareLocale(A.Name, B.Name) < 0;
-    });
-    for (const TDirEntry& e : entries) {
+    std::vector<std::u16string> names;
+    for (const auto& e : entries) names.push_back(e.Name);
+    std::vector<TIndex> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = TIndex(i);
+    SortStrings(order.data(), names.data(), int32_t(names.size()), false);
+    for (const TIndex i : order) {
+      const TDirEntry& e = entries[size_t(i)];
       if (!e.Dir) {
         Out.push_back(e.Name);
         continue;
