@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -584,9 +583,7 @@ bool ReadStringFromFile(const std::u16string& FileName, std::u16string& Text) {
   if (charset == fcUTF8) {
     Text = FromUtf8(bytes);
   } else if (charset == fcUTF16LE) {
-    Text.resize(bytes.size() / 2);
-    for (size_t i = 0; i < Text.size(); ++i)
-      Text[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+    Text = FromUtf16LE(bytes);
   } else {
     Text = FromAnsi(bytes);
   }

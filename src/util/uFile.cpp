@@ -69,6 +69,13 @@ std::u16string LockedText() {
 
 } // namespace
 
+std::u16string FromUtf16LE(const std::string& Bytes) {
+  std::u16string text(Bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = char16_t(uint8_t(Bytes[2 * i]) | uint8_t(Bytes[2 * i + 1]) << 8);
+  return text;
+}
+
 TFile::TFile() = default;
 
 TFile::~TFile() {
@@ -408,9 +415,7 @@ bool TFile::Readln(std::u16string& Line) {
     Line = FromUtf8(bytes);
     break;
   default:
-    Line.resize(bytes.size() / 2);
-    for (size_t i = 0; i < Line.size(); ++i)
-      Line[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+    Line = FromUtf16LE(bytes);
   }
   return true;
 }
