@@ -102,6 +102,8 @@ void TOneThread::Execute() {
   TPoolCore& core = *FCore;
   CurrentPauseGate = &core.Gate;
   SetThreadPriorityLower();
+  // A burn cycle's share rests on its idle sleep ending on time.
+  UsePreciseSleeps();
   try {
     while (FId < core.MaxThreads.load() && !core.Terminated.load()) {
       if (!core.Gate.Pass()) break;
