@@ -97,6 +97,9 @@ bool TOneThread::Synchronize(const TProcedure& Proc) {
 void TOneThread::TakeCommand() {
   TThreadPool* pool = FCore->Pool;
   Command = pool ? pool->TakeFirst() : nullptr;
+  // Counted as working from the hand-over on, so that an item added before
+  // this worker resumes finds it busy and gets a worker of its own.
+  if (Command) FCore->Working.fetch_add(1);
 }
 
 void TOneThread::Execute() {
@@ -115,7 +118,6 @@ void TOneThread::Execute() {
         core.WaitForWake(seen);
         continue;
       }
-      core.Working.fetch_add(1);
       Command->Thread = this;
       try {
         Command->Execute();
