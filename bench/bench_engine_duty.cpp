@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -64,6 +65,19 @@ std::vector<double> RunOurs(int Threads, int Percent, double Duration) {
   return shares;
 }
 
+// The share of a processor one thread gets while spinning flat out for a
+// second: 100 on an idle machine, less when other work competes for it.
+double SpinCapacity() {
+  timespec c0, c1;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+  const int64_t wall0 = MonotonicNanoseconds();
+  while (MonotonicNanoseconds() - wall0 < 1000000000) {
+  }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+  const int64_t cpu = (c1.tv_sec - c0.tv_sec) * 1000000000LL + (c1.tv_nsec - c0.tv_nsec);
+  return 100.0 * Seconds(cpu) / Seconds(MonotonicNanoseconds() - wall0);
+}
+
 bool StressNgInstalled() {
   return std::system("command -v stress-ng >/dev/null 2>&1") == 0;
 }
@@ -77,8 +91,10 @@ double ChildrenCPUSeconds() {
 
 // stress-ng's achieved share per worker in per cent; negative when it failed.
 double RunStressNg(int Threads, int Percent, double Duration) {
+  // A timeout of 0 would let stress-ng run for ever.
+  const int seconds = Duration < 1 ? 1 : int(Duration);
   const std::string n = std::to_string(Threads), p = std::to_string(Percent),
-                    t = std::to_string(int(Duration)) + "s";
+                    t = std::to_string(seconds) + "s";
   std::vector<char*> argv = {const_cast<char*>("stress-ng"), const_cast<char*>("--cpu"),
                              const_cast<char*>(n.c_str()),   const_cast<char*>("--cpu-load"),
                              const_cast<char*>(p.c_str()),   const_cast<char*>("--timeout"),
@@ -95,7 +111,7 @@ double RunStressNg(int Threads, int Percent, double Duration) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   // Its workers burn for the timeout; start-up and reporting add a little.
-  return 100.0 * (ChildrenCPUSeconds() - before) / (Threads * double(int(Duration)));
+  return 100.0 * (ChildrenCPUSeconds() - before) / (Threads * double(seconds));
 }
 
 } // namespace
@@ -109,6 +125,7 @@ int main(int argc, char** argv) {
   const int shares[] = {10, 30, 50, 70, 90, 99};
   std::printf("%.0f s per case; processor clock %.2f GHz; peer: %s\n", duration,
               double(SysInfo.CPUFrequency.load()) / 1e9, peer ? "stress-ng" : "none");
+  std::printf("a thread spinning flat out gets %.0f%% of a processor now\n", SpinCapacity());
   std::printf("%7s %9s  %-21s %9s  %11s %9s\n", "threads", "requested", "achieved per thread",
               "error", "stress-ng", "error");
   double oursSum = 0, peerSum = 0;
@@ -145,5 +162,8 @@ int main(int argc, char** argv) {
   std::printf("mean absolute error: ours %.2f points", oursSum / cases);
   if (peerCases) std::printf(", stress-ng %.2f points", peerSum / peerCases);
   std::printf(" (target: ours <= 0.5 and below stress-ng)\n");
+  std::printf("a thread spinning flat out gets %.0f%% of a processor now (below 100: the "
+              "machine is busy and every figure above is distorted)\n",
+              SpinCapacity());
   return 0;
 }
