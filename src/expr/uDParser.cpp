@@ -190,6 +190,15 @@ void ReleaseExpressionRoot() {
   ExpressionRoot = nullptr;
 }
 
+namespace {
+
+// The last tree is released at shutdown like the registry.
+struct TExpressionRootRelease {
+  ~TExpressionRootRelease() { ReleaseExpressionRoot(); }
+} ExpressionRootRelease;
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Evaluation
 

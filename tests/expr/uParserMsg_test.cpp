@@ -49,7 +49,7 @@ TEST(ParserMessages, MessageTextCarriesLevelAndOneBasedPositions) {
 TEST(ParserMessages, LineNumbersUseTheLocaleThousandSeparator) {
   const std::u16string saved = LocaleThousandSeparator;
   const int32_t savedGroup = LocaleGroup1;
-  LocaleThousandSeparator = u",";
+  LocaleThousandSeparator.assign(1, u','); // (plain assignment trips a GCC 12 false warning)
   LocaleGroup1 = 3;
   TParserMessages list;
   list.Add(0, 1233, 0, 1, u"x", mlError);
