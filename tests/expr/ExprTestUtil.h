@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "expr/uDParser.h"
 #include "expr/uParserMsg.h"
 
@@ -54,5 +56,23 @@ inline TVector Eval(std::u16string_view Text) {
     return v;
   });
 }
+
+// Catches the errors reported to the user instead of logging them.
+struct ErrorHookFixture : ::testing::Test {
+  static inline std::u16string LastError;
+  static inline std::vector<std::u16string> LastParams;
+  static void Catch(const std::u16string& Text, const std::vector<std::u16string>& Params) {
+    LastError = Text;
+    LastParams = Params;
+  }
+  void SetUp() override {
+    Saved = ErrorMsgHook;
+    ErrorMsgHook = Catch;
+    LastError.clear();
+    LastParams.clear();
+  }
+  void TearDown() override { ErrorMsgHook = Saved; }
+  TErrorMsgHook Saved = nullptr;
+};
 
 } // namespace lentiva::test

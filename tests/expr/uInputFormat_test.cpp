@@ -12,22 +12,7 @@ namespace {
 
 const std::u16string Unread = u"Line too long, unused chars";
 
-std::u16string LastError;
-std::vector<std::u16string> LastParams;
-void CatchError(const std::u16string& Text, const std::vector<std::u16string>& Params) {
-  LastError = Text;
-  LastParams = Params;
-}
-
-struct InputFormat : ::testing::Test {
-  void SetUp() override {
-    savedHook = ErrorMsgHook;
-    ErrorMsgHook = CatchError;
-    LastError.clear();
-    LastParams.clear();
-  }
-  void TearDown() override { ErrorMsgHook = savedHook; }
-  TErrorMsgHook savedHook;
+struct InputFormat : lentiva::test::ErrorHookFixture {
   TParserMessages list;
 };
 

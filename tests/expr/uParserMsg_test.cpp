@@ -2,32 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ExprTestUtil.h"
 #include "expr/uOutputFormat.h"
 
 using namespace lentiva;
 
-namespace {
-
-std::u16string LastError;
-std::vector<std::u16string> LastParams;
-
-void CatchError(const std::u16string& Text, const std::vector<std::u16string>& Params) {
-  LastError = Text;
-  LastParams = Params;
-}
-
-struct ErrorHookFixture : ::testing::Test {
-  void SetUp() override {
-    saved = ErrorMsgHook;
-    ErrorMsgHook = CatchError;
-    LastError.clear();
-    LastParams.clear();
-  }
-  void TearDown() override { ErrorMsgHook = saved; }
-  TErrorMsgHook saved;
-};
-
-} // namespace
+using lentiva::test::ErrorHookFixture;
 
 TEST(ParserMessages, MessageTextCarriesLevelAndOneBasedPositions) {
   TParserMessages list;
@@ -58,7 +38,9 @@ TEST(ParserMessages, LineNumbersUseTheLocaleThousandSeparator) {
   LocaleGroup1 = savedGroup;
 }
 
-TEST_F(ErrorHookFixture, ShowAndClearReportsOnceAndEmptiesTheList) {
+using ParserMessagesReport = ErrorHookFixture;
+
+TEST_F(ParserMessagesReport, ShowAndClearReportsOnceAndEmptiesTheList) {
   TParserMessages list;
   list.ShowAndClear(u"");
   EXPECT_EQ(LastError, u"");
