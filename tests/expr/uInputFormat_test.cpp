@@ -144,6 +144,7 @@ TEST_F(InputFormat, LocaleDatesAndTimes) {
   EXPECT_THROW(TextToDate(u"2024-03-05", ifDisplay), EConvertError);
   EXPECT_THROW(TextToDate(u"31.02.2024", ifDisplay), EConvertError);
   EXPECT_THROW(TextToTime(u"noon", ifDisplay), EConvertError);
+  EXPECT_THROW(TextToDate(std::u16string(u"05.03.2024\0x", 12), ifDisplay), EConvertError);
   LocaleShortDateFormat = date;
   LocaleLongTimeFormat = time;
 }
