@@ -21,9 +21,10 @@ public:
 
   void Add(TFunction* Entry) {
     const uint32_t key = FunctionKey(Entry->Name);
-    TFunction** slot = SlotOf(key);
-    delete *slot;
-    *slot = nullptr;
+    if (TFunction** slot = SlotOf(key)) {
+      delete *slot;
+      *slot = nullptr;
+    }
     FTable.Add(key, &Entry);
   }
 
@@ -34,9 +35,10 @@ public:
 
   void Clear() {
     for (uint32_t i = 0; i < FunctionSlots; ++i) {
-      TFunction** slot = static_cast<TFunction**>(FTable.Get(int32_t(i)));
-      delete *slot;
-      *slot = nullptr;
+      if (TFunction** slot = static_cast<TFunction**>(FTable.Get(int32_t(i)))) {
+        delete *slot;
+        *slot = nullptr;
+      }
     }
   }
 
