@@ -3,31 +3,24 @@
 #include <new>
 
 #include "expr/uOutputFormat.h"
-#include "framework/uLog.h"
+#include "framework/uMsg.h"
 
 namespace lentiva {
 
 namespace {
 
-// Until the message reporting is installed: the error goes to the log with its
-// parameters in single quotes.
-void LogError(const std::u16string& Text, const std::vector<std::u16string>& Params) {
-  std::u16string line = Text;
-  for (size_t i = Params.size(); i-- > 0;) {
-    const std::u16string mark = u"%" + std::u16string(1, char16_t(u'1' + i));
-    const std::u16string value = u"'" + Params[i] + u"'";
-    for (size_t p = line.find(mark); p != std::u16string::npos; p = line.find(mark, p + value.size()))
-      line.replace(p, mark.size(), value);
-  }
-  LogAdd(line, mlError);
+// Errors of the readers are reported like every other message: logged at the
+// error level and shown in the message dialog.
+void ShowError(const std::u16string& Text, const std::vector<std::u16string>& Params) {
+  ErrorMsg(Text, Params);
 }
 
 } // namespace
 
-TErrorMsgHook ErrorMsgHook = LogError;
+TErrorMsgHook ErrorMsgHook = ShowError;
 
 void ReportError(const std::u16string& Text, std::initializer_list<std::u16string> Params) {
-  (ErrorMsgHook ? ErrorMsgHook : LogError)(Text, std::vector<std::u16string>(Params));
+  (ErrorMsgHook ? ErrorMsgHook : ShowError)(Text, std::vector<std::u16string>(Params));
 }
 
 std::u16string ParserMessageToText(const TParserMessage& Message) {
