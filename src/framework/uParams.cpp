@@ -4,10 +4,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/uInterim.h"
 #include "framework/uLog.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {
+
+using namespace interim;
 
 int FileParamIndex = -1;
 int NumberParamIndex = -1;
@@ -38,24 +41,6 @@ void StripQuotes(std::u16string& Text) {
   if (!Text.empty() && Text.front() == u'"') Text.erase(0, 1);
   if (!Text.empty() && Text.back() == u'"') Text.pop_back();
 }
-
-// INTERIM until the message and path modules are merged.
-std::u16string ReplaceParams(std::u16string Text, const std::vector<std::u16string>& Params) {
-  for (size_t i = 0; i < Params.size(); ++i) {
-    const std::u16string mark = u"%" + FromUtf8(std::to_string(i + 1));
-    for (size_t p = Text.find(mark); p != std::u16string::npos; p = Text.find(mark, p + Params[i].size() + 2))
-      Text.replace(p, mark.size(), u"'" + Params[i] + u"'");
-  }
-  return Text;
-}
-void Warning(const std::u16string& Text, const std::vector<std::u16string>& Params) {
-  LogAdd(ReplaceParams(Text, Params), mlWarning);
-}
-void Information(const std::u16string& Text) { LogAdd(Text, mlInformation); }
-void LogException(const std::exception& E, const void*) { LogAdd(FromUtf8(E.what()), mlFatalError); }
-std::u16string FullDir(const std::u16string& Path) { return Path; }
-bool FileExistsEx(const std::u16string&) { return false; }
-bool DirectoryExistsEx(const std::u16string&) { return false; }
 
 bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
 

@@ -1,20 +1,345 @@
 #include "framework/uProjectInfo.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+#ifdef LENTIVA_HAVE_CURL
+#include <curl/curl.h>
+#endif
+
+#include "framework/uAPI.h"
+#include "framework/uInterim.h"
+#include "framework/uLog.h"
 #include "framework/uVersionBlock.h"
+#include "platform/uUnicode.h"
 
 namespace lentiva {
+
+using namespace interim;
 
 const char16_t* const ProjectInfoKeys[ProjectInfoNameCount] = {
     u"FileVersion",  u"FileDescription",  u"LegalCopyright", u"CompanyName", u"InternalName",
     u"LegalTrademarks", u"OriginalFilename", u"ProductName", u"ProductVersion", u"Author",
     u"EMail",        u"Release",          u"Web"};
 
+TRunStatistics RunStatistics;
+
+namespace {
+
+uint32_t TickCount() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+}
+
+// The program start for the run time: taken when the module starts.
+const bool StartTaken = [] {
+  RunStatistics.StartTick = TickCount();
+  return true;
+}();
+
+std::u16string ReplaceAll(std::u16string Text, const std::u16string& From, const std::u16string& To) {
+  for (size_t p = Text.find(From); p != std::u16string::npos; p = Text.find(From, p + To.size()))
+    Text.replace(p, From.size(), To);
+  return Text;
+}
+
+std::u16string FileNameWithoutExtension(const std::u16string& Path) {
+  const size_t slash = Path.rfind(u'/');
+  std::u16string name = slash == std::u16string::npos ? Path : Path.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+std::u16string RunningProgramFile() {
+  std::vector<char> path(PATH_MAX);
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  return n > 0 ? FromUtf8(std::string(path.data(), size_t(n))) : std::u16string();
+}
+
+struct TRunningInfo {
+  std::unique_ptr<TProjectInfo> Reader;
+  std::u16string Overrides[ProjectInfoNameCount];
+};
+
+TRunningInfo& Running() {
+  static TRunningInfo info;
+  return info;
+}
+
+std::mutex RunningMutex;
+
+} // namespace
+
+TProjectInfo::TProjectInfo(const std::u16string& ApplicationFileName)
+    : FApplicationFileName(ApplicationFileName) {
+  // The block is compiled into the running program; no other file carries one.
+  if (ApplicationFileName != RunningProgramFile()) return;
+  for (int i = 0; i < ProjectInfoNameCount; ++i)
+    for (int j = 0; j < VersionBlockCount; ++j)
+      if (std::u16string(ProjectInfoKeys[i]) == VersionBlock[j].Key) FValues[i] = VersionBlock[j].Value;
+  for (auto name : {piFileVersion, piProductVersion})
+    FValues[name] = ReplaceAll(FValues[name], u", ", u".");
+  if (FValues[piFileVersion].find(u'.') == std::u16string::npos &&
+      FValues[piProductVersion].find(u'.') != std::u16string::npos)
+    FValues[piFileVersion] = FValues[piProductVersion] + u"." + FValues[piFileVersion];
+}
+
+std::u16string TProjectInfo::GetProjectInfo(TProjectInfoName Name) const {
+  return Name < ProjectInfoNameCount ? FValues[Name] : std::u16string();
+}
+
 std::u16string GetProjectInfo(TProjectInfoName Name) {
   if (Name >= ProjectInfoNameCount) return {};
-  const std::u16string key = ProjectInfoKeys[Name];
-  for (int i = 0; i < VersionBlockCount; ++i)
-    if (key == VersionBlock[i].Key) return VersionBlock[i].Value;
-  return {};
+  std::lock_guard<std::mutex> lock(RunningMutex);
+  auto& info = Running();
+  if (!info.Overrides[Name].empty()) return info.Overrides[Name];
+  if (!info.Reader) info.Reader = std::make_unique<TProjectInfo>(RunningProgramFile());
+  std::u16string value = info.Reader->GetProjectInfo(Name);
+  if (value.empty() && Name == piCompanyName) value = u"Mirtola";
+  if (value.empty() && Name == piInternalName)
+    value = FileNameWithoutExtension(info.Reader->ApplicationFileName());
+  return value;
+}
+
+void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value) {
+  if (Name >= ProjectInfoNameCount) return;
+  std::lock_guard<std::mutex> lock(RunningMutex);
+  Running().Overrides[Name] = Value;
+}
+
+void CountFileRead(int64_t Bytes) {
+  RunStatistics.ReadCount.fetch_add(1, std::memory_order_relaxed);
+  RunStatistics.ReadBytes.fetch_add(Bytes, std::memory_order_relaxed);
+}
+
+void CountFileWrite(int64_t Bytes) {
+  RunStatistics.WriteCount.fetch_add(1, std::memory_order_relaxed);
+  RunStatistics.WriteBytes.fetch_add(Bytes, std::memory_order_relaxed);
+}
+
+uint32_t MsSinceProgramStart() { return TickCount() - RunStatistics.StartTick; }
+
+namespace {
+
+// One field of a version text; false when it is no number.
+bool ReadVersionField(const std::u16string& Field, int32_t& Value) {
+  if (Field.empty()) return false;
+  int64_t v = 0;
+  for (char16_t c : Field) {
+    if (c < u'0' || c > u'9') return false;
+    v = std::min<int64_t>(v * 10 + (c - u'0'), INT32_MAX);
+  }
+  Value = int32_t(v);
+  return true;
+}
+
+void ParseVersion(const std::u16string& Text, int32_t (&Numbers)[4]) {
+  size_t pos = 0;
+  bool valid = Text != u"N/A";
+  for (int i = 0; i < 4; ++i) {
+    Numbers[i] = 0;
+    if (!valid) continue;
+    const size_t end = i < 3 ? Text.find(u'.', pos) : Text.find(u'+', pos);
+    const std::u16string field = pos > Text.size() ? std::u16string() : Text.substr(pos, end - pos);
+    valid = ReadVersionField(field, Numbers[i]);
+    if (!valid) Numbers[i] = 0;
+    pos = end == std::u16string::npos ? Text.size() + 1 : end + 1;
+  }
+}
+
+} // namespace
+
+int CompareVersion(const std::u16string& A, const std::u16string& B) {
+  int32_t a[4], b[4];
+  ParseVersion(A, a);
+  ParseVersion(B, b);
+  for (int i = 0; i < 4; ++i)
+    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+  return 0;
+}
+
+#ifdef LENTIVA_HAVE_CURL
+namespace {
+
+constexpr long ConnectTimeoutSeconds = 15;
+constexpr long TotalTimeoutSeconds = 60;
+constexpr long MaxRedirects = 10;
+
+struct TDownloadSink {
+  int Fd;
+  int64_t Size;
+  int64_t MaxSize;
+  bool TooLarge;
+  bool WriteFailed;
+};
+
+size_t WriteToSink(char* Data, size_t Size, size_t Count, void* User) {
+  auto* sink = static_cast<TDownloadSink*>(User);
+  const size_t bytes = Size * Count;
+  if (sink->MaxSize > 0 && sink->Size + int64_t(bytes) > sink->MaxSize) {
+    sink->TooLarge = true;
+    return 0;
+  }
+  for (size_t done = 0; done < bytes;) {
+    const ssize_t n = write(sink->Fd, Data + done, bytes - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink->WriteFailed = true;
+      return 0;
+    }
+    done += size_t(n);
+  }
+  sink->Size += int64_t(bytes);
+  return bytes;
+}
+
+void InitCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+void DownloadFile(const std::u16string& Address, const std::u16string& FileName, int64_t MaxSize) {
+  LogAdd(u"Download file \"" + Address + u"\"", mlDebug);
+  const std::string path = ToUtf8(FileName);
+  if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    throw std::runtime_error("can not delete " + path + ": " + std::strerror(errno));
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw std::runtime_error("can not create " + path + ": " + std::strerror(errno));
+  InitCurl();
+  TDownloadSink sink{fd, 0, MaxSize, false, false};
+  char error[CURL_ERROR_SIZE] = "";
+  CURLcode result = CURLE_FAILED_INIT;
+  if (CURL* curl = curl_easy_init()) {
+    const std::string url = ToUtf8(Address);
+    const std::string agent =
+        ToUtf8(GetProjectInfo(piInternalName) + u"/" + GetProjectInfo(piProductVersion));
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    if (MaxSize > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxSize));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+  }
+  const bool closed = close(fd) == 0;
+  std::string reason;
+  if (sink.TooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    reason = "the answer is larger than " + std::to_string(MaxSize) + " bytes";
+  else if (sink.WriteFailed || !closed)
+    reason = "can not write " + path;
+  else if (result != CURLE_OK)
+    reason = *error ? error : curl_easy_strerror(result);
+  if (!reason.empty()) {
+    // A partial answer is of no use to anyone.
+    unlink(path.c_str());
+    throw std::runtime_error(reason);
+  }
+}
+#else
+void DownloadFile(const std::u16string& Address, const std::u16string&, int64_t) {
+  LogAdd(u"Download file \"" + Address + u"\"", mlDebug);
+  throw std::runtime_error("this build has no HTTP client");
+}
+#endif
+
+namespace {
+
+std::u16string TrimBlanks(const std::u16string& Text) {
+  const auto blank = [](char16_t c) { return c == 0 || c == 9 || c == 10 || c == 11 || c == 13 || c == 32; };
+  size_t b = 0, e = Text.size();
+  while (b < e && blank(Text[b])) ++b;
+  while (e > b && blank(Text[e - 1])) --e;
+  return Text.substr(b, e - b);
+}
+
+std::u16string ReadTextFile(const std::string& Path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(Path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return FromUtf8(bytes.substr(3));
+  return FromAnsi(bytes);
+}
+
+std::string TempDir() {
+  const char* t = std::getenv("TMPDIR");
+  std::string dir = t && *t ? t : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+} // namespace
+
+std::u16string GetWebVersion(const std::u16string& BaseAddress) {
+  const std::u16string address = BaseAddress + u"version.txt";
+  const std::u16string tempFile = FromUtf8(TempDir()) + u"version.txt";
+  std::u16string result = u"?";
+  try {
+    DownloadFile(address, tempFile, MaxVersionFileSize);
+    // A version file commonly ends with a line break, which no version holds.
+    result = TrimBlanks(ReadTextFile(ToUtf8(tempFile)));
+  } catch (const std::exception& e) {
+    Warning(u"%1, can not receive project version from %2!", {TrimBlanks(FromUtf8(e.what())), address});
+  }
+  unlink(ToUtf8(tempFile).c_str());
+  return result;
+}
+
+TUpdateCheckResult CheckForUpdate(bool ShowAlways) {
+  const std::u16string base = GetProjectInfo(piWeb);
+  const std::u16string web = GetWebVersion(base);
+  if (web == u"?") return ucFailed;
+  const std::u16string local = GetProjectInfo(piProductVersion);
+  switch (CompareVersion(web, local)) {
+    case 1:
+      if (Confirmation(u"New version " + web + u" is available. Your version is " + local +
+                           u". Do you want to download it?",
+                       {mbYes, mbNo}) == mbYes)
+        ShellExecuteAsync(base + GetProjectInfo(piInternalName) + u".zip", u"");
+      return ucWebNewer;
+    case -1:
+      Warning(u"You are using newer version " + local + u" that version " + web + u" on the web!");
+      return ucLocalNewer;
+    default:
+      if (ShowAlways) Information(u"You are using the latest version " + local + u".");
+      return ucSame;
+  }
+}
+
+bool UpdateCheckDue(bool Automatic, double LastUpdate, int DaysPeriod, double Now) {
+  return Automatic && Now - LastUpdate > double(DaysPeriod);
+}
+
+bool AutomaticUpdateCheck(bool Automatic, double& LastUpdate, int DaysPeriod, double Now) {
+  if (!UpdateCheckDue(Automatic, LastUpdate, DaysPeriod, Now)) return false;
+  CheckForUpdate(false);
+  LastUpdate = Now;
+  return true;
 }
 
 } // namespace lentiva
