@@ -36,14 +36,6 @@ inline TMessageButton Confirmation(const std::u16string& Text, std::initializer_
 }
 inline void ErrorMsg(const std::u16string& Text) { LogAdd(Text, mlError); }
 inline bool SameFileName(const std::u16string& A, const std::u16string& B) { return A == B; }
-inline std::u16string LocalDateTimeText(int64_t Ns) {
-  const time_t t = time_t(Ns / 1000000000);
-  tm local;
-  localtime_r(&t, &local);
-  char text[32];
-  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return FromUtf8(text);
-}
 inline std::u16string FullDir(const std::u16string& Path) { return Path; }
 inline std::u16string ExpandDir(const std::u16string& Path) { return Path; }
 inline bool FileExistsEx(const std::u16string&) { return false; }

@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 #endif
 
+#include "expr/uInputFormat.h"
 #include "framework/uAPI.h"
 #include "framework/uInterim.h"
 #include "framework/uLog.h"
@@ -132,18 +133,6 @@ uint32_t MsSinceProgramStart() { return TickCount() - RunStatistics.StartTick; }
 
 namespace {
 
-// One field of a version text; false when it is no number.
-bool ReadVersionField(const std::u16string& Field, int32_t& Value) {
-  if (Field.empty()) return false;
-  int64_t v = 0;
-  for (char16_t c : Field) {
-    if (c < u'0' || c > u'9') return false;
-    v = std::min<int64_t>(v * 10 + (c - u'0'), INT32_MAX);
-  }
-  Value = int32_t(v);
-  return true;
-}
-
 void ParseVersion(const std::u16string& Text, int32_t (&Numbers)[4]) {
   size_t pos = 0;
   bool valid = Text != u"N/A";
@@ -152,8 +141,11 @@ void ParseVersion(const std::u16string& Text, int32_t (&Numbers)[4]) {
     if (!valid) continue;
     const size_t end = i < 3 ? Text.find(u'.', pos) : Text.find(u'+', pos);
     const std::u16string field = pos > Text.size() ? std::u16string() : Text.substr(pos, end - pos);
-    valid = ReadVersionField(field, Numbers[i]);
-    if (!valid) Numbers[i] = 0;
+    try {
+      Numbers[i] = TextToInt(field, ifIO, 0, 0, INT32_MAX, 1, nullptr);
+    } catch (const EConvertError&) {
+      valid = false;
+    }
     pos = end == std::u16string::npos ? Text.size() + 1 : end + 1;
   }
 }

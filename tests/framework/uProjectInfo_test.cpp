@@ -54,7 +54,7 @@ TEST(ProjectInfo, CompareVersion) {
       {u"1.2.47.24+build7", u"1.2.47.24", 0},
       {u"1.2", u"1.2.0.0", 0},
       // A field that is no number ends the reading: it and the rest count as 0.
-      {u"1.x.9.9", u"1.0.0.0", 0},
+      {u"1.N.9.9", u"1.0.0.0", 0},
       {u"2", u"1.99.99.99", 1},
   };
   for (const auto& c : cases)
