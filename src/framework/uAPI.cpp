@@ -6,18 +6,16 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "framework/uInterim.h"
+#include "framework/uFiles.h"
 #include "framework/uLog.h"
+#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
 
 extern char** environ;
 
 namespace lentiva {
 
-using namespace interim;
-
 TShellOpen ShellOpenHook;
-std::function<bool(const std::u16string&, const std::u16string&)> ShellRetryHook;
 
 std::u16string ShellOpen(const std::u16string& Target, const std::u16string&) {
   std::string program = "xdg-open";
@@ -37,13 +35,13 @@ std::u16string ShellOpen(const std::u16string& Target, const std::u16string&) {
 void ShellExecuteAsync(const std::u16string& FileName, const std::u16string& Params) {
   LogAdd(u"ShellExecute " + FileName + u" " + Params, mlDebug);
   // The handlers are copied: the thread must not see them change under it.
-  std::thread([FileName, Params, open = ShellOpenHook, retry = ShellRetryHook] {
+  std::thread([FileName, Params, open = ShellOpenHook] {
     const std::u16string target = ExpandDir(FileName);
     for (;;) {
       const std::u16string error = open ? open(target, Params) : ShellOpen(target, Params);
       if (error.empty()) return;
-      LogAdd(error + u": " + FileName, mlError);
-      if (!retry || !retry(FileName, error)) return;
+      // Asked on the user-interface thread; this thread waits for the answer.
+      if (!IOErrorRetry(FileName, error)) return;
     }
   }).detach();
 }

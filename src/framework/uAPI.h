@@ -12,10 +12,6 @@ namespace lentiva {
 // URL opener); unset, ShellOpen runs xdg-open.
 using TShellOpen = std::function<std::u16string(const std::u16string& Target, const std::u16string& Params)>;
 extern TShellOpen ShellOpenHook;
-// Asked after a failure whether to try again; the user interface installs one
-// that asks the user on its own thread. Unset, a failure is only logged.
-extern std::function<bool(const std::u16string& FileName, const std::u16string& ErrorText)>
-    ShellRetryHook;
 
 // The default handler: xdg-open with Target as its one argument, never
 // through a shell. xdg-open takes no further arguments, so Params is unused.

@@ -1,29 +1,21 @@
 #include "framework/uDIniFile.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 #include "expr/uInputFormat.h"
 #include "expr/uOutputFormat.h"
-#include "framework/uInterim.h"
+#include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "platform/uUnicode.h"
 #include "util/uStrings.h"
 
 namespace lentiva {
 
-using namespace interim;
-
 TDIniFile* AppSettings = nullptr;
 
 namespace {
 
 std::u16string Number(int64_t Value) { return FromUtf8(std::to_string(Value)); }
-
-bool FileExists(const std::u16string& FileName) {
-  struct stat st;
-  return stat(ToUtf8(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 char16_t UpperChar(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
 
@@ -89,7 +81,7 @@ void TDIniFile::EnsureLoaded() {
 
 bool TDIniFile::LoadFromFile(const std::u16string& FileName) {
   if (!FileName.empty()) FFileName = FileName;
-  if (!FileExists(FFileName)) {
+  if (!FileExistsEx(FFileName)) {
     FSections.clear();
     FInMemory = true;
     FFileSaved = true;
@@ -144,7 +136,7 @@ std::u16string TDIniFile::ContentsText() const {
 bool TDIniFile::SaveToFile(const std::u16string& FileName) {
   EnsureLoaded();
   if (!FileName.empty()) FFileName = FileName;
-  FFileSaved = WriteStringToFile(FFileName, ContentsText());
+  FFileSaved = WriteStringToFile(FFileName, ContentsText(), false, FILE_FLAG_SEQUENTIAL_SCAN, fcUTF8);
   return FFileSaved;
 }
 

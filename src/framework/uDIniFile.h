@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/uFiles.h"
 #include "util/uDFile.h"
 #include "util/uDateTime.h"
 
 namespace lentiva {
 
-struct TStringPair {
-  std::u16string Name;
-  std::u16string Value;
-};
 using TKeys = std::vector<TStringPair>;
 
 struct TIniSection {

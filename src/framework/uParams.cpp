@@ -4,13 +4,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "framework/uInterim.h"
+#include "framework/uFiles.h"
 #include "framework/uLog.h"
+#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {
-
-using namespace interim;
 
 int FileParamIndex = -1;
 int NumberParamIndex = -1;

@@ -1,11 +1,7 @@
 #include "framework/uProjectInfo.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -18,14 +14,15 @@
 
 #include "expr/uInputFormat.h"
 #include "framework/uAPI.h"
-#include "framework/uInterim.h"
+#include "framework/uFiles.h"
+#include "framework/uMsg.h"
 #include "framework/uLog.h"
 #include "framework/uVersionBlock.h"
 #include "platform/uUnicode.h"
+#include "util/uFile.h"
+#include "util/uStrings.h"
 
 namespace lentiva {
-
-using namespace interim;
 
 const char16_t* const ProjectInfoKeys[ProjectInfoNameCount] = {
     u"FileVersion",  u"FileDescription",  u"LegalCopyright", u"CompanyName", u"InternalName",
@@ -119,16 +116,6 @@ void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value) {
   Running().Overrides[Name] = Value;
 }
 
-void CountFileRead(int64_t Bytes) {
-  RunStatistics.ReadCount.fetch_add(1, std::memory_order_relaxed);
-  RunStatistics.ReadBytes.fetch_add(Bytes, std::memory_order_relaxed);
-}
-
-void CountFileWrite(int64_t Bytes) {
-  RunStatistics.WriteCount.fetch_add(1, std::memory_order_relaxed);
-  RunStatistics.WriteBytes.fetch_add(Bytes, std::memory_order_relaxed);
-}
-
 uint32_t MsSinceProgramStart() { return TickCount() - RunStatistics.StartTick; }
 
 namespace {
@@ -169,7 +156,7 @@ constexpr long TotalTimeoutSeconds = 60;
 constexpr long MaxRedirects = 10;
 
 struct TDownloadSink {
-  int Fd;
+  TFile* File;
   int64_t Size;
   int64_t MaxSize;
   bool TooLarge;
@@ -183,14 +170,9 @@ size_t WriteToSink(char* Data, size_t Size, size_t Count, void* User) {
     sink->TooLarge = true;
     return 0;
   }
-  for (size_t done = 0; done < bytes;) {
-    const ssize_t n = write(sink->Fd, Data + done, bytes - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->WriteFailed = true;
-      return 0;
-    }
-    done += size_t(n);
+  if (!sink->File->BlockWrite(Data, uint32_t(bytes))) {
+    sink->WriteFailed = true;
+    return 0;
   }
   sink->Size += int64_t(bytes);
   return bytes;
@@ -205,13 +187,15 @@ void InitCurl() {
 
 void DownloadFile(const std::u16string& Address, const std::u16string& FileName, int64_t MaxSize) {
   LogAdd(u"Download file \"" + Address + u"\"", mlDebug);
-  const std::string path = ToUtf8(FileName);
-  if (unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw std::runtime_error("can not delete " + path + ": " + std::strerror(errno));
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw std::runtime_error("can not create " + path + ": " + std::strerror(errno));
+  const std::string path = SysPath(FileName);
+  if (FileExistsEx(FileName) && !DeleteFileEx(FileName))
+    throw std::runtime_error("can not delete " + path);
+  TFile file;
+  file.SetCharset(fcAnsi); // the answer's bytes as they come, no byte-order mark
+  if (!file.Open(FileName, fmRewrite, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark))
+    throw std::runtime_error("can not create " + path);
   InitCurl();
-  TDownloadSink sink{fd, 0, MaxSize, false, false};
+  TDownloadSink sink{&file, 0, MaxSize, false, false};
   char error[CURL_ERROR_SIZE] = "";
   CURLcode result = CURLE_FAILED_INIT;
   if (CURL* curl = curl_easy_init()) {
@@ -235,7 +219,7 @@ void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
     result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
   }
-  const bool closed = close(fd) == 0;
+  const bool closed = file.Close();
   std::string reason;
   if (sink.TooLarge || result == CURLE_FILESIZE_EXCEEDED)
     reason = "the answer is larger than " + std::to_string(MaxSize) + " bytes";
@@ -245,7 +229,7 @@ void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
     reason = *error ? error : curl_easy_strerror(result);
   if (!reason.empty()) {
     // A partial answer is of no use to anyone.
-    unlink(path.c_str());
+    if (FileExistsEx(FileName)) DeleteFileEx(FileName);
     throw std::runtime_error(reason);
   }
 }
@@ -256,49 +240,21 @@ void DownloadFile(const std::u16string& Address, const std::u16string&, int64_t)
 }
 #endif
 
-namespace {
-
-std::u16string TrimBlanks(const std::u16string& Text) {
-  const auto blank = [](char16_t c) { return c == 0 || c == 9 || c == 10 || c == 11 || c == 13 || c == 32; };
-  size_t b = 0, e = Text.size();
-  while (b < e && blank(Text[b])) ++b;
-  while (e > b && blank(Text[e - 1])) --e;
-  return Text.substr(b, e - b);
-}
-
-std::u16string ReadTextFile(const std::string& Path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(Path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return FromUtf8(bytes.substr(3));
-  return FromAnsi(bytes);
-}
-
-std::string TempDir() {
-  const char* t = std::getenv("TMPDIR");
-  std::string dir = t && *t ? t : "/tmp";
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
-
-} // namespace
-
 std::u16string GetWebVersion(const std::u16string& BaseAddress) {
   const std::u16string address = BaseAddress + u"version.txt";
-  const std::u16string tempFile = FromUtf8(TempDir()) + u"version.txt";
+  const std::u16string tempFile = ProgramTempDir + u"version.txt";
   std::u16string result = u"?";
   try {
+    if (ProgramTempDir.empty()) throw std::runtime_error("no private temporary folder");
     DownloadFile(address, tempFile, MaxVersionFileSize);
+    std::u16string text;
+    if (!ReadStringFromFile(tempFile, text)) throw std::runtime_error("can not read the version file");
     // A version file commonly ends with a line break, which no version holds.
-    result = TrimBlanks(ReadTextFile(ToUtf8(tempFile)));
+    result = TrimBlanks(text);
   } catch (const std::exception& e) {
     Warning(u"%1, can not receive project version from %2!", {TrimBlanks(FromUtf8(e.what())), address});
   }
-  unlink(ToUtf8(tempFile).c_str());
+  if (!ProgramTempDir.empty() && FileExistsEx(tempFile)) DeleteFileEx(tempFile);
   return result;
 }
 

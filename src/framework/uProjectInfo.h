@@ -50,22 +50,14 @@ std::u16string GetProjectInfo(TProjectInfoName Name);
 // restores the compiled one.
 void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value);
 
-// Run statistics, kept in the settings section "Statistics". The file class
-// counts every successful block read and write; the counters are atomic since
-// the update check started from the menu uses files on a thread of its own.
+// Run statistics, kept in the settings section "Statistics" with the file
+// class's transfer counters (ReadCount, ReadBytes, WriteCount, WriteBytes).
 struct TRunStatistics {
-  std::atomic<uint32_t> RunCount{0};
-  std::atomic<int64_t> RunTimeBase{0}; // milliseconds stored at the last read
-  std::atomic<uint32_t> ReadCount{0};
-  std::atomic<int64_t> ReadBytes{0};
-  std::atomic<uint32_t> WriteCount{0};
-  std::atomic<int64_t> WriteBytes{0};
-  uint32_t StartTick = 0; // millisecond tick count at program start
+  uint32_t RunCount = 0;
+  int64_t RunTimeBase = 0; // milliseconds stored at the last read
+  uint32_t StartTick = 0;  // millisecond tick count at program start
 };
 extern TRunStatistics RunStatistics;
-
-void CountFileRead(int64_t Bytes);
-void CountFileWrite(int64_t Bytes);
 // Milliseconds since program start, from 32-bit tick counts subtracted modulo 2^32.
 uint32_t MsSinceProgramStart();
 

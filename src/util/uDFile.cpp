@@ -2,12 +2,10 @@
 
 #include <exception>
 
-#include "framework/uInterim.h"
+#include "framework/uMsg.h"
 #include "util/uWatch.h"
 
 namespace lentiva {
-
-using namespace interim;
 
 namespace {
 

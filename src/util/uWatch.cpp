@@ -1,39 +1,21 @@
 #include "util/uWatch.h"
 
-#include <algorithm>
-#include <ctime>
 #include <exception>
 #include <sys/stat.h>
 #include <vector>
 
 #include "expr/uOutputFormat.h"
-#include "framework/uInterim.h"
+#include "framework/uFiles.h"
+#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {
-
-using namespace interim;
 
 namespace {
 
 std::vector<TWatchedFile>& WatchedFiles() {
   static std::vector<TWatchedFile> list;
   return list;
-}
-
-// The question shows the change in the user's local time.
-std::u16string LocalDateTimeText(int64_t Ns) {
-  const time_t seconds = time_t(Ns / 1000000000);
-  tm local;
-  if (!localtime_r(&seconds, &local)) return {};
-  TDateTimeParts parts;
-  parts.Year = local.tm_year + 1900;
-  parts.Month = local.tm_mon + 1;
-  parts.Day = local.tm_mday;
-  parts.Hour = local.tm_hour;
-  parts.Minute = local.tm_min;
-  parts.Second = std::min(local.tm_sec, 59);
-  return DateTimeToText(EncodeDateTime(parts), 0, ofDisplay);
 }
 
 // Activations waiting for a check, at most 2: the running one and one more.
@@ -44,7 +26,7 @@ bool AskAndReload(size_t Index, bool& YesToAll) {
   const TWatchedFile entry = WatchedFiles()[Index];
   if (!YesToAll) {
     const TMessageButton answer =
-        Confirmation(entry.FileName + u"\nhas been modified " + LocalDateTimeText(entry.LastWriteTime) +
+        Confirmation(entry.FileName + u"\nhas been modified " + DateTimeToText(FileTimeToDateTime(entry.LastWriteTime), 0, ofDisplay) +
                          u" outside of the application\nReload it?",
                      {mbYes, mbYesToAll, mbNo, mbNoToAll});
     if (answer == mbNoToAll) return false;

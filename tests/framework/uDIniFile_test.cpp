@@ -9,7 +9,7 @@
 
 #include "expr/uInputFormat.h"
 #include "framework/LogCapture.h"
-#include "framework/uInterim.h"
+#include "framework/AnsweringDialog.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 #include "util/uWatch.h"
@@ -297,7 +297,8 @@ TEST_F(IniTest, EveryValueKindRoundTrips) {
 TEST_F(IniTest, CallbacksReadOnRegisterStoreOnUnregisterAndFollowOutsideChanges) {
   test::TLogCapture log;
   int value = 1;
-  interim::ConfirmationHook = [](const std::u16string&) { return interim::mbYes; };
+  test::TAnsweringDialog dialog;
+  dialog.Answer = mbYes;
   {
     TDIniFile ini(Name());
     const int owner = 0;
@@ -323,7 +324,6 @@ TEST_F(IniTest, CallbacksReadOnRegisterStoreOnUnregisterAndFollowOutsideChanges)
   EXPECT_EQ(log.At(mlDebug).size() >= 2, true);
   EXPECT_TRUE(log.Contains(u"RegisterRW "));
   EXPECT_TRUE(log.Contains(u"UnregisterRW "));
-  interim::ConfirmationHook = nullptr;
 }
 
 TEST(IniKeyNames, ControlAndMenuItemNames) {

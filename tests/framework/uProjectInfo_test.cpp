@@ -11,7 +11,9 @@
 #include "framework/HttpTestServer.h"
 #include "framework/LogCapture.h"
 #include "framework/uAPI.h"
-#include "framework/uInterim.h"
+#include "framework/AnsweringDialog.h"
+#include "framework/uFiles.h"
+#include "support/TestEnv.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {
@@ -71,6 +73,7 @@ TEST(ProjectInfo, AutomaticCheckSchedule) {
 
   // Without a server the check only warns, and the date moves all the same.
   test::TLogCapture log;
+  InitPaths(FromUtf8(test::MakeTempDir("prog") + "lentiva"));
   OverrideProjectInfo(piWeb, u"http://127.0.0.1:1/Lentiva/");
   double last = now - 15;
   EXPECT_TRUE(AutomaticUpdateCheck(true, last, 14, now));
@@ -81,6 +84,7 @@ TEST(ProjectInfo, AutomaticCheckSchedule) {
                                       u"'http://127.0.0.1:1/Lentiva/version.txt'!"),
             std::u16string::npos);
   OverrideProjectInfo(piWeb, u"");
+  DonePaths();
 }
 
 // What the shell was asked to open, shared with the opening threads, which
@@ -107,26 +111,24 @@ struct TOpened {
 class UpdateCheckTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    InitPaths(FromUtf8(test::MakeTempDir("prog") + "lentiva"));
     OverrideProjectInfo(piWeb, FromUtf8(Server.Base() + "/Lentiva/"));
     ShellOpenHook = [opened = Opened](const std::u16string& Target, const std::u16string&) {
       return opened->Open(Target);
     };
-    interim::ConfirmationHook = [this](const std::u16string& Text) {
-      Questions.push_back(Text);
-      return Answer;
-    };
+    Dialog.Answer = mbYes;
   }
   void TearDown() override {
     OverrideProjectInfo(piWeb, u"");
     ShellOpenHook = nullptr;
-    interim::ConfirmationHook = nullptr;
+    DonePaths();
   }
   void Version(const std::string& Text) { Server.Answer("/Lentiva/version.txt", {200, Text, ""}); }
 
   test::THttpTestServer Server;
   test::TLogCapture Log;
-  interim::TMessageButton Answer = interim::mbYes;
-  std::vector<std::u16string> Questions;
+  test::TAnsweringDialog Dialog;
+  std::vector<std::u16string>& Questions = Dialog.Questions;
   std::shared_ptr<TOpened> Opened = std::make_shared<TOpened>();
 };
 
@@ -140,7 +142,7 @@ TEST_F(UpdateCheckTest, NewerVersionOffersTheDownloadAddress) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], FromUtf8(Server.Base()) + u"/Lentiva/Lentiva.zip");
 
-  Answer = interim::mbNo;
+  Dialog.Answer = mbNo;
   EXPECT_EQ(CheckForUpdate(false), ucWebNewer);
   EXPECT_EQ(Server.Requests(), 2);
   EXPECT_EQ(Opened->Wait(1).size(), 1u);
@@ -178,10 +180,10 @@ TEST_F(UpdateCheckTest, MissingOrOversizedVersionFileWarns) {
 
 TEST_F(UpdateCheckTest, ShellFailureIsRetriedWhileTheUserSaysSo) {
   Opened->Failures = 2;
-  ShellRetryHook = [](const std::u16string&, const std::u16string& Error) { return Error == u"no handler"; };
+  Dialog.Answer = mbRetry;
   ShellExecuteAsync(u"http://example.invalid/a.zip", u"");
   EXPECT_EQ(Opened->Wait(3), std::vector<std::u16string>(3, u"http://example.invalid/a.zip"));
-  ShellRetryHook = nullptr;
+  EXPECT_EQ(Dialog.Questions.size(), 2u);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "framework/uInterim.h"
+#include "framework/AnsweringDialog.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 #include "util/uWatch.h"
@@ -25,11 +25,8 @@ public:
 };
 
 TEST(DFile, PeriodicSaveWatchesTheFileFromItsOwnWrite) {
-  int questions = 0;
-  interim::ConfirmationHook = [&](const std::u16string&) {
-    ++questions;
-    return interim::mbYes;
-  };
+  test::TAnsweringDialog dialog;
+  dialog.Answer = mbYes;
   const std::u16string name = FromUtf8(test::MakeTempDir("dfile") + "a.ini");
   {
     TCounterFile file(name);
@@ -41,13 +38,13 @@ TEST(DFile, PeriodicSaveWatchesTheFileFromItsOwnWrite) {
     EXPECT_EQ(file.Saves, 2);
     EXPECT_EQ(WatchCount(), 1);
     CheckWatchedFiles();
-    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(dialog.Questions.empty());
 
     // Another program changes the file: asked, and Yes re-reads it.
     const timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
     utimensat(AT_FDCWD, ToUtf8(name).c_str(), later, 0);
     CheckWatchedFiles();
-    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(dialog.Questions.size(), 1u);
     EXPECT_EQ(file.Reads, 2);
 
     // Renamed: the old name's watch goes at the next save.
@@ -57,7 +54,6 @@ TEST(DFile, PeriodicSaveWatchesTheFileFromItsOwnWrite) {
     EXPECT_EQ(WatchCount(), 1);
   }
   EXPECT_EQ(WatchCount(), 0);
-  interim::ConfirmationHook = nullptr;
 }
 
 } // namespace

@@ -5,14 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "framework/uInterim.h"
+#include "framework/AnsweringDialog.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 
 namespace lentiva {
 namespace {
-
-using interim::TMessageButton;
 
 void SetModified(const std::string& Path, time_t Seconds) {
   const timespec times[2] = {{Seconds, 0}, {Seconds, 0}};
@@ -23,14 +21,10 @@ class WatchTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Dir = test::MakeTempDir("watch");
-    interim::ConfirmationHook = [this](const std::u16string& Text) {
-      Questions.push_back(Text);
-      return OnQuestion ? OnQuestion() : Answer;
-    };
+    Dialog.OnQuestion = [this](const std::u16string&) { return OnQuestion ? OnQuestion() : Answer; };
   }
   void TearDown() override {
     WatchClear();
-    interim::ConfirmationHook = nullptr;
   }
   std::string File(const char* Name, time_t Modified) {
     const std::string path = Dir + Name;
@@ -43,9 +37,10 @@ protected:
   }
 
   std::string Dir;
-  std::vector<std::u16string> Questions;
+  test::TAnsweringDialog Dialog;
+  std::vector<std::u16string>& Questions = Dialog.Questions;
   std::vector<std::string> Reloaded;
-  TMessageButton Answer = interim::mbYes;
+  TMessageButton Answer = mbYes;
   std::function<TMessageButton()> OnQuestion;
 };
 
@@ -83,14 +78,14 @@ TEST_F(WatchTest, AnswersForAllFiles) {
   Watch(b);
   SetModified(a, 1000100);
   SetModified(b, 1000100);
-  Answer = interim::mbYesToAll;
+  Answer = mbYesToAll;
   CheckWatchedFiles();
   EXPECT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Reloaded, (std::vector<std::string>{a, b}));
 
   SetModified(a, 1000200);
   SetModified(b, 1000200);
-  Answer = interim::mbNoToAll;
+  Answer = mbNoToAll;
   CheckWatchedFiles();
   EXPECT_EQ(Questions.size(), 2u);
   EXPECT_EQ(Reloaded.size(), 2u);
@@ -98,7 +93,7 @@ TEST_F(WatchTest, AnswersForAllFiles) {
   // An unanswered question leaves the file unread; the next file is asked.
   SetModified(a, 1000300);
   SetModified(b, 1000300);
-  Answer = interim::mbCancel;
+  Answer = mbCancel;
   CheckWatchedFiles();
   EXPECT_EQ(Questions.size(), 4u);
   EXPECT_EQ(Reloaded.size(), 2u);
@@ -117,7 +112,7 @@ TEST_F(WatchTest, ActivationsDuringTheQuestionRepeatTheCheckOnce) {
       CheckWatchedFiles();
       EXPECT_EQ(Questions.size(), 1u);
     }
-    return interim::mbNo;
+    return mbNo;
   };
   CheckWatchedFiles();
   EXPECT_EQ(Questions.size(), 2u);
