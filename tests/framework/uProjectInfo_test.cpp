@@ -19,6 +19,13 @@
 namespace lentiva {
 namespace {
 
+// The program's paths with a temporary folder of this test's own.
+void FreshPaths() {
+  DonePaths();
+  setenv("TMPDIR", test::MakeTempDir("tmp").c_str(), 1);
+  InitPaths(FromUtf8(test::MakeTempDir("prog") + "lentiva"));
+}
+
 TEST(ProjectInfo, RunningProgramReadsItsVersionBlock) {
   EXPECT_EQ(GetProjectInfo(piFileVersion), u"1.2.47.24");
   EXPECT_EQ(GetProjectInfo(piProductVersion), u"1.2.47.24");
@@ -73,7 +80,7 @@ TEST(ProjectInfo, AutomaticCheckSchedule) {
 
   // Without a server the check only warns, and the date moves all the same.
   test::TLogCapture log;
-  InitPaths(FromUtf8(test::MakeTempDir("prog") + "lentiva"));
+  FreshPaths();
   OverrideProjectInfo(piWeb, u"http://127.0.0.1:1/Lentiva/");
   double last = now - 15;
   EXPECT_TRUE(AutomaticUpdateCheck(true, last, 14, now));
@@ -111,7 +118,7 @@ struct TOpened {
 class UpdateCheckTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    InitPaths(FromUtf8(test::MakeTempDir("prog") + "lentiva"));
+    FreshPaths();
     OverrideProjectInfo(piWeb, FromUtf8(Server.Base() + "/Lentiva/"));
     ShellOpenHook = [opened = Opened](const std::u16string& Target, const std::u16string&) {
       return opened->Open(Target);
