@@ -13,7 +13,10 @@
 #endif
 
 #include "expr/uInputFormat.h"
+#include "expr/uOutputFormat.h"
 #include "framework/uAPI.h"
+#include "framework/uDIniFile.h"
+#include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "framework/uMsg.h"
 #include "framework/uLog.h"
@@ -117,6 +120,64 @@ void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value) {
 }
 
 uint32_t MsSinceProgramStart() { return TickCount() - RunStatistics.StartTick; }
+
+namespace {
+
+// A reload after an outside change reads the statistics again: once the file
+// holds this run (after a save), neither the run nor its time so far may be
+// counted twice.
+bool RunStored = false;
+uint32_t StoredElapsed = 0;
+
+// The file class's counters are atomic; the settings work on plain copies.
+template <class T> void RWCounter(TDIniFile& Ini, const char16_t* Key, std::atomic<T>& Counter,
+                                  bool Save) {
+  T value = Counter.load(std::memory_order_relaxed);
+  Ini.RWNum(u"Statistics", Key, value, Save);
+  if (!Save) Counter.store(value, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void RWStatistics(TDIniFile& Ini, bool Save) {
+  auto& s = RunStatistics;
+  int64_t runTime = s.RunTimeBase;
+  std::u16string version;
+  if (Save) {
+    StoredElapsed = MsSinceProgramStart();
+    runTime = s.RunTimeBase + StoredElapsed;
+    version = GetProjectInfo(piProductVersion);
+  }
+  Ini.RWString(u"Statistics", u"Version", version, Save);
+  Ini.RWNum(u"Statistics", u"RunCount", s.RunCount, Save);
+  Ini.RWNum(u"Statistics", u"RunTime", runTime, Save);
+  RWCounter(Ini, u"ReadCount", ReadCount, Save);
+  RWCounter(Ini, u"ReadBytes", ReadBytes, Save);
+  RWCounter(Ini, u"WriteCount", WriteCount, Save);
+  RWCounter(Ini, u"WriteBytes", WriteBytes, Save);
+  if (Save) {
+    RunStored = true;
+  } else {
+    if (!RunStored) ++s.RunCount;
+    s.RunTimeBase = runTime - (RunStored ? StoredElapsed : 0);
+  }
+}
+
+std::vector<TStatisticsRow> StatisticsRows() {
+  const auto& s = RunStatistics;
+  const auto row = [](const char16_t* Name, std::u16string Value) {
+    return TStatisticsRow{TranslateText(Name), std::move(Value)};
+  };
+  return {
+      row(u"Run Count", Int64ToText(s.RunCount, ofDisplay)),
+      row(u"Now Run Time", MsToText(int64_t(MsSinceProgramStart()) + 500, tdDays, 0, false, ofDisplay)),
+      row(u"Total Run Time", MsToText(s.RunTimeBase, tdDays, 3, false, ofDisplay)),
+      row(u"I/O Read Count", Int64ToText(ReadCount.load(), ofDisplay)),
+      row(u"I/O Read Bytes", BytesToText(ReadBytes.load(), ofDisplay)),
+      row(u"I/O Write Count", Int64ToText(WriteCount.load(), ofDisplay)),
+      row(u"I/O Write Bytes", BytesToText(WriteBytes.load(), ofDisplay)),
+  };
+}
 
 namespace {
 

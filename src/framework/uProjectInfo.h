@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lentiva {
 
@@ -58,6 +59,17 @@ struct TRunStatistics {
   uint32_t StartTick = 0;  // millisecond tick count at program start
 };
 extern TRunStatistics RunStatistics;
+
+class TDIniFile;
+// The statistics' part of the common settings callback. Writing stores the run
+// time so far; the first reading of a run counts this run.
+void RWStatistics(TDIniFile& Ini, bool Save);
+// The seven rows the About window shows: translated name and display value.
+struct TStatisticsRow {
+  std::u16string Name;
+  std::u16string Value;
+};
+std::vector<TStatisticsRow> StatisticsRows();
 // Milliseconds since program start, from 32-bit tick counts subtracted modulo 2^32.
 uint32_t MsSinceProgramStart();
 

@@ -11,6 +11,8 @@
 #include "framework/HttpTestServer.h"
 #include "framework/LogCapture.h"
 #include "framework/uAPI.h"
+#include "framework/uDIniFile.h"
+#include "util/uFile.h"
 #include "framework/AnsweringDialog.h"
 #include "framework/uFiles.h"
 #include "support/TestEnv.h"
@@ -114,6 +116,37 @@ struct TOpened {
     return Targets;
   }
 };
+
+TEST(ProjectInfo, RunStatisticsContinueFromTheStoredTotals) {
+  const std::string path = test::MakeTempDir("stats") + "Lentiva.ini";
+  test::WriteFileBytes(path, "[Statistics]\nVersion=1.0.0.0\nRunCount=5\nRunTime=1000\n"
+                             "ReadCount=7\nReadBytes=7000\nWriteCount=3\nWriteBytes=30\n");
+  TDIniFile ini(FromUtf8(path));
+  const int owner = 0;
+  ini.RegisterRW(&owner, [&](bool Save) { RWStatistics(ini, Save); });
+  EXPECT_EQ(RunStatistics.RunCount, 6u);
+  EXPECT_EQ(RunStatistics.RunTimeBase, 1000);
+  EXPECT_GE(ReadCount.load(), 7u);
+  ini.RWAll(false); // reloaded before this run was stored
+  EXPECT_EQ(RunStatistics.RunCount, 6u);
+
+  ini.RWAll(true);
+  ini.RWAll(false); // reloaded after: neither the run nor its time twice
+  EXPECT_EQ(RunStatistics.RunCount, 6u);
+  EXPECT_EQ(RunStatistics.RunTimeBase, 1000);
+  ini.RWAll(true);
+  EXPECT_EQ(ini.ReadString(u"Statistics", u"Version", u""), u"1.2.47.24");
+  EXPECT_EQ(ini.ReadNum(u"Statistics", u"RunCount", int64_t(0)), 6);
+  EXPECT_GE(ini.ReadNum(u"Statistics", u"RunTime", int64_t(0)), 1000);
+  EXPECT_GE(ini.ReadNum(u"Statistics", u"WriteBytes", int64_t(0)), 30);
+  ini.UnregisterRW(&owner);
+
+  const auto rows = StatisticsRows();
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].Name, u"Run Count");
+  EXPECT_EQ(rows[0].Value, u"6");
+  EXPECT_EQ(rows[6].Name, u"I/O Write Bytes");
+}
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
