@@ -14,8 +14,8 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
+#include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
@@ -230,10 +230,8 @@ uint64_t Fnv1a(const std::string& Bytes) {
 } // namespace
 
 std::u16string InstanceName() {
-  std::vector<char> path(4096);
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  return FromUtf8(std::string(path.data(), size_t(n)));
+  InitPaths(); // once per run; later calls change nothing
+  return RealPath(ExeFileName);
 }
 
 std::string InstanceSocketPath(const std::u16string& Name) {

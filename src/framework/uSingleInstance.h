@@ -13,7 +13,7 @@ namespace lentiva {
 // refused and logged.
 constexpr size_t MaxForwardedCommandLine = 32768;
 
-// The running program file's path (symbolic links resolved).
+// The program file's path (symbolic links resolved).
 std::u16string InstanceName();
 // The socket that the instance of InstanceName listens on, in XDG_RUNTIME_DIR,
 // else in a private folder under /tmp; empty when no private folder is at hand.
