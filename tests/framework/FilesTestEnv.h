@@ -19,8 +19,12 @@
 
 namespace lentiva::test {
 
-inline std::u16string U16(const std::string& S) { return FromUtf8(S); }
-inline std::string U8(const std::u16string& S) { return ToUtf8(S); }
+inline std::u16string U16(const std::string& S) {
+  return FromUtf8(S);
+}
+inline std::string U8(const std::u16string& S) {
+  return ToUtf8(S);
+}
 
 // Keeps every line, at every level.
 class TRecordingLog : public TLogger {
