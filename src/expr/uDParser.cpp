@@ -559,6 +559,11 @@ bool TDParser::ReadSymbol(char16_t C) {
 
 long double TDParser::ReadDigits(uint32_t Radix, bool AllowSign) {
   long double sum = 0, carry = 0, divisor = 1;
+  // Fraction digits are kept as an integer over a power of the radix while both
+  // stay exact, so that the value is rounded once ("0.1" is the nearest real to
+  // one tenth); further digits are added one by one.
+  long double fracNum = 0, fracDen = 1, tail = 0;
+  constexpr long double exactLimit = 18446744073709551616.0L; // 2^64
   bool inFraction = false, negative = false;
   if (AllowSign && BufRI < BufRC) {
     if (BufR[BufRI] == u'+') {
@@ -607,9 +612,19 @@ long double TDParser::ReadDigits(uint32_t Radix, bool AllowSign) {
       sum = sum * Radix + digit;
     } else {
       divisor *= Radix;
-      sum += digit / divisor;
+      if (tail == 0 && fracDen * Radix < exactLimit && fracNum * Radix + digit < exactLimit) {
+        fracNum = fracNum * Radix + digit;
+        fracDen *= Radix;
+      } else {
+        tail += digit / divisor;
+      }
     }
     ++BufRI;
+  }
+  if (fracNum != 0 || tail != 0) {
+    const long double whole = sum * fracDen + fracNum;
+    sum = (sum < exactLimit / fracDen && whole < exactLimit) ? whole / fracDen + tail
+                                                              : sum + fracNum / fracDen + tail;
   }
   long double result = carry + sum;
   if (CharAtPos(BufRI) == u'%' && BufRI < BufRC) {

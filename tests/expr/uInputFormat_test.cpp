@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <string>
+
 #include "ExprTestUtil.h"
 #include "expr/uOutputFormat.h"
 
@@ -147,4 +151,25 @@ TEST_F(InputFormat, LocaleDatesAndTimes) {
   EXPECT_THROW(TextToDate(std::u16string(u"05.03.2024\0x", 12), ifDisplay), EConvertError);
   LocaleShortDateFormat = date;
   LocaleLongTimeFormat = time;
+}
+
+TEST_F(InputFormat, DecimalFractionsAreRoundedOnce) {
+  // Up to 19 significant digits the typed value must be the nearest real, the
+  // same as the C library's correctly rounded reading.
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    const int digits = 1 + int(random() % 19);
+    const int point = int(random() % (digits + 1));
+    std::string text;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += d == 0 ? "0." : ".";
+      text += char('0' + random() % 10);
+    }
+    const long double expected = std::strtold(text.c_str(), nullptr);
+    const long double got =
+        TextToReal(std::u16string(text.begin(), text.end()), ifIO, &list, 0, 0, 1e30L);
+    ASSERT_EQ(got, expected) << text;
+  }
+  EXPECT_EQ(TextToReal(u"0.328125", ifIO, &list, 0, 0, 1), 0.328125L);
+  EXPECT_EQ(list.Count(), 0);
 }
