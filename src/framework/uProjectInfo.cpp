@@ -1,6 +1,29 @@
 #include "framework/uProjectInfo.h"
 
+#include <climits>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+#ifdef LENTIVA_HAVE_CURL
+#include <curl/curl.h>
+#endif
+
+#include "expr/uInputFormat.h"
+#include "expr/uOutputFormat.h"
+#include "framework/uAPI.h"
+#include "framework/uDIniFile.h"
+#include "framework/uDictionary.h"
+#include "framework/uFiles.h"
+#include "framework/uMsg.h"
+#include "framework/uLog.h"
 #include "framework/uVersionBlock.h"
+#include "platform/uUnicode.h"
+#include "util/uFile.h"
+#include "util/uStrings.h"
 
 namespace lentiva {
 
@@ -9,12 +32,323 @@ const char16_t* const ProjectInfoKeys[ProjectInfoNameCount] = {
     u"LegalTrademarks", u"OriginalFilename", u"ProductName", u"ProductVersion", u"Author",
     u"EMail",        u"Release",          u"Web"};
 
+TRunStatistics RunStatistics;
+
+namespace {
+
+uint32_t TickCount() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+}
+
+// The program start for the run time: taken when the module starts.
+const bool StartTaken = [] {
+  RunStatistics.StartTick = TickCount();
+  return true;
+}();
+
+std::u16string ReplaceAll(std::u16string Text, const std::u16string& From, const std::u16string& To) {
+  for (size_t p = Text.find(From); p != std::u16string::npos; p = Text.find(From, p + To.size()))
+    Text.replace(p, From.size(), To);
+  return Text;
+}
+
+std::u16string FileNameWithoutExtension(const std::u16string& Path) {
+  const size_t slash = Path.rfind(u'/');
+  std::u16string name = slash == std::u16string::npos ? Path : Path.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+std::u16string RunningProgramFile() {
+  std::vector<char> path(PATH_MAX);
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  return n > 0 ? FromUtf8(std::string(path.data(), size_t(n))) : std::u16string();
+}
+
+struct TRunningInfo {
+  std::unique_ptr<TProjectInfo> Reader;
+  std::u16string Overrides[ProjectInfoNameCount];
+};
+
+TRunningInfo& Running() {
+  static TRunningInfo info;
+  return info;
+}
+
+std::mutex RunningMutex;
+
+} // namespace
+
+TProjectInfo::TProjectInfo(const std::u16string& ApplicationFileName)
+    : FApplicationFileName(ApplicationFileName) {
+  // The block is compiled into the running program; no other file carries one.
+  if (ApplicationFileName != RunningProgramFile()) return;
+  for (int i = 0; i < ProjectInfoNameCount; ++i)
+    for (int j = 0; j < VersionBlockCount; ++j)
+      if (std::u16string(ProjectInfoKeys[i]) == VersionBlock[j].Key) FValues[i] = VersionBlock[j].Value;
+  for (auto name : {piFileVersion, piProductVersion})
+    FValues[name] = ReplaceAll(FValues[name], u", ", u".");
+  if (FValues[piFileVersion].find(u'.') == std::u16string::npos &&
+      FValues[piProductVersion].find(u'.') != std::u16string::npos)
+    FValues[piFileVersion] = FValues[piProductVersion] + u"." + FValues[piFileVersion];
+}
+
+std::u16string TProjectInfo::GetProjectInfo(TProjectInfoName Name) const {
+  return Name < ProjectInfoNameCount ? FValues[Name] : std::u16string();
+}
+
 std::u16string GetProjectInfo(TProjectInfoName Name) {
   if (Name >= ProjectInfoNameCount) return {};
-  const std::u16string key = ProjectInfoKeys[Name];
-  for (int i = 0; i < VersionBlockCount; ++i)
-    if (key == VersionBlock[i].Key) return VersionBlock[i].Value;
-  return {};
+  std::lock_guard<std::mutex> lock(RunningMutex);
+  auto& info = Running();
+  if (!info.Overrides[Name].empty()) return info.Overrides[Name];
+  if (!info.Reader) info.Reader = std::make_unique<TProjectInfo>(RunningProgramFile());
+  std::u16string value = info.Reader->GetProjectInfo(Name);
+  if (value.empty() && Name == piCompanyName) value = u"Mirtola";
+  if (value.empty() && Name == piInternalName)
+    value = FileNameWithoutExtension(info.Reader->ApplicationFileName());
+  return value;
+}
+
+void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value) {
+  if (Name >= ProjectInfoNameCount) return;
+  std::lock_guard<std::mutex> lock(RunningMutex);
+  Running().Overrides[Name] = Value;
+}
+
+uint32_t MsSinceProgramStart() { return TickCount() - RunStatistics.StartTick; }
+
+namespace {
+
+// A reload after an outside change reads the statistics again: once the file
+// holds this run (after a save), neither the run nor its time so far may be
+// counted twice.
+bool RunStored = false;
+uint32_t StoredElapsed = 0;
+
+// The file class's counters are atomic; the settings work on plain copies.
+template <class T> void RWCounter(TDIniFile& Ini, const char16_t* Key, std::atomic<T>& Counter,
+                                  bool Save) {
+  T value = Counter.load(std::memory_order_relaxed);
+  Ini.RWNum(u"Statistics", Key, value, Save);
+  if (!Save) Counter.store(value, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void RWStatistics(TDIniFile& Ini, bool Save) {
+  auto& s = RunStatistics;
+  int64_t runTime = s.RunTimeBase;
+  std::u16string version;
+  if (Save) {
+    StoredElapsed = MsSinceProgramStart();
+    runTime = s.RunTimeBase + StoredElapsed;
+    version = GetProjectInfo(piProductVersion);
+  }
+  Ini.RWString(u"Statistics", u"Version", version, Save);
+  Ini.RWNum(u"Statistics", u"RunCount", s.RunCount, Save);
+  Ini.RWNum(u"Statistics", u"RunTime", runTime, Save);
+  RWCounter(Ini, u"ReadCount", ReadCount, Save);
+  RWCounter(Ini, u"ReadBytes", ReadBytes, Save);
+  RWCounter(Ini, u"WriteCount", WriteCount, Save);
+  RWCounter(Ini, u"WriteBytes", WriteBytes, Save);
+  if (Save) {
+    RunStored = true;
+  } else {
+    if (!RunStored) ++s.RunCount;
+    s.RunTimeBase = runTime - (RunStored ? StoredElapsed : 0);
+  }
+}
+
+std::vector<TStatisticsRow> StatisticsRows() {
+  const auto& s = RunStatistics;
+  const auto row = [](const char16_t* Name, std::u16string Value) {
+    return TStatisticsRow{TranslateText(Name), std::move(Value)};
+  };
+  return {
+      row(u"Run Count", Int64ToText(s.RunCount, ofDisplay)),
+      row(u"Now Run Time", MsToText(int64_t(MsSinceProgramStart()) + 500, tdDays, 0, false, ofDisplay)),
+      row(u"Total Run Time", MsToText(s.RunTimeBase, tdDays, 3, false, ofDisplay)),
+      row(u"I/O Read Count", Int64ToText(ReadCount.load(), ofDisplay)),
+      row(u"I/O Read Bytes", BytesToText(ReadBytes.load(), ofDisplay)),
+      row(u"I/O Write Count", Int64ToText(WriteCount.load(), ofDisplay)),
+      row(u"I/O Write Bytes", BytesToText(WriteBytes.load(), ofDisplay)),
+  };
+}
+
+namespace {
+
+void ParseVersion(const std::u16string& Text, int32_t (&Numbers)[4]) {
+  size_t pos = 0;
+  bool valid = Text != u"N/A";
+  for (int i = 0; i < 4; ++i) {
+    Numbers[i] = 0;
+    if (!valid) continue;
+    const size_t end = i < 3 ? Text.find(u'.', pos) : Text.find(u'+', pos);
+    const std::u16string field = pos > Text.size() ? std::u16string() : Text.substr(pos, end - pos);
+    try {
+      Numbers[i] = TextToInt(field, ifIO, 0, 0, INT32_MAX, 1, nullptr);
+    } catch (const EConvertError&) {
+      valid = false;
+    }
+    pos = end == std::u16string::npos ? Text.size() + 1 : end + 1;
+  }
+}
+
+} // namespace
+
+int CompareVersion(const std::u16string& A, const std::u16string& B) {
+  int32_t a[4], b[4];
+  ParseVersion(A, a);
+  ParseVersion(B, b);
+  for (int i = 0; i < 4; ++i)
+    if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+  return 0;
+}
+
+#ifdef LENTIVA_HAVE_CURL
+namespace {
+
+constexpr long ConnectTimeoutSeconds = 15;
+constexpr long TotalTimeoutSeconds = 60;
+constexpr long MaxRedirects = 10;
+
+struct TDownloadSink {
+  TFile* File;
+  int64_t Size;
+  int64_t MaxSize;
+  bool TooLarge;
+  bool WriteFailed;
+};
+
+size_t WriteToSink(char* Data, size_t Size, size_t Count, void* User) {
+  auto* sink = static_cast<TDownloadSink*>(User);
+  const size_t bytes = Size * Count;
+  if (sink->MaxSize > 0 && sink->Size + int64_t(bytes) > sink->MaxSize) {
+    sink->TooLarge = true;
+    return 0;
+  }
+  if (!sink->File->BlockWrite(Data, uint32_t(bytes))) {
+    sink->WriteFailed = true;
+    return 0;
+  }
+  sink->Size += int64_t(bytes);
+  return bytes;
+}
+
+void InitCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+void DownloadFile(const std::u16string& Address, const std::u16string& FileName, int64_t MaxSize) {
+  LogAdd(u"Download file \"" + Address + u"\"", mlDebug);
+  const std::string path = SysPath(FileName);
+  if (FileExistsEx(FileName) && !DeleteFileEx(FileName))
+    throw std::runtime_error("can not delete " + path);
+  TFile file;
+  file.SetCharset(fcAnsi); // the answer's bytes as they come, no byte-order mark
+  if (!file.Open(FileName, fmRewrite, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark))
+    throw std::runtime_error("can not create " + path);
+  InitCurl();
+  TDownloadSink sink{&file, 0, MaxSize, false, false};
+  char error[CURL_ERROR_SIZE] = "";
+  CURLcode result = CURLE_FAILED_INIT;
+  if (CURL* curl = curl_easy_init()) {
+    const std::string url = ToUtf8(Address);
+    const std::string agent =
+        ToUtf8(GetProjectInfo(piInternalName) + u"/" + GetProjectInfo(piProductVersion));
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    if (MaxSize > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxSize));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+  }
+  const bool closed = file.Close();
+  std::string reason;
+  if (sink.TooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    reason = "the answer is larger than " + std::to_string(MaxSize) + " bytes";
+  else if (sink.WriteFailed || !closed)
+    reason = "can not write " + path;
+  else if (result != CURLE_OK)
+    reason = *error ? error : curl_easy_strerror(result);
+  if (!reason.empty()) {
+    // A partial answer is of no use to anyone.
+    if (FileExistsEx(FileName)) DeleteFileEx(FileName);
+    throw std::runtime_error(reason);
+  }
+}
+#else
+void DownloadFile(const std::u16string& Address, const std::u16string&, int64_t) {
+  LogAdd(u"Download file \"" + Address + u"\"", mlDebug);
+  throw std::runtime_error("this build has no HTTP client");
+}
+#endif
+
+std::u16string GetWebVersion(const std::u16string& BaseAddress) {
+  const std::u16string address = BaseAddress + u"version.txt";
+  const std::u16string tempFile = ProgramTempDir + u"version.txt";
+  std::u16string result = u"?";
+  try {
+    if (ProgramTempDir.empty()) throw std::runtime_error("no private temporary folder");
+    DownloadFile(address, tempFile, MaxVersionFileSize);
+    std::u16string text;
+    if (!ReadStringFromFile(tempFile, text)) throw std::runtime_error("can not read the version file");
+    // A version file commonly ends with a line break, which no version holds.
+    result = TrimBlanks(text);
+  } catch (const std::exception& e) {
+    Warning(u"%1, can not receive project version from %2!", {TrimBlanks(FromUtf8(e.what())), address});
+  }
+  if (!ProgramTempDir.empty() && FileExistsEx(tempFile)) DeleteFileEx(tempFile);
+  return result;
+}
+
+TUpdateCheckResult CheckForUpdate(bool ShowAlways) {
+  const std::u16string base = GetProjectInfo(piWeb);
+  const std::u16string web = GetWebVersion(base);
+  if (web == u"?") return ucFailed;
+  const std::u16string local = GetProjectInfo(piProductVersion);
+  switch (CompareVersion(web, local)) {
+    case 1:
+      if (Confirmation(u"New version " + web + u" is available. Your version is " + local +
+                           u". Do you want to download it?",
+                       {mbYes, mbNo}) == mbYes)
+        ShellExecuteAsync(base + GetProjectInfo(piInternalName) + u".zip", u"");
+      return ucWebNewer;
+    case -1:
+      Warning(u"You are using newer version " + local + u" that version " + web + u" on the web!");
+      return ucLocalNewer;
+    default:
+      if (ShowAlways) Information(u"You are using the latest version " + local + u".");
+      return ucSame;
+  }
+}
+
+bool UpdateCheckDue(bool Automatic, double LastUpdate, int DaysPeriod, double Now) {
+  return Automatic && Now - LastUpdate > double(DaysPeriod);
+}
+
+bool AutomaticUpdateCheck(bool Automatic, double& LastUpdate, int DaysPeriod, double Now) {
+  if (!UpdateCheckDue(Automatic, LastUpdate, DaysPeriod, Now)) return false;
+  CheckForUpdate(false);
+  LastUpdate = Now;
+  return true;
 }
 
 } // namespace lentiva

@@ -1,8 +1,11 @@
 #pragma once
-// What the program knows of itself: the entries of its version block. The
-// single source of the product's names, version and web address.
+// What the program knows of itself: the entries of its version block (the
+// single source of the product's names, version and web address), the run
+// statistics kept across runs, and the update check against the web folder.
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lentiva {
 
@@ -26,7 +29,76 @@ constexpr int ProjectInfoNameCount = 13;
 // The version-block key of each entry ("FileVersion", ...).
 extern const char16_t* const ProjectInfoKeys[ProjectInfoNameCount];
 
-// The value for the running program; empty when the block lacks it.
+// The version block of a program file. Only the running program's own block
+// is compiled in; any other file has none, and its values stay empty.
+class TProjectInfo {
+public:
+  explicit TProjectInfo(const std::u16string& ApplicationFileName);
+  std::u16string GetProjectInfo(TProjectInfoName Name) const;
+  const std::u16string& ApplicationFileName() const { return FApplicationFileName; }
+
+private:
+  std::u16string FValues[ProjectInfoNameCount];
+  std::u16string FApplicationFileName;
+};
+
+// The value for the running program; empty when the block lacks it. An empty
+// company name gives "Mirtola", an empty internal name the program file's name
+// without extension.
 std::u16string GetProjectInfo(TProjectInfoName Name);
+// Tests only: replaces one entry of the running program's block (for example
+// "Web", to point the update check at a server of the test). An empty value
+// restores the compiled one.
+void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value);
+
+// Run statistics, kept in the settings section "Statistics" with the file
+// class's transfer counters (ReadCount, ReadBytes, WriteCount, WriteBytes).
+struct TRunStatistics {
+  uint32_t RunCount = 0;
+  int64_t RunTimeBase = 0; // milliseconds stored at the last read
+  uint32_t StartTick = 0;  // millisecond tick count at program start
+};
+extern TRunStatistics RunStatistics;
+
+class TDIniFile;
+// The statistics' part of the common settings callback. Writing stores the run
+// time so far; the first reading of a run counts this run.
+void RWStatistics(TDIniFile& Ini, bool Save);
+// The seven rows the About window shows: translated name and display value.
+struct TStatisticsRow {
+  std::u16string Name;
+  std::u16string Value;
+};
+std::vector<TStatisticsRow> StatisticsRows();
+// Milliseconds since program start, from 32-bit tick counts subtracted modulo 2^32.
+uint32_t MsSinceProgramStart();
+
+// 1 when version text A is newer than B, -1 when older, 0 when equal. Four
+// numbers separated by "." (the last ends at "+" or the end); "N/A" and a field
+// that is no number give 0 for it and all following fields.
+int CompareVersion(const std::u16string& A, const std::u16string& B);
+
+// Largest version file the update check accepts.
+constexpr int64_t MaxVersionFileSize = 65536;
+
+// HTTP GET of Address into a new FileName, following redirects, with
+// connection and total time-outs. MaxSize limits the answer (0: no limit).
+// Throws std::runtime_error with the reason on failure.
+void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
+                  int64_t MaxSize = 0);
+// The text of BaseAddress + "version.txt", or "?" after a warning.
+std::u16string GetWebVersion(const std::u16string& BaseAddress);
+
+enum TUpdateCheckResult : uint8_t { ucFailed, ucWebNewer, ucLocalNewer, ucSame };
+// Compares the web folder's version with the running one and tells the user;
+// offers to open the download address when the web has a newer version. Never
+// runs anything it downloads.
+TUpdateCheckResult CheckForUpdate(bool ShowAlways);
+// Whether the automatic check is due: on, and more than DaysPeriod days
+// (fractional) since LastUpdate.
+bool UpdateCheckDue(bool Automatic, double LastUpdate, int DaysPeriod, double Now);
+// Runs the quiet check when due and then sets LastUpdate to Now, whatever the
+// outcome; returns whether it ran.
+bool AutomaticUpdateCheck(bool Automatic, double& LastUpdate, int DaysPeriod, double Now);
 
 } // namespace lentiva

@@ -1,0 +1,49 @@
+#include "framework/uAPI.h"
+
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "framework/uFiles.h"
+#include "framework/uLog.h"
+#include "framework/uMsg.h"
+#include "platform/uUnicode.h"
+
+extern char** environ;
+
+namespace lentiva {
+
+TShellOpen ShellOpenHook;
+
+std::u16string ShellOpen(const std::u16string& Target, const std::u16string&) {
+  std::string program = "xdg-open";
+  std::string target = ToUtf8(Target);
+  char* argv[] = {program.data(), target.data(), nullptr};
+  pid_t pid;
+  const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (error != 0) return u"xdg-open: " + FromUtf8(std::strerror(error));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return u"xdg-open: " + FromUtf8(std::strerror(errno));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  return u"xdg-open failed with exit code " +
+         FromUtf8(std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+}
+
+void ShellExecuteAsync(const std::u16string& FileName, const std::u16string& Params) {
+  LogAdd(u"ShellExecute " + FileName + u" " + Params, mlDebug);
+  // The handlers are copied: the thread must not see them change under it.
+  std::thread([FileName, Params, open = ShellOpenHook] {
+    const std::u16string target = ExpandDir(FileName);
+    for (;;) {
+      const std::u16string error = open ? open(target, Params) : ShellOpen(target, Params);
+      if (error.empty()) return;
+      // Asked on the user-interface thread; this thread waits for the answer.
+      if (!IOErrorRetry(FileName, error)) return;
+    }
+  }).detach();
+}
+
+} // namespace lentiva

@@ -1,0 +1,24 @@
+#pragma once
+// Handing files, folders and web addresses to the desktop: each request runs
+// on a short-lived thread of its own, so that a slow handler never blocks the
+// window.
+#include <functional>
+#include <string>
+
+namespace lentiva {
+
+// Opens Target with the desktop's handler and returns an empty text, or the
+// reason it failed. The user interface may install its own (for example Qt's
+// URL opener); unset, ShellOpen runs xdg-open.
+using TShellOpen = std::function<std::u16string(const std::u16string& Target, const std::u16string& Params)>;
+extern TShellOpen ShellOpenHook;
+
+// The default handler: xdg-open with Target as its one argument, never
+// through a shell. xdg-open takes no further arguments, so Params is unused.
+std::u16string ShellOpen(const std::u16string& Target, const std::u16string& Params);
+
+// Opens FileName (environment variables in percent signs expanded) on its own
+// thread; retries while the retry question says so.
+void ShellExecuteAsync(const std::u16string& FileName, const std::u16string& Params);
+
+} // namespace lentiva

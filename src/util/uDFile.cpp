@@ -1,0 +1,59 @@
+#include "util/uDFile.h"
+
+#include <exception>
+
+#include "framework/uMsg.h"
+#include "util/uWatch.h"
+
+namespace lentiva {
+
+namespace {
+
+class TPlainTimer : public TTimerPort {
+public:
+  void Start(uint32_t) override { FRunning = true; }
+  void Stop() override { FRunning = false; }
+  void Tick() override {
+    if (FRunning) TTimerPort::Tick();
+  }
+
+private:
+  bool FRunning = false;
+};
+
+} // namespace
+
+std::function<std::unique_ptr<TTimerPort>()> TimerPortFactory;
+
+TDFile::TDFile()
+    : FTimer(TimerPortFactory ? TimerPortFactory() : std::make_unique<TPlainTimer>()) {
+  FTimer->OnTimer = [this] { SaveTimer(); };
+  FTimer->Start(FSaveInterval);
+}
+
+TDFile::~TDFile() {
+  FTimer->Stop();
+  FTimer.reset();
+  Unwatch();
+}
+
+// The name watched may differ from the current one after a rename; its entry
+// holds this object and must go with it.
+void TDFile::Unwatch() {
+  if (FWatched) WatchRemove(FWatchedName);
+  FWatched = false;
+}
+
+void TDFile::SaveTimer() {
+  Unwatch();
+  try {
+    RWAll(true);
+  } catch (const std::exception& e) {
+    LogException(e, this);
+  }
+  FWatchedName = FileName();
+  FWatched = true;
+  WatchAdd(FWatchedName, [this](const std::u16string&) { RWAll(false); });
+}
+
+} // namespace lentiva

@@ -1,0 +1,52 @@
+#pragma once
+// A mirrored file that saves itself once a minute and is watched for changes
+// made by other programs between saves.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "util/uRWFile.h"
+
+namespace lentiva {
+
+// A repeating timer. The user interface installs a factory for timers that its
+// event loop drives; without one, TDFile gets a plain timer that ticks only
+// when Tick is called (tests, and programs without an event loop).
+class TTimerPort {
+public:
+  virtual ~TTimerPort() = default;
+  virtual void Start(uint32_t IntervalMs) = 0;
+  virtual void Stop() = 0;
+  // Runs OnTimer when started; the plain timer's way to tick.
+  virtual void Tick() {
+    if (OnTimer) OnTimer();
+  }
+  std::function<void()> OnTimer;
+};
+
+extern std::function<std::unique_ptr<TTimerPort>()> TimerPortFactory;
+
+class TDFile : public TRWFile {
+public:
+  TDFile();
+  ~TDFile() override;
+  uint32_t SaveInterval() const { return FSaveInterval; }
+  TTimerPort& Timer() { return *FTimer; }
+
+protected:
+  // The periodic save: off the watch list, everything written, then watched
+  // again from the new modification time, so that its own writes never count
+  // as changes by others.
+  void SaveTimer();
+
+private:
+  void Unwatch();
+
+  uint32_t FSaveInterval = 60000;
+  std::unique_ptr<TTimerPort> FTimer;
+  std::u16string FWatchedName;
+  bool FWatched = false;
+};
+
+} // namespace lentiva

@@ -1,0 +1,54 @@
+#pragma once
+// Installs itself as the application log for the life of a test and keeps
+// every line, so tests can see warnings and refusals that only reach the log.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/uLog.h"
+
+namespace lentiva::test {
+
+class TLogCapture : public TLogger {
+public:
+  struct TLine {
+    std::u16string Text;
+    TMessageLevel Level;
+  };
+
+  TLogCapture() : FPrevious(AppLog) { AppLog = this; }
+  ~TLogCapture() override { AppLog = FPrevious; }
+
+  void Add(const std::u16string& Line, TMessageLevel MessageLevel) override {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FLines.push_back({Line, MessageLevel});
+  }
+  void Add(double, const std::u16string& Line, TMessageLevel MessageLevel) override {
+    Add(Line, MessageLevel);
+  }
+  TMessageLevel LoggingLevel() const override { return mlConfirmation; }
+
+  std::vector<TLine> Lines() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FLines;
+  }
+  // The texts logged at Level, in order.
+  std::vector<std::u16string> At(TMessageLevel Level) const {
+    std::vector<std::u16string> texts;
+    for (const auto& l : Lines())
+      if (l.Level == Level) texts.push_back(l.Text);
+    return texts;
+  }
+  bool Contains(const std::u16string& Part) const {
+    for (const auto& l : Lines())
+      if (l.Text.find(Part) != std::u16string::npos) return true;
+    return false;
+  }
+
+private:
+  TLogger* FPrevious;
+  mutable std::mutex FMutex;
+  std::vector<TLine> FLines;
+};
+
+} // namespace lentiva::test

@@ -1,0 +1,230 @@
+#include "framework/uProjectInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "framework/HttpTestServer.h"
+#include "framework/LogCapture.h"
+#include "framework/uAPI.h"
+#include "framework/uDIniFile.h"
+#include "util/uFile.h"
+#include "framework/AnsweringDialog.h"
+#include "framework/uFiles.h"
+#include "support/TestEnv.h"
+#include "platform/uUnicode.h"
+
+namespace lentiva {
+namespace {
+
+// The program's paths with a temporary folder of this test's own.
+void FreshPaths() {
+  DonePaths();
+  setenv("TMPDIR", test::MakeTempDir("tmp").c_str(), 1);
+  InitPaths(FromUtf8(test::MakeTempDir("prog") + "lentiva"));
+}
+
+TEST(ProjectInfo, RunningProgramReadsItsVersionBlock) {
+  EXPECT_EQ(GetProjectInfo(piFileVersion), u"1.2.47.24");
+  EXPECT_EQ(GetProjectInfo(piProductVersion), u"1.2.47.24");
+  EXPECT_EQ(GetProjectInfo(piCompanyName), u"Mirtola");
+  EXPECT_EQ(GetProjectInfo(piInternalName), u"Lentiva");
+  EXPECT_EQ(GetProjectInfo(piProductName), u"Lentiva");
+  const std::u16string release = GetProjectInfo(piRelease);
+  ASSERT_EQ(release.size(), 19u) << ToUtf8(release);
+  EXPECT_EQ(release[4], u'-');
+  EXPECT_EQ(release[10], u' ');
+  EXPECT_EQ(release[13], u':');
+  const std::u16string web = GetProjectInfo(piWeb);
+  EXPECT_EQ(web.rfind(u"http", 0), 0u);
+  EXPECT_EQ(web.back(), u'/');
+}
+
+TEST(ProjectInfo, AnotherFileHasNoBlock) {
+  const TProjectInfo other(u"/usr/bin/true");
+  EXPECT_EQ(other.ApplicationFileName(), u"/usr/bin/true");
+  for (int i = 0; i < ProjectInfoNameCount; ++i)
+    EXPECT_TRUE(other.GetProjectInfo(TProjectInfoName(i)).empty());
+}
+
+TEST(ProjectInfo, CompareVersion) {
+  struct TCase {
+    const char16_t* A;
+    const char16_t* B;
+    int Result;
+  } cases[] = {
+      {u"1.2.48.0", u"1.2.47.24", 1},
+      {u"1.10.0.0", u"1.9.9.9", 1}, // numbers, not text
+      {u"1.2.47.24", u"1.2.47.24", 0},
+      {u"N/A", u"0.0.0.0", 0},
+      {u"1.2.47.24", u"1.2.47.25", -1},
+      {u"1.2.47.24+build7", u"1.2.47.24", 0},
+      {u"1.2", u"1.2.0.0", 0},
+      // A field that is no number ends the reading: it and the rest count as 0.
+      {u"1.N.9.9", u"1.0.0.0", 0},
+      {u"2", u"1.99.99.99", 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CompareVersion(c.A, c.B), c.Result) << ToUtf8(c.A) << " vs " << ToUtf8(c.B);
+}
+
+TEST(ProjectInfo, AutomaticCheckSchedule) {
+  const double now = 45000.5;
+  EXPECT_TRUE(UpdateCheckDue(true, now - 15, 14, now));
+  EXPECT_FALSE(UpdateCheckDue(true, now - 13, 14, now));
+  EXPECT_TRUE(UpdateCheckDue(true, now - 0.01, 0, now)); // period 0: every start
+  EXPECT_TRUE(UpdateCheckDue(true, 0, 14, now));         // never checked
+  EXPECT_FALSE(UpdateCheckDue(false, 0, 14, now));
+
+  // Without a server the check only warns, and the date moves all the same.
+  test::TLogCapture log;
+  FreshPaths();
+  OverrideProjectInfo(piWeb, u"http://127.0.0.1:1/Lentiva/");
+  double last = now - 15;
+  EXPECT_TRUE(AutomaticUpdateCheck(true, last, 14, now));
+  EXPECT_EQ(last, now);
+  EXPECT_FALSE(AutomaticUpdateCheck(true, last, 14, now + 1));
+  ASSERT_EQ(log.At(mlWarning).size(), 1u);
+  EXPECT_NE(log.At(mlWarning)[0].find(u"can not receive project version from "
+                                      u"'http://127.0.0.1:1/Lentiva/version.txt'!"),
+            std::u16string::npos);
+  OverrideProjectInfo(piWeb, u"");
+  DonePaths();
+}
+
+// What the shell was asked to open, shared with the opening threads, which
+// may outlive a test.
+struct TOpened {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::vector<std::u16string> Targets;
+  int Failures = 0; // the first this many requests fail
+
+  std::u16string Open(const std::u16string& Target) {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Targets.push_back(Target);
+    Changed.notify_all();
+    return Failures-- > 0 ? u"no handler" : u"";
+  }
+  std::vector<std::u16string> Wait(size_t Count) {
+    std::unique_lock<std::mutex> lock(Mutex);
+    Changed.wait_for(lock, std::chrono::seconds(30), [&] { return Targets.size() >= Count; });
+    return Targets;
+  }
+};
+
+TEST(ProjectInfo, RunStatisticsContinueFromTheStoredTotals) {
+  const std::string path = test::MakeTempDir("stats") + "Lentiva.ini";
+  test::WriteFileBytes(path, "[Statistics]\nVersion=1.0.0.0\nRunCount=5\nRunTime=1000\n"
+                             "ReadCount=7\nReadBytes=7000\nWriteCount=3\nWriteBytes=30\n");
+  TDIniFile ini(FromUtf8(path));
+  const int owner = 0;
+  ini.RegisterRW(&owner, [&](bool Save) { RWStatistics(ini, Save); });
+  EXPECT_EQ(RunStatistics.RunCount, 6u);
+  EXPECT_EQ(RunStatistics.RunTimeBase, 1000);
+  EXPECT_GE(ReadCount.load(), 7u);
+  ini.RWAll(false); // reloaded before this run was stored
+  EXPECT_EQ(RunStatistics.RunCount, 6u);
+
+  ini.RWAll(true);
+  ini.RWAll(false); // reloaded after: neither the run nor its time twice
+  EXPECT_EQ(RunStatistics.RunCount, 6u);
+  EXPECT_EQ(RunStatistics.RunTimeBase, 1000);
+  ini.RWAll(true);
+  EXPECT_EQ(ini.ReadString(u"Statistics", u"Version", u""), u"1.2.47.24");
+  EXPECT_EQ(ini.ReadNum(u"Statistics", u"RunCount", int64_t(0)), 6);
+  EXPECT_GE(ini.ReadNum(u"Statistics", u"RunTime", int64_t(0)), 1000);
+  EXPECT_GE(ini.ReadNum(u"Statistics", u"WriteBytes", int64_t(0)), 30);
+  ini.UnregisterRW(&owner);
+
+  const auto rows = StatisticsRows();
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].Name, u"Run Count");
+  EXPECT_EQ(rows[0].Value, u"6");
+  EXPECT_EQ(rows[6].Name, u"I/O Write Bytes");
+}
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FreshPaths();
+    OverrideProjectInfo(piWeb, FromUtf8(Server.Base() + "/Lentiva/"));
+    ShellOpenHook = [opened = Opened](const std::u16string& Target, const std::u16string&) {
+      return opened->Open(Target);
+    };
+    Dialog.Answer = mbYes;
+  }
+  void TearDown() override {
+    OverrideProjectInfo(piWeb, u"");
+    ShellOpenHook = nullptr;
+    DonePaths();
+  }
+  void Version(const std::string& Text) { Server.Answer("/Lentiva/version.txt", {200, Text, ""}); }
+
+  test::THttpTestServer Server;
+  test::TLogCapture Log;
+  test::TAnsweringDialog Dialog;
+  std::vector<std::u16string>& Questions = Dialog.Questions;
+  std::shared_ptr<TOpened> Opened = std::make_shared<TOpened>();
+};
+
+TEST_F(UpdateCheckTest, NewerVersionOffersTheDownloadAddress) {
+  Version("1.2.48.0\r\n");
+  EXPECT_EQ(CheckForUpdate(false), ucWebNewer);
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0], u"New version 1.2.48.0 is available. Your version is 1.2.47.24. "
+                          u"Do you want to download it?");
+  const auto opened = Opened->Wait(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], FromUtf8(Server.Base()) + u"/Lentiva/Lentiva.zip");
+
+  Dialog.Answer = mbNo;
+  EXPECT_EQ(CheckForUpdate(false), ucWebNewer);
+  EXPECT_EQ(Server.Requests(), 2);
+  EXPECT_EQ(Opened->Wait(1).size(), 1u);
+}
+
+TEST_F(UpdateCheckTest, OlderAndEqualVersions) {
+  Version("1.2.46.0");
+  EXPECT_EQ(CheckForUpdate(false), ucLocalNewer);
+  EXPECT_EQ(Log.At(mlWarning), std::vector<std::u16string>{u"You are using newer version 1.2.47.24 "
+                                                            u"that version 1.2.46.0 on the web!"});
+  Version("1.2.47.24");
+  EXPECT_EQ(CheckForUpdate(false), ucSame);
+  EXPECT_TRUE(Log.At(mlInformation).empty());
+  EXPECT_EQ(CheckForUpdate(true), ucSame);
+  EXPECT_EQ(Log.At(mlInformation), std::vector<std::u16string>{u"You are using the latest version 1.2.47.24."});
+  EXPECT_TRUE(Questions.empty());
+}
+
+TEST_F(UpdateCheckTest, RedirectIsFollowed) {
+  Server.Answer("/Lentiva/version.txt", {302, "", Server.Base() + "/moved/version.txt"});
+  Server.Answer("/moved/version.txt", {200, "1.2.47.24", ""});
+  EXPECT_EQ(GetWebVersion(FromUtf8(Server.Base()) + u"/Lentiva/"), u"1.2.47.24");
+}
+
+TEST_F(UpdateCheckTest, MissingOrOversizedVersionFileWarns) {
+  EXPECT_EQ(CheckForUpdate(true), ucFailed);
+  Version(std::string(MaxVersionFileSize + 1, '9'));
+  EXPECT_EQ(GetWebVersion(FromUtf8(Server.Base()) + u"/Lentiva/"), u"?");
+  const auto warnings = Log.At(mlWarning);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find(u"404"), std::u16string::npos) << ToUtf8(warnings[0]);
+  EXPECT_NE(warnings[1].find(u"larger than 65536 bytes"), std::u16string::npos) << ToUtf8(warnings[1]);
+  EXPECT_TRUE(Questions.empty());
+}
+
+TEST_F(UpdateCheckTest, ShellFailureIsRetriedWhileTheUserSaysSo) {
+  Opened->Failures = 2;
+  Dialog.Answer = mbRetry;
+  ShellExecuteAsync(u"http://example.invalid/a.zip", u"");
+  EXPECT_EQ(Opened->Wait(3), std::vector<std::u16string>(3, u"http://example.invalid/a.zip"));
+  EXPECT_EQ(Dialog.Questions.size(), 2u);
+}
+
+} // namespace
+} // namespace lentiva
