@@ -1,0 +1,79 @@
+#include "engine/uBurn.h"
+
+#include "engine/uMath.h"
+#include "engine/uPauseGate.h"
+#include "platform/uClock.h"
+
+namespace lentiva {
+
+std::atomic<bool> Running{false};
+std::atomic<int32_t> BurnShare{0};
+std::atomic<int32_t> IdleTime{0};
+std::atomic<uint32_t> FreezeLimit{5000};
+std::atomic<int64_t> LastMessageTime{0};
+std::atomic<int32_t> ActiveBurners{0};
+std::function<void()> AbortProcess;
+
+int32_t IdleTimeFromShare(int32_t B) {
+  if (B >= 1000) return 0;
+  if (B <= 0) return 100;
+  const int32_t idle = (1000 - B) / 10;
+  return idle > 5 ? idle : 5;
+}
+
+int64_t BurnTicks(int32_t B, int32_t Idle, int64_t Frequency) {
+  int64_t ticks = Frequency;
+  if (B < 1000) ticks = RoundDiv(int64_t(B) * Idle * Frequency, (1000 - int64_t(B)) * 1000);
+  return ticks > Frequency ? Frequency : ticks < 0 ? 0 : ticks;
+}
+
+long double BurnSeconds(int32_t B, int32_t Idle) {
+  if (B >= 1000) return 1;
+  return B * 0.001L * Idle / (1000 - B);
+}
+
+void StampMessageTime() {
+  LastMessageTime.store(PerformanceCounter(), std::memory_order_relaxed);
+}
+
+void TMyCommand::Execute() {
+  ActiveBurners.fetch_add(1);
+  try {
+    Burn();
+  } catch (...) {
+    Leave();
+    throw;
+  }
+  Leave();
+}
+
+void TMyCommand::Burn() {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  // A pool being destroyed ends its workers too, whatever Running says.
+  while (Running.load(relaxed) && !Terminated()) {
+    if (!PassPauseGate()) break;
+    const int32_t idle = IdleTime.load(relaxed);
+    const uint32_t sleep = idle > 0 ? uint32_t(idle) : 0;
+    if (CurrentPauseGate) {
+      if (!CurrentPauseGate->Sleep(sleep)) break;
+    } else {
+      Sleep(sleep);
+    }
+    const int64_t frequency = PerformanceFrequency.load(relaxed);
+    BusyWait(BurnTicks(BurnShare.load(relaxed), IdleTime.load(relaxed), frequency));
+    const int64_t limit = int64_t(FreezeLimit.load(relaxed)) * frequency / 1000;
+    if (TimeSince(LastMessageTime.load(relaxed)) > limit) Running.store(false, relaxed);
+  }
+}
+
+void TMyCommand::Leave() {
+  // The value returned by the decrement decides, so exactly one worker of a
+  // run reports its end.
+  if (ActiveBurners.fetch_sub(1) != 1) return;
+  Synchronize([this] {
+    // Once the pool is being destroyed, so is the window that would show it.
+    if (!Terminated() && AbortProcess) AbortProcess();
+  });
+}
+
+} // namespace lentiva

@@ -1,0 +1,329 @@
+#include "engine/uThreadPool.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <typeinfo>
+
+#include <pthread.h>
+
+#include "engine/uMath.h"
+#include "engine/uPauseGate.h"
+#include "framework/uLog.h"
+#include "platform/uClock.h"
+#include "platform/uPriority.h"
+#include "platform/uUnicode.h"
+#include "sysinfo/uSysInfo.h"
+
+namespace lentiva {
+
+namespace {
+// How long destruction waits for busy workers before leaving them to finish.
+constexpr int64_t ShutdownWaitMs = 5000;
+} // namespace
+
+// What a pool shares with its workers. The workers co-own it, so a worker
+// that outlives its pool never touches freed memory.
+struct TPoolCore {
+  struct TSlot {
+    TOneThread* Thread = nullptr;
+    clockid_t Clock{};
+    bool HasClock = false;
+  };
+
+  std::mutex Lock; // guards Slots and WakeGeneration
+  std::condition_variable Wake;
+  uint64_t WakeGeneration = 0;
+  std::vector<TSlot> Slots; // slot i holds the worker numbered i
+  std::atomic<int32_t> MaxThreads{1};
+  std::atomic<int32_t> RunThreads{0};
+  std::atomic<int32_t> Working{0};
+  std::atomic<bool> Terminated{false};
+  TPauseGate Gate;
+  TThreadPool* Pool = nullptr; // read and written in the user-interface thread only
+
+  uint64_t Generation() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return WakeGeneration;
+  }
+
+  // Wakes every idle worker so that it looks at the queue again.
+  void WakeIdle() {
+    std::lock_guard<std::mutex> lock(Lock);
+    ++WakeGeneration;
+    Wake.notify_all();
+  }
+
+  // An idle worker waits here until the pool wakes it after Seen.
+  void WaitForWake(uint64_t Seen) {
+    std::unique_lock<std::mutex> lock(Lock);
+    Wake.wait(lock, [&] { return WakeGeneration != Seen || Terminated.load(); });
+  }
+
+  void Leave(int32_t Id, const TOneThread* Thread) {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (Id >= 0 && Id < int32_t(Slots.size()) && Slots[Id].Thread == Thread) Slots[Id] = TSlot();
+    RunThreads.fetch_sub(1);
+  }
+};
+
+// ---- TCommand ---------------------------------------------------------------
+
+bool TCommand::Terminated() const {
+  return Thread && Thread->Terminated();
+}
+
+bool TCommand::Synchronize(const TProcedure& Proc) {
+  return Thread ? Thread->Synchronize(Proc) : lentiva::Synchronize(Proc);
+}
+
+// ---- TOneThread -------------------------------------------------------------
+
+TOneThread::TOneThread(std::shared_ptr<TPoolCore> Core, int32_t Id)
+    : FId(Id), FCore(std::move(Core)) {}
+
+bool TOneThread::Terminated() const {
+  return FCore->Terminated.load();
+}
+
+bool TOneThread::Synchronize(const TProcedure& Proc) {
+  return lentiva::Synchronize(Proc);
+}
+
+void TOneThread::TakeCommand() {
+  TThreadPool* pool = FCore->Pool;
+  Command = pool ? pool->TakeFirst() : nullptr;
+}
+
+void TOneThread::Execute() {
+  TPoolCore& core = *FCore;
+  CurrentPauseGate = &core.Gate;
+  SetThreadPriorityLower();
+  try {
+    while (FId < core.MaxThreads.load() && !core.Terminated.load()) {
+      if (!core.Gate.Pass()) break;
+      const uint64_t seen = core.Generation();
+      Command = nullptr;
+      if (!Synchronize([this] { TakeCommand(); })) break; // the user interface is gone
+      if (!Command) {
+        core.WaitForWake(seen);
+        continue;
+      }
+      core.Working.fetch_add(1);
+      Command->Thread = this;
+      try {
+        Command->Execute();
+      } catch (...) {
+        core.Working.fetch_sub(1);
+        delete Command;
+        Command = nullptr;
+        throw;
+      }
+      core.Working.fetch_sub(1);
+      delete Command;
+      Command = nullptr;
+    }
+  } catch (const std::exception& e) {
+    LogAdd(u"Worker thread " + FromUtf8(std::to_string(FId)) + u" ended by an exception: " +
+               FromUtf8(e.what()),
+           mlError);
+  } catch (...) {
+    LogAdd(u"Worker thread " + FromUtf8(std::to_string(FId)) + u" ended by an exception", mlError);
+  }
+  CurrentPauseGate = nullptr;
+  core.Leave(FId, this);
+}
+
+// ---- TThreadPool ------------------------------------------------------------
+
+TThreadPool::TThreadPool() : FCore(std::make_shared<TPoolCore>()), FQueue(new TQueue) {
+  FCore->Pool = this;
+  const int32_t processors = SysInfo.LogicalProcessorCount;
+  FCore->MaxThreads.store(processors > 0 ? processors : GetProcessorCount());
+}
+
+TThreadPool::~TThreadPool() {
+  TPoolCore& core = *FCore;
+  core.Terminated.store(true);
+  core.Pool = nullptr;
+  core.Gate.Cancel();
+  core.WakeIdle();
+  FQueue->Clear();
+  const auto ended = [&] { return core.RunThreads.load() == 0; };
+  bool done;
+  if (IsUIThread()) {
+    done = PumpMessagesUntil(ended, ShutdownWaitMs);
+  } else {
+    const int64_t start = MonotonicNanoseconds();
+    while (!(done = ended()) && MonotonicNanoseconds() - start < ShutdownWaitMs * 1000000) Sleep(1);
+  }
+  if (!done)
+    LogAdd(FromUtf8(std::to_string(core.RunThreads.load())) +
+               u" worker threads still busy when their pool was destroyed; they end on their own",
+           mlWarning);
+}
+
+void TThreadPool::AddCommand(TCommand* Command) {
+  if (!Command) return;
+  FQueue->Add(Command);
+  WakeUp();
+}
+
+void TThreadPool::RandomizeCommands() {
+  const int32_t count = FQueue->Count();
+  if (count < 2) return;
+  for (int32_t i = 0; i < count; ++i) FQueue->Swap(i, RandomBelow(count));
+}
+
+namespace {
+
+// Sorts Keys ascending and Indexes along with them.
+void QuickSortIndexes(int32_t* Keys, int32_t* Indexes, int32_t Low, int32_t High) {
+  while (Low < High) {
+    const int32_t pivot = Keys[Low + (High - Low) / 2];
+    int32_t i = Low, j = High;
+    while (i <= j) {
+      while (Keys[i] < pivot) ++i;
+      while (Keys[j] > pivot) --j;
+      if (i <= j) {
+        std::swap(Keys[i], Keys[j]);
+        std::swap(Indexes[i], Indexes[j]);
+        ++i;
+        --j;
+      }
+    }
+    // Recurse into the smaller half, loop on the larger: bounded stack depth.
+    if (j - Low < High - i) {
+      QuickSortIndexes(Keys, Indexes, Low, j);
+      Low = i;
+    } else {
+      QuickSortIndexes(Keys, Indexes, i, High);
+      High = j;
+    }
+  }
+}
+
+} // namespace
+
+void TThreadPool::SortCommands(std::vector<int32_t>& A) {
+  const int32_t count = FQueue->Count(), length = int32_t(A.size());
+  // More keys than items would refer to items that are not there.
+  if (length == 0 || length > count) return;
+  std::vector<int32_t> indexes(length);
+  FillIndexes(indexes.data(), length);
+  QuickSortIndexes(A.data(), indexes.data(), 0, length - 1);
+  const int32_t first = count - length;
+  auto sorted = std::make_unique<TQueue>();
+  for (int32_t i = 0; i < first; ++i) sorted->Add(FQueue->GetObject(i));
+  for (int32_t j : indexes) sorted->Add(FQueue->GetObject(first + j));
+  for (int32_t i = 0; i < count; ++i) FQueue->ReplaceObject(i, nullptr);
+  FQueue = std::move(sorted);
+}
+
+void TThreadPool::Clear() {
+  FQueue->Clear();
+}
+
+void TThreadPool::Pause() {
+  FCore->Gate.Close();
+}
+
+void TThreadPool::Resume() {
+  FCore->Gate.Open();
+}
+
+bool TThreadPool::Paused() const {
+  return FCore->Gate.IsClosed();
+}
+
+int32_t TThreadPool::MaxThreads() const {
+  return FCore->MaxThreads.load();
+}
+
+void TThreadPool::SetMaxThreads(int32_t Value) {
+  if (Value == FCore->MaxThreads.load()) return;
+  FCore->MaxThreads.store(Value);
+  WakeUp();
+}
+
+int32_t TThreadPool::RunThreads() const {
+  return FCore->RunThreads.load();
+}
+
+int32_t TThreadPool::Working() const {
+  return FCore->Working.load();
+}
+
+bool TThreadPool::HasThread(int32_t Id) const {
+  std::lock_guard<std::mutex> lock(FCore->Lock);
+  return Id >= 0 && Id < int32_t(FCore->Slots.size()) && FCore->Slots[Id].Thread;
+}
+
+std::vector<int64_t> TThreadPool::WorkerCPUTimes() const {
+  std::vector<int64_t> times;
+  // A worker clears its slot under the lock before it ends, so every clock
+  // read here belongs to a live thread.
+  std::lock_guard<std::mutex> lock(FCore->Lock);
+  for (const TPoolCore::TSlot& slot : FCore->Slots) {
+    if (!slot.Thread || !slot.HasClock) continue;
+    timespec t;
+    if (clock_gettime(slot.Clock, &t) == 0)
+      times.push_back(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec);
+  }
+  return times;
+}
+
+void TThreadPool::WakeUp() {
+  const int32_t working = FCore->Working.load(), running = FCore->RunThreads.load();
+  if (working < running) FCore->WakeIdle();
+  if (running - working < FQueue->Count()) StartThreads(FQueue->Count() + working);
+}
+
+void TThreadPool::StartThreads(int32_t N) {
+  TPoolCore& core = *FCore;
+  const int32_t max = core.MaxThreads.load();
+  if (N < 1) N = 1;
+  if (N > max) N = max;
+  std::lock_guard<std::mutex> lock(core.Lock);
+  if (core.RunThreads.load() >= N) return;
+  // The array only grows: workers above a lowered limit still clear their
+  // slots when they end.
+  if (int32_t(core.Slots.size()) < N) core.Slots.resize(size_t(N));
+  // A new worker takes the lowest free number, so numbers stay unique after a
+  // worker has ended by an exception.
+  for (int32_t i = 0; i < N && core.RunThreads.load() < N; ++i) {
+    if (core.Slots[i].Thread) continue;
+    auto* worker = new TOneThread(FCore, i);
+    try {
+      std::thread thread([worker] {
+        worker->Execute();
+        delete worker;
+      });
+      TPoolCore::TSlot& slot = core.Slots[i];
+      slot.Thread = worker;
+      slot.HasClock = pthread_getcpuclockid(thread.native_handle(), &slot.Clock) == 0;
+      core.RunThreads.fetch_add(1);
+      thread.detach();
+    } catch (const std::system_error& e) {
+      delete worker;
+      LogAdd(u"Cannot start a worker thread: " + FromUtf8(e.what()), mlError);
+      return;
+    }
+  }
+}
+
+TCommand* TThreadPool::TakeFirst() {
+  TObject* first = FQueue->GetAndDeleteFirst();
+  if (!first) return nullptr;
+  auto* command = dynamic_cast<TCommand*>(first);
+  if (!command) {
+    delete first;
+    throw std::bad_cast();
+  }
+  return command;
+}
+
+} // namespace lentiva

@@ -1,0 +1,29 @@
+#pragma once
+// Process priority classes and the burn threads' lowered priority.
+//
+// Linux has no process-wide priority class: the class is applied to every
+// thread of the process. Normal is nice 0, High nice -10 and Real Time the
+// round-robin real-time policy. Each thread keeps its offset from the main
+// thread, so a thread one step below normal stays one step below in every
+// class (one nice step higher, or one real-time priority lower).
+#include <cstdint>
+#include <string>
+
+namespace lentiva {
+
+enum TPriorityClass : uint8_t { pcNormal, pcHigh, pcRealTime };
+constexpr int PriorityClassCount = 3;
+extern const char16_t* const PriorityClassNames[PriorityClassCount];
+
+// Applies Class to every thread of the process. When the system refuses (no
+// permission) nothing is changed, the result is false and Error says why.
+bool SetProcessPriorityClass(TPriorityClass Class, std::u16string& Error);
+
+// The class the main thread runs at.
+TPriorityClass GetProcessPriorityClass();
+
+// Puts the calling thread one step below the main thread's priority. Lowering
+// one's own priority is never refused; false only when the system fails.
+bool SetThreadPriorityLower();
+
+} // namespace lentiva

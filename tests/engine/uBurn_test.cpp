@@ -1,0 +1,138 @@
+#include "engine/uBurn.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "engine/uMath.h"
+#include "engine/uThreadPool.h"
+#include "platform/uClock.h"
+#include "platform/uUIPort.h"
+
+using namespace lentiva;
+
+TEST(DutyRules, IdleAndBurnPerCycle) {
+  struct Case {
+    int32_t Share, Idle;
+    int64_t BurnMicroseconds; // at a nanosecond counter
+  };
+  const Case cases[] = {
+      {500, 50, 50000},  {100, 90, 10000},  {950, 5, 95000},    {995, 5, 995000},
+      {996, 5, 1000000}, {999, 5, 1000000}, {1000, 0, 1000000}, {1200, 0, 1000000},
+      {0, 100, 0},       {-7, 100, 0},      {900, 10, 90000},   {949, 5, 93039},
+  };
+  const int64_t f = 1000000000;
+  for (const Case& c : cases) {
+    EXPECT_EQ(IdleTimeFromShare(c.Share), c.Idle) << c.Share;
+    EXPECT_NEAR(double(BurnTicks(c.Share, c.Idle, f)), double(c.BurnMicroseconds) * 1000, 500)
+        << c.Share;
+  }
+  // A share of 1: about 0.1 ms, rounded to the nearest tick.
+  EXPECT_EQ(BurnTicks(1, 99, f), RoundDiv(int64_t(99) * f, int64_t(999000)));
+  EXPECT_EQ(BurnTicks(1, 99, 1000), 0);
+  EXPECT_EQ(BurnTicks(100, 90, 1000), 10);
+  EXPECT_EQ(BurnTicks(999, 5, 1000), 1000); // the cap follows the frequency
+
+  // The displayed burn time is not capped.
+  EXPECT_EQ(BurnSeconds(1000, 0), 1.0L);
+  EXPECT_NEAR(double(BurnSeconds(999, 5)), 4.995, 1e-12);
+  EXPECT_NEAR(double(BurnSeconds(500, 50)), 0.05, 1e-15);
+  EXPECT_EQ(BurnSeconds(0, 100), 0.0L);
+}
+
+namespace {
+
+class BurnTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitUIPort();
+    Aborts = 0;
+    AbortProcess = [this] { ++Aborts; };
+    BurnShare = 100;
+    IdleTime = IdleTimeFromShare(100);
+    FreezeLimit = 60000;
+    StampMessageTime();
+  }
+  void TearDown() override {
+    Running = false;
+    AbortProcess = nullptr;
+  }
+  static void Await(const std::function<bool()>& Done) {
+    ASSERT_TRUE(PumpMessagesUntil(Done, 15000));
+  }
+  static int64_t Sum(const std::vector<int64_t>& Times) {
+    int64_t s = 0;
+    for (int64_t t : Times) s += t;
+    return s;
+  }
+  int Aborts = 0; // touched only in this (the user-interface) thread
+};
+
+} // namespace
+
+TEST_F(BurnTest, AWorkerTakenAfterTheRunEndedLeavesAtOnceAndReports) {
+  Running = false;
+  TMyCommand late;
+  late.Execute();
+  EXPECT_EQ(ActiveBurners.load(), 0);
+  EXPECT_EQ(Aborts, 1);
+}
+
+TEST_F(BurnTest, StoppingSeveralWorkersReportsTheEndOnce) {
+  TThreadPool pool;
+  pool.SetMaxThreads(3);
+  Running = true;
+  for (int i = 0; i < 3; ++i) pool.AddCommand(new TMyCommand);
+  Await([&] { return ActiveBurners.load() == 3; });
+  PumpMessagesUntil([] { return false; }, 150);
+  Running = false;
+  Await([&] { return ActiveBurners.load() == 0 && Aborts > 0; });
+  PumpMessagesUntil([] { return false; }, 100);
+  EXPECT_EQ(Aborts, 1);
+}
+
+TEST_F(BurnTest, WatchdogEndsTheRunWhenMessagesStopAndHonoursANewLimit) {
+  TThreadPool pool;
+  pool.SetMaxThreads(2);
+  Running = true;
+  for (int i = 0; i < 2; ++i) pool.AddCommand(new TMyCommand);
+  Await([&] { return ActiveBurners.load() == 2; });
+  // Nobody stamps the message time from here on; the 60 s limit holds.
+  PumpMessagesUntil([] { return false; }, 400);
+  EXPECT_TRUE(Running.load());
+  EXPECT_EQ(Aborts, 0);
+  // Lowered during the run, the limit applies from the next cycle on.
+  FreezeLimit = 200;
+  Await([&] { return !Running.load() && ActiveBurners.load() == 0 && Aborts == 1; });
+}
+
+TEST_F(BurnTest, APausedPoolUsesNoProcessorTime) {
+  auto pool = std::make_unique<TThreadPool>();
+  pool->SetMaxThreads(2);
+  BurnShare = 1000; // one-second burns: a pause must hold them mid-burn
+  IdleTime = 0;
+  Running = true;
+  for (int i = 0; i < 2; ++i) pool->AddCommand(new TMyCommand);
+  Await([&] { return ActiveBurners.load() == 2 && Sum(pool->WorkerCPUTimes()) > 50000000; });
+
+  pool->Pause();
+  PumpMessagesUntil([] { return false; }, 50); // let the workers reach their gate
+  const int64_t before = Sum(pool->WorkerCPUTimes());
+  PumpMessagesUntil([] { return false; }, 500);
+  const int64_t paused = Sum(pool->WorkerCPUTimes()) - before;
+  // Two burning threads would use up to a second here.
+  EXPECT_LT(paused, 100000000) << paused;
+  EXPECT_EQ(Aborts, 0);
+
+  pool->Resume();
+  const int64_t resumed = Sum(pool->WorkerCPUTimes());
+  Await([&] { return Sum(pool->WorkerCPUTimes()) - resumed > 50000000; });
+
+  // Destroying a paused pool in the middle of a burn ends its workers; the
+  // window that would show the end is going too, so nothing is reported.
+  pool->Pause();
+  pool.reset();
+  EXPECT_EQ(ActiveBurners.load(), 0);
+  EXPECT_EQ(Aborts, 0);
+}
