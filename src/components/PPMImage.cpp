@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "components/uPixelOps.h"
+#include "engine/uMath.h"
 #include "expr/uDParser.h"
 
 namespace lentiva {
@@ -73,7 +73,7 @@ void TPPMImage::LoadFromStream(TMemoryStream& Stream) {
   auto scale = [maxValue](int32_t v) -> uint32_t {
     if (maxValue == 255) return uint32_t(v);
     if (maxValue == 0) return 0;
-    return uint32_t(pixelops::RoundDiv<int64_t>(int64_t(v) * 255, maxValue));
+    return uint32_t(RoundDiv(int64_t(v) * 255, int64_t(maxValue)));
   };
   const size_t sampleBytes = maxValue > 255 ? 2 : 1;
   size_t pos = size_t(parser.BufferIndex());
