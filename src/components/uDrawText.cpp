@@ -112,8 +112,8 @@ bool DrawTextLine(QPainter& Canvas, const QRect& Rect, const std::u16string& Tex
   return line != Text;
 }
 
-bool DrawWrappedText(QPainter& Canvas, const QRect& Rect, TAlignment Alignment, int Depth,
-                     bool Wrap, const std::u16string& Text, TTextLayout Layout) {
+std::vector<std::u16string> WrapTextLines(const QPainter& Canvas, const QRect& Rect, bool Wrap,
+                                          const std::u16string& Text) {
   const int lineHeight = std::max(QFontMetrics(Canvas.font()).height(), 1);
   const int room = Rect.height() / lineHeight;
   std::vector<std::u16string> lines;
@@ -149,6 +149,13 @@ bool DrawWrappedText(QPainter& Canvas, const QRect& Rect, TAlignment Alignment, 
       break;
     }
   }
+  return lines;
+}
+
+bool DrawWrappedText(QPainter& Canvas, const QRect& Rect, TAlignment Alignment, int Depth,
+                     bool Wrap, const std::u16string& Text, TTextLayout Layout) {
+  const int lineHeight = std::max(QFontMetrics(Canvas.font()).height(), 1);
+  const std::vector<std::u16string> lines = WrapTextLines(Canvas, Rect, Wrap, Text);
   const int total = int(lines.size()) * lineHeight;
   int y = Rect.top();
   if (Layout == tlBottom) y = Rect.bottom() - total + 1;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "components/uDrawStyle.h"
 
@@ -34,6 +35,10 @@ std::u16string CutText(const QPainter& Canvas, const std::u16string& Text, int W
 // Rectangles are inclusive (Right and Bottom are pixels of it).
 bool DrawTextLine(QPainter& Canvas, const QRect& Rect, const std::u16string& Text,
                   TAlignment Alignment, int Depth);
+// The lines DrawWrappedText draws: hard breaks always, soft ones at blanks
+// (or inside a word without one) while Wrap is set and room is left.
+std::vector<std::u16string> WrapTextLines(const QPainter& Canvas, const QRect& Rect, bool Wrap,
+                                          const std::u16string& Text);
 bool DrawWrappedText(QPainter& Canvas, const QRect& Rect, TAlignment Alignment, int Depth,
                      bool Wrap, const std::u16string& Text, TTextLayout Layout);
 void DrawShadowText(QPainter& Canvas, int X, int Y, const std::u16string& Text, TColor TextColor,
