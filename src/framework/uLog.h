@@ -1,25 +1,78 @@
 #pragma once
-// The program's log. Every Part logs through LogAdd and tests IsLogged before
-// composing costly debug lines; both do nothing while AppLog does not exist.
+// The program's log: one tab-separated UTF-8 line per event. Every part logs
+// through LogAdd and tests IsLogged before composing costly debug lines; both
+// do nothing while AppLog does not exist.
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 
-#include "util/uTypes.h"
+#include "framework/uLogger.h"
 
 namespace lentiva {
 
-// The abstract logger; TLog writes the program's log file.
-class TLogger : public TObject {
+class TFile;
+
+// Above this size a log is renamed with its last date and a new one begun.
+constexpr int64_t MaxLogSize = 4194304;
+// The names tried when the log file is in use: X.log, X1.log, X12.log, ...
+constexpr int LogNameAttempts = 9;
+
+class TLog : public TLogger {
 public:
-  virtual void Add(const std::u16string& Line, TMessageLevel MessageLevel) = 0;
-  virtual void Add(double MessageDateTime, const std::u16string& Line,
-                   TMessageLevel MessageLevel) = 0;
-  virtual TMessageLevel LoggingLevel() const = 0;
+  // Opens or creates the file (or a fallback name), rotates a large one,
+  // writes the header to an empty one and adds "Started Version ...".
+  TLog(const std::u16string& FileName, TMessageLevel LogLevel, bool DirectWrite);
+  // Adds "Finished", flushes and closes.
+  ~TLog() override;
+
+  void Add(const std::u16string& Line, TMessageLevel MessageLevel) override;
+  void Add(double LogTime, const std::u16string& Line, TMessageLevel MessageLevel) override;
+  TMessageLevel LoggingLevel() const override { return FLoggingLevel; }
+  void SetLoggingLevel(TMessageLevel Level) { FLoggingLevel = Level; }
+  // Writes buffered lines and asks the system to put the file on disk.
+  void Flush();
+  // The file actually opened; empty when none could be.
+  const std::u16string& FileName() const { return FFileName; }
+
+private:
+  std::string FData; // buffered UTF-8 text
+  std::u16string FFileName;
+  std::unique_ptr<TFile> FFile;
+  bool FDirectWrite;
+  std::atomic<TMessageLevel> FLoggingLevel;
+  // Adding an entry (level check, forming, writing) is one step under it, so
+  // lines of two threads never mix.
+  std::mutex FLock;
+
+  bool OpenFile();
+  void Rotate();
+  void WriteText(const std::string& Text);
 };
 
-// The application log; null until the log is started.
+// The application log; null until the log is started. Tests may install
+// their own logger here.
 extern TLogger* AppLog;
 
 void LogAdd(const std::u16string& Line, TMessageLevel MessageLevel);
 bool IsLogged(TMessageLevel MessageLevel);
+
+// Creates the log folder, migrates a log of an older version from the program
+// folder and creates AppLog on LogFileName.
+void InitLog();
+// Frees AppLog (it writes "Finished").
+void DoneLog();
+
+// The escaped form: no tab or line break remains, so an entry is one line.
+// Strict also escapes every character outside 32..127.
+std::u16string AddEscape(const std::u16string& Text, bool Strict = false);
+std::u16string RemoveEscape(const std::u16string& Text);
+
+// The level named by the "Log" command-line value.
+TMessageLevel LogLevelFromText(const std::u16string& Value);
+// The "Log" parameter's handler: sets the level of AppLog.
+void LogLevelParam(const std::u16string& Value);
+// "Logging level: Log[Confirmation|Debug|...|None]".
+std::u16string LogParamDescription();
 
 } // namespace lentiva

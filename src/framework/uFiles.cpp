@@ -1,0 +1,669 @@
+#include "framework/uFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <locale.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "expr/uOutputFormat.h"
+#include "framework/uLog.h"
+#include "framework/uMsg.h"
+#include "framework/uProjectInfo.h"
+#include "platform/uUnicode.h"
+#include "util/uDateTime.h"
+#include "util/uStrings.h"
+
+extern char** environ;
+
+namespace lentiva {
+
+std::u16string StartDir;
+std::u16string ExeFileName;
+std::u16string ProgramDir;
+std::u16string GraphicsDir;
+std::u16string SoundsDir;
+std::u16string DataDir;
+std::u16string SystemDir;
+std::u16string WindowsDir;
+std::u16string ProgramFilesDir;
+std::u16string TempDir;
+std::u16string ProgramTempDir;
+std::u16string AppDataDir;
+std::u16string UserDataDir;
+bool UserDataExisted = false;
+std::u16string SettingsFileName;
+std::u16string LogFileName;
+std::vector<TStringPair> EnvironmentVariables;
+
+namespace {
+
+bool PathsDone = false;
+
+std::u16string EnvValue(const char* Name) {
+  const char* v = std::getenv(Name);
+  return v ? FromUtf8(v) : std::u16string();
+}
+
+bool IsDir(const std::string& Path) {
+  struct stat st;
+  return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& Path) {
+  struct stat st;
+  return stat(Path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::u16string NamePart(const std::u16string& Path) {
+  const auto slash = Path.rfind(u'/');
+  return slash == std::u16string::npos ? Path : Path.substr(slash + 1);
+}
+
+// Position of the extension's dot, or npos. A leading dot names a hidden
+// file and is not an extension.
+size_t ExtPos(const std::u16string& FileName) {
+  const auto slash = FileName.rfind(u'/');
+  const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+  const auto dot = FileName.rfind(u'.');
+  if (dot == std::u16string::npos || dot <= nameStart) return std::u16string::npos;
+  if (FileName.compare(nameStart, std::u16string::npos, u"..") == 0) return std::u16string::npos;
+  return dot;
+}
+
+std::u16string Quote(const std::u16string& S) { return u"\"" + S + u"\""; }
+
+} // namespace
+
+std::u16string ProgramInternalName() {
+  std::u16string name = GetProjectInfo(piInternalName);
+  return name.empty() ? DelFileExt(NamePart(ExeFileName)) : name;
+}
+
+namespace {
+
+std::u16string CompanyName() {
+  std::u16string name = GetProjectInfo(piCompanyName);
+  return name.empty() ? u"Mirtola" : name;
+}
+
+// The program's folder in a shared temporary folder: ours alone, or refused.
+std::u16string PrivateTempDir(const std::u16string& Dir) {
+  std::string p = SysPath(Dir);
+  p.pop_back();
+  if (mkdir(p.c_str(), 0700) == 0) return Dir;
+  if (errno != EEXIST) {
+    IOError(Dir, errno);
+    return Dir;
+  }
+  struct stat st;
+  const char16_t* refused = nullptr;
+  if (lstat(p.c_str(), &st) != 0)
+    refused = u"cannot be examined";
+  else if (S_ISLNK(st.st_mode))
+    refused = u"is a link";
+  else if (!S_ISDIR(st.st_mode))
+    refused = u"is not a folder";
+  else if (st.st_uid != geteuid())
+    refused = u"belongs to another user";
+  if (refused) {
+    IOError(Dir, u"The program's temporary folder " + std::u16string(refused) +
+                     u" and is not used");
+    return u"";
+  }
+  if ((st.st_mode & 077) != 0) chmod(p.c_str(), 0700);
+  return Dir;
+}
+
+void ReadEnvironment() {
+  EnvironmentVariables.clear();
+  if (!environ) {
+    Warning(u"GetEnvironmentStrings failed (%1)", {ErrorCodeText(errno)});
+    return;
+  }
+  for (char** e = environ; *e && **e; ++e) {
+    const std::u16string entry = FromUtf8(*e);
+    const auto eq = entry.find(u'=');
+    if (eq == std::u16string::npos)
+      EnvironmentVariables.push_back({entry, u""});
+    else
+      EnvironmentVariables.push_back({entry.substr(0, eq), entry.substr(eq + 1)});
+  }
+}
+
+// Variables that name a folder of this user or system; lists (PATH) and the
+// shell's current folders (which change from start to start) are left out.
+bool IsFolderVariable(const TStringPair& V) {
+  return !V.Name.empty() && V.Value.size() > 1 && V.Value[0] == u'/' &&
+         V.Value.find(u':') == std::u16string::npos && V.Name != u"PWD" && V.Name != u"OLDPWD";
+}
+
+} // namespace
+
+std::string SysPath(const std::u16string& Path) { return ToUtf8(Path); }
+
+void InitPaths(const std::u16string& ProgramFile) {
+  if (PathsDone) return;
+  PathsDone = true;
+  char buf[PATH_MAX];
+  StartDir = getcwd(buf, sizeof buf) ? AddPathDelimiter(FromUtf8(buf)) : u"/";
+  if (!ProgramFile.empty()) {
+    ExeFileName = ProgramFile[0] == u'/' ? ProgramFile : StartDir + ProgramFile;
+  } else {
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    ExeFileName = n > 0 ? FromUtf8(std::string(buf, size_t(n))) : u"";
+  }
+  const auto slash = ExeFileName.rfind(u'/');
+  ProgramDir = slash == std::u16string::npos ? StartDir : ExeFileName.substr(0, slash + 1);
+  GraphicsDir = ProgramDir + u"Graphics/";
+  SoundsDir = ProgramDir + u"Sounds/";
+  DataDir = ProgramDir + u"Data/";
+  // No system or Windows folder here: the nearest equivalents.
+  SystemDir = u"/usr/bin/";
+  WindowsDir = u"/";
+  ProgramFilesDir = ProgramDir;
+
+  TempDir = AddPathDelimiter(EnvValue("TMPDIR"));
+  if (TempDir.empty()) TempDir = u"/tmp/";
+  const std::u16string internal = ProgramInternalName();
+  ProgramTempDir = PrivateTempDir(TempDir + u"_" + internal + u"_" +
+                                  FromUtf8(std::to_string(geteuid())) + u"/");
+
+  AppDataDir = AddPathDelimiter(EnvValue("XDG_CONFIG_HOME"));
+  if (AppDataDir.empty()) {
+    std::u16string home = EnvValue("HOME");
+    if (home.empty())
+      if (const passwd* pw = getpwuid(geteuid())) home = FromUtf8(pw->pw_dir);
+    AppDataDir = AddPathDelimiter(home) + u".config/";
+  }
+  UserDataDir = AppDataDir + CompanyName() + u"/" + internal + u"/";
+  UserDataExisted = IsDir(SysPath(UserDataDir));
+  if (!UserDataExisted) CreateDirs(UserDataDir);
+
+  ReadEnvironment();
+
+  const std::u16string portable = ProgramDir + internal + u".ini";
+  if (IsFile(SysPath(portable))) {
+    SettingsFileName = portable;
+    LogFileName = ProgramDir + u"Log/" + internal + u".log";
+  } else {
+    SettingsFileName = UserDataDir + internal + u".ini";
+    LogFileName = UserDataDir + u"Log/" + internal + u".log";
+  }
+}
+
+void DonePaths() {
+  for (auto* s : {&StartDir, &ExeFileName, &ProgramDir, &GraphicsDir, &SoundsDir, &DataDir,
+                  &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir, &ProgramTempDir,
+                  &AppDataDir, &UserDataDir, &SettingsFileName, &LogFileName})
+    s->clear();
+  UserDataExisted = false;
+  EnvironmentVariables.clear();
+  PathsDone = false;
+}
+
+std::u16string ShortDir(const std::u16string& Path) {
+  std::u16string result = Path;
+  // File names are case-sensitive here, so the program folder must match exactly.
+  if (!ProgramDir.empty() && StartStr(ProgramDir, result)) result.erase(0, ProgramDir.size());
+  for (const auto& v : EnvironmentVariables) {
+    if (!IsFolderVariable(v) || !StartStr(v.Value, result)) continue;
+    // Only a whole leading folder is replaced, never part of a name.
+    const size_t n = v.Value.size();
+    if (v.Value.back() != u'/' && n < result.size() && result[n] != u'/') continue;
+    result.replace(0, n, u"%" + v.Name + u"%");
+  }
+  return result;
+}
+
+std::u16string ExpandDir(const std::u16string& Path) {
+  std::u16string s = Path;
+  size_t i = 0;
+  for (;;) {
+    const auto open = s.find(u'%', i);
+    if (open == std::u16string::npos) break;
+    const auto close = s.find(u'%', open + 1);
+    if (close == std::u16string::npos) break;
+    const std::u16string name = s.substr(open + 1, close - open - 1);
+    const char* value = name.empty() ? nullptr : std::getenv(ToUtf8(name).c_str());
+    if (value) {
+      const std::u16string v = FromUtf8(value);
+      s.replace(open, close - open + 1, v);
+      i = open + v.size();
+    } else {
+      i = close; // the closing "%" may open the next name
+    }
+  }
+  return s;
+}
+
+std::u16string FullDir(const std::u16string& Path) {
+  if (Path.empty()) return ProgramDir;
+  const std::u16string p = ExpandDir(Path);
+  return !p.empty() && p[0] == u'/' ? p : ProgramDir + p;
+}
+
+std::u16string DelFileExt(const std::u16string& FileName) {
+  const auto dot = ExtPos(FileName);
+  return dot == std::u16string::npos ? FileName : FileName.substr(0, dot);
+}
+
+std::u16string AddAfterName(const std::u16string& FileName, const std::u16string& Text) {
+  const auto dot = ExtPos(FileName);
+  if (dot == std::u16string::npos) return FileName + Text;
+  return FileName.substr(0, dot) + Text + FileName.substr(dot);
+}
+
+bool ParentDir(std::u16string& Dir) {
+  if (Dir.size() < 2) return false;
+  const auto slash = Dir.rfind(u'/', Dir.size() - 2);
+  if (slash == std::u16string::npos) return false;
+  Dir.resize(slash + 1);
+  return true;
+}
+
+std::u16string RealPath(const std::u16string& Path) {
+  if (Path.size() < 2 || Path[0] != u'/') return Path;
+  char* real = realpath(SysPath(Path).c_str(), nullptr);
+  if (!real) return Path;
+  std::u16string result = FromUtf8(real);
+  free(real);
+  if (Path.back() == u'/') result = AddPathDelimiter(result);
+  return result;
+}
+
+bool SameFileName(const std::u16string& A, const std::u16string& B) {
+  return RealPath(A) == RealPath(B);
+}
+
+std::u16string NearestExistingDir(const std::u16string& Path) {
+  std::u16string dir = RealPath(FullDir(Path));
+  while (!IsDir(SysPath(dir)))
+    if (!ParentDir(dir)) return dir;
+  return AddPathDelimiter(dir);
+}
+
+bool FileExistsEx(const std::u16string& Name) { return IsFile(SysPath(FullDir(Name))); }
+
+bool DirectoryExistsEx(const std::u16string& Name) { return IsDir(SysPath(FullDir(Name))); }
+
+namespace {
+
+struct TDirEntry {
+  std::u16string Name;
+  bool Dir;
+};
+
+// The listed entries of one folder in file-system order; false after an error
+// (reported), with what was found so far.
+bool ListFolder(const std::u16string& Folder, std::vector<TDirEntry>& Entries) {
+  const std::string path = SysPath(Folder);
+  DIR* d = opendir(path.c_str());
+  if (!d) {
+    IOError(Folder, errno);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (!e) break;
+    if (e->d_name[0] == '.') continue; // hidden, and "." and ".."
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) isDir = IsDir(path + e->d_name);
+    Entries.push_back({FromUtf8(e->d_name), isDir});
+  }
+  const int err = errno;
+  closedir(d);
+  if (err != 0) IOError(Folder, err);
+  return err == 0;
+}
+
+// The user's collation order (LC_COLLATE, LANG), as a file manager sorts.
+int CompareLocale(const std::u16string& A, const std::u16string& B) {
+  static const locale_t loc = [] {
+    locale_t l = newlocale(LC_COLLATE_MASK, "", locale_t(0));
+    return l ? l : newlocale(LC_COLLATE_MASK, "C", locale_t(0));
+  }();
+  auto wide = [](const std::u16string& s) {
+    std::wstring w;
+    for (size_t i = 0; i < s.size(); ++i) {
+      char32_t c = s[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+      w += wchar_t(c);
+    }
+    return w;
+  };
+  return wcscoll_l(wide(A).c_str(), wide(B).c_str(), loc);
+}
+
+bool ExtensionPasses(const std::u16string& Name, const std::vector<std::u16string>& Extensions) {
+  if (Extensions.empty()) return true;
+  const auto dot = ExtPos(Name);
+  if (dot == std::u16string::npos) return false;
+  auto lower = [](std::u16string s) {
+    for (auto& c : s)
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    return s;
+  };
+  const std::u16string ext = lower(Name.substr(dot));
+  for (const auto& e : Extensions)
+    if (ext == u"." + lower(e)) return true;
+  return false;
+}
+
+struct TDirListing {
+  std::vector<std::u16string>& Out;
+  bool SubDirs, IncludeDirs, IncludeFiles;
+  const std::vector<std::u16string>& Extensions;
+
+  // File-system order, names relative to the listed folder.
+  void Unsorted(const std::u16string& Folder, const std::u16string& Relative) {
+    std::vector<TDirEntry> entries;
+    ListFolder(Folder, entries);
+    for (const auto& e : entries) {
+      const std::u16string name = e.Dir && (SubDirs || IncludeDirs) ? e.Name + u"/" : e.Name;
+      if ((e.Dir ? IncludeDirs : IncludeFiles) && ExtensionPasses(name, Extensions))
+        Out.push_back(Relative + name);
+      if (e.Dir && SubDirs) Unsorted(Folder + e.Name + u"/", Relative + e.Name + u"/");
+    }
+  }
+
+  void Sorted(const std::u16string& Folder) {
+    std::vector<TDirEntry> all, entries;
+    ListFolder(Folder, all);
+    for (auto& e : all)
+      if (e.Dir || (IncludeFiles && ExtensionPasses(e.Name, Extensions)))
+        entries.push_back(std::move(e));
+    std::stable_sort(entries.begin(), entries.end(), [](const TDirEntry& A, const TDirEntry& B) {
+      return CompareLocale(A.Name, B.Name) < 0;
+    });
+    for (const TDirEntry& e : entries) {
+      if (!e.Dir) {
+        Out.push_back(e.Name);
+        continue;
+      }
+      if (IncludeDirs) Out.push_back(e.Name + u"/");
+      if (SubDirs) Unsorted(Folder + e.Name + u"/", e.Name + u"/");
+    }
+  }
+};
+
+} // namespace
+
+void ReadDir(std::vector<std::u16string>& FileNames, const std::u16string& Path, bool Sorted,
+             bool SubDirs, bool IncludeDirs, bool IncludeFiles,
+             const std::vector<std::u16string>& Extensions) {
+  const size_t before = FileNames.size();
+  const std::u16string folder = AddPathDelimiter(FullDir(Path));
+  TDirListing listing{FileNames, SubDirs, IncludeDirs, IncludeFiles, Extensions};
+  if (Sorted)
+    listing.Sorted(folder);
+  else
+    listing.Unsorted(folder, u"");
+  if (IsLogged(mlDebug))
+    LogAdd(IntToText(int32_t(FileNames.size() - before), 0, ofDisplay) +
+               u" files found in folder " + Path + u".",
+           mlDebug);
+}
+
+bool GetFileTimes(const std::u16string& FileName, TFileTime& Created, TFileTime& Accessed,
+                  TFileTime& Modified) {
+  Created = Accessed = Modified = 0;
+  struct statx sx;
+  if (statx(AT_FDCWD, SysPath(FileName).c_str(), 0,
+            STATX_BTIME | STATX_ATIME | STATX_MTIME, &sx) != 0) {
+    IOError(FileName, errno);
+    return false;
+  }
+  auto ns = [](const statx_timestamp& t) { return TFileTime(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  if (sx.stx_mask & STATX_BTIME) Created = ns(sx.stx_btime);
+  if (sx.stx_mask & STATX_ATIME) Accessed = ns(sx.stx_atime);
+  if (sx.stx_mask & STATX_MTIME) Modified = ns(sx.stx_mtime);
+  return true;
+}
+
+bool GetFileModified(const std::u16string& FileName, TFileTime& Time) {
+  TFileTime created, accessed;
+  return GetFileTimes(FileName, created, accessed, Time);
+}
+
+double FileTimeToDateTime(TFileTime Time) {
+  const time_t secs = time_t(Time / 1000000000);
+  struct tm local;
+  localtime_r(&secs, &local);
+  return UnixMsToDateTime((int64_t(secs) + local.tm_gmtoff) * 1000 + Time % 1000000000 / 1000000);
+}
+
+namespace {
+
+// Copies into a new file beside Dest and renames it into place, so that an
+// interrupted copy never leaves a truncated Dest. Returns 0 or the error code.
+int CopyFileOnce(const std::string& Source, const std::string& Dest, bool FailIfExists) {
+  const int in = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  struct stat st;
+  if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    close(in);
+    return err;
+  }
+  if (FailIfExists && access(Dest.c_str(), F_OK) == 0) {
+    close(in);
+    return EEXIST;
+  }
+  const auto slash = Dest.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : Dest.substr(0, slash + 1);
+  std::string temp = folder + ".~" + Dest.substr(folder.size()) + ".XXXXXX";
+  const int out = mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int err = errno;
+    close(in);
+    return err;
+  }
+  int err = 0;
+  std::vector<char> buf(size_t(TFile::DefaultBufferSize));
+  for (;;) {
+    const ssize_t r = read(in, buf.data(), buf.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r < 0) err = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < r && err == 0;) {
+      const ssize_t w = write(out, buf.data() + done, size_t(r - done));
+      if (w < 0 && errno != EINTR) err = errno;
+      if (w > 0) done += w;
+    }
+    if (err) break;
+  }
+  // The copy keeps the source's permissions and last-write time.
+  fchmod(out, st.st_mode & 07777);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(out, times);
+  if (err == 0 && fsync(out) != 0) err = errno;
+  if (close(out) != 0 && err == 0) err = errno;
+  close(in);
+  if (err == 0) {
+    if (FailIfExists) {
+      // link refuses an existing Dest in the same step that creates it.
+      if (link(temp.c_str(), Dest.c_str()) != 0) err = errno;
+    } else if (rename(temp.c_str(), Dest.c_str()) != 0) {
+      err = errno;
+    }
+  }
+  unlink(temp.c_str());
+  return err;
+}
+
+} // namespace
+
+bool CopyFileRetry(const std::u16string& Source, const std::u16string& Dest,
+                   bool FailIfExists) {
+  if (IsLogged(mlDebug))
+    LogAdd(u"Copy file " + Quote(Source) + u" to " + Quote(Dest), mlDebug);
+  for (;;) {
+    const int err = CopyFileOnce(SysPath(Source), SysPath(Dest), FailIfExists);
+    if (err == 0) return true;
+    if (!AskErrorRetry(ErrorCodeText(err) + u"\nDuring copying file \n" + Source + u"\nto\n" +
+                       Dest))
+      return false;
+  }
+}
+
+bool MoveFileRetry(const std::u16string& Source, const std::u16string& Dest) {
+  const std::string src = SysPath(Source), dst = SysPath(Dest);
+  for (;;) {
+    int err = rename(src.c_str(), dst.c_str()) == 0 ? 0 : errno;
+    if (err == EXDEV) {
+      // Another file system: copy, then remove the source.
+      err = CopyFileOnce(src, dst, false);
+      if (err == 0 && unlink(src.c_str()) != 0) err = errno;
+    }
+    if (err == 0) return true;
+    if (!AskErrorRetry(ErrorCodeText(err) + u"\n" + Source + u"\n" + Dest)) return false;
+  }
+}
+
+bool DeleteFileEx(const std::u16string& FileName) {
+  if (IsLogged(mlDebug)) LogAdd(u"Delete file " + Quote(FileName), mlDebug);
+  if (unlink(SysPath(FileName).c_str()) == 0) return true;
+  IOError(FileName, errno);
+  return false;
+}
+
+bool CreateDir(const std::u16string& Dir) {
+  if (Dir.empty()) return false;
+  const std::string path = SysPath(Dir);
+  if (IsDir(path)) return true;
+  if (mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDir(path))) return true;
+  IOError(Dir, errno);
+  return false;
+}
+
+bool CreateDirs(const std::u16string& Dir) {
+  for (size_t i = 1; i < Dir.size(); ++i)
+    if (Dir[i] == u'/' && i + 1 < Dir.size() && !CreateDir(Dir.substr(0, i + 1))) return false;
+  return CreateDir(Dir);
+}
+
+bool ReadBufferFromFile(const std::u16string& FileName, std::string& Buffer) {
+  Buffer.clear();
+  TFile f;
+  if (!f.Open(FileName, fmReadOnly, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark)) return false;
+  Buffer.resize(size_t(f.FileSize()));
+  const bool ok = Buffer.empty() || f.BlockRead(Buffer.data(), uint32_t(Buffer.size()));
+  f.Close();
+  return ok;
+}
+
+bool WriteBufferToFile(const std::u16string& FileName, const void* Buffer, size_t Count) {
+  TFile f;
+  f.SetCharset(fcAnsi);
+  if (!f.Open(FileName, fmRewrite, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark)) return false;
+  const bool written = Count == 0 || f.BlockWrite(Buffer, uint32_t(Count));
+  return f.Close() && written;
+}
+
+bool WriteBufferToFile(const std::u16string& FileName, const std::string& Buffer) {
+  return WriteBufferToFile(FileName, Buffer.data(), Buffer.size());
+}
+
+bool ReadStringFromFile(const std::u16string& FileName, std::u16string& Text) {
+  Text.clear();
+  TFile f;
+  if (!f.Open(FileName, fmReadOnly, FILE_FLAG_SEQUENTIAL_SCAN)) return false;
+  std::string bytes(size_t(f.FileSize()), '\0');
+  const bool ok = bytes.empty() || f.BlockRead(bytes.data(), uint32_t(bytes.size()));
+  const TFileCharset charset = f.Charset();
+  f.Close();
+  if (!ok) return false;
+  if (charset == fcUTF8) {
+    Text = FromUtf8(bytes);
+  } else if (charset == fcUTF16LE) {
+    Text.resize(bytes.size() / 2);
+    for (size_t i = 0; i < Text.size(); ++i)
+      Text[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+  } else {
+    Text = FromAnsi(bytes);
+  }
+  return true;
+}
+
+bool SameDataInFile(const std::u16string& FileName, const std::string& Data) {
+  if (!IsFile(SysPath(FullDir(FileName)))) return false;
+  TFile f;
+  if (!f.Open(FileName, fmReadOnly, FILE_FLAG_SEQUENTIAL_SCAN)) return false;
+  bool same = f.FileSize() == int64_t(Data.size());
+  std::vector<char> block(size_t(TFile::DefaultBufferSize));
+  for (size_t pos = 0; same && pos < Data.size(); pos += block.size()) {
+    const auto n = uint32_t(std::min(block.size(), Data.size() - pos));
+    same = f.BlockRead(block.data(), n) && std::memcmp(block.data(), Data.data() + pos, n) == 0;
+  }
+  f.Close(false);
+  return same;
+}
+
+bool WriteStringToFile(const std::u16string& FileName, const std::u16string& Text, bool Append,
+                       uint32_t Flags, TFileCharset Charset) {
+  if (Charset != fcAnsi && Charset != fcUTF8) {
+    // Nothing is written: replacing the file with no text would lose it.
+    Warning(u"Unsupported charset.");
+    return false;
+  }
+  const std::string bytes = ToUtf8(Text);
+  if (!Append && SameDataInFile(FileName, bytes)) return true;
+  TFile f;
+  f.SetCharset(Charset);
+  if (!f.Open(FileName, Append ? fmAppend : fmRewrite, Flags)) return false;
+  const bool written = f.WriteNoConversion(bytes);
+  return f.Close() && written;
+}
+
+std::u16string MakeFilter(const std::vector<std::u16string>& Extensions,
+                          const std::vector<std::u16string>& Descriptions) {
+  std::u16string out;
+  if (Extensions.size() > 1) {
+    std::u16string names, patterns;
+    for (size_t i = 0; i < Extensions.size(); ++i) {
+      names += (i ? u", " : u"") + Extensions[i];
+      patterns += (i ? u";*." : u"*.") + Extensions[i];
+    }
+    out = u"Any (" + names + u")|" + patterns + u"|";
+  }
+  for (size_t i = 0; i < Extensions.size(); ++i) {
+    const std::u16string desc = i < Descriptions.size() ? Descriptions[i] : u"";
+    out += desc + u" (*." + Extensions[i] + u")|*." + Extensions[i] + u"|";
+  }
+  return out;
+}
+
+std::u16string MakeFilter(const std::vector<std::u16string>& Extensions,
+                          const std::vector<std::u16string>& Descriptions, bool AppendAllFiles) {
+  return MakeFilter(Extensions, Descriptions) + (AppendAllFiles ? AllFilesFilter() : u"");
+}
+
+std::u16string MakeFilterEntry(const std::u16string& Description,
+                               const std::vector<std::u16string>& Extensions) {
+  std::u16string patterns;
+  for (size_t i = 0; i < Extensions.size(); ++i) {
+    if (i) patterns += u";";
+    patterns += Extensions[i].find(u'.') == std::u16string::npos ? u"*." + Extensions[i]
+                                                                  : Extensions[i];
+  }
+  return Description + u" (" + patterns + u")|" + patterns;
+}
+
+std::u16string AllFilesFilter() { return MakeFilterEntry(u"All Files", {u"*"}); }
+
+std::u16string WaveFilter() { return MakeFilterEntry(u"Sound Wave", {u"wav"}); }
+
+} // namespace lentiva

@@ -1,0 +1,115 @@
+#pragma once
+// Where the program finds its own files and keeps per-user data, temporary
+// files, the settings and the log; and the file operations the framework uses
+// (whole files, copy, move, delete, folders, listing, times, dialog filters).
+// Every folder path ends with "/"; paths are UTF-16.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/uFile.h"
+
+namespace lentiva {
+
+struct TStringPair {
+  std::u16string Name;
+  std::u16string Value;
+};
+
+// Set by InitPaths, read-only afterwards.
+extern std::u16string StartDir;
+extern std::u16string ExeFileName;
+extern std::u16string ProgramDir;
+extern std::u16string GraphicsDir;
+extern std::u16string SoundsDir;
+extern std::u16string DataDir;
+extern std::u16string SystemDir;
+extern std::u16string WindowsDir;
+extern std::u16string ProgramFilesDir;
+extern std::u16string TempDir;
+// Owner-only; empty when an unsafe folder of that name was refused.
+extern std::u16string ProgramTempDir;
+extern std::u16string AppDataDir;
+extern std::u16string UserDataDir;
+extern bool UserDataExisted;
+extern std::u16string SettingsFileName;
+extern std::u16string LogFileName;
+extern std::vector<TStringPair> EnvironmentVariables;
+
+// Computes the paths once; a second call does nothing until DonePaths.
+// ProgramFile names the program's file (tests point it at a temporary
+// folder); empty means the running executable.
+void InitPaths(const std::u16string& ProgramFile = u"");
+// Clears the paths (program end).
+void DonePaths();
+
+// The stored form of a path: relative to the program folder, environment
+// variables as %NAME%.
+std::u16string ShortDir(const std::u16string& Path);
+// Replaces %NAME% with the environment variable's value.
+std::u16string ExpandDir(const std::u16string& Path);
+// The absolute path; empty gives ProgramDir.
+std::u16string FullDir(const std::u16string& Path);
+std::u16string DelFileExt(const std::u16string& FileName);
+std::u16string AddAfterName(const std::u16string& FileName, const std::u16string& Text);
+// Cuts the last folder; false for the root.
+bool ParentDir(std::u16string& Dir);
+// The canonical path of an existing file or folder (links and "." resolved);
+// any other path unchanged.
+std::u16string RealPath(const std::u16string& Path);
+bool SameFileName(const std::u16string& A, const std::u16string& B);
+std::u16string NearestExistingDir(const std::u16string& Path);
+bool FileExistsEx(const std::u16string& Name);
+bool DirectoryExistsEx(const std::u16string& Name);
+
+// Appends the entries of FullDir(Path); folders end with "/". Names that
+// begin with "." are not listed. Extensions are given without dot.
+void ReadDir(std::vector<std::u16string>& FileNames, const std::u16string& Path, bool Sorted,
+             bool SubDirs, bool IncludeDirs, bool IncludeFiles,
+             const std::vector<std::u16string>& Extensions = {});
+
+// Nanoseconds since 1970-01-01 UTC; 0 when unknown.
+using TFileTime = int64_t;
+bool GetFileTimes(const std::u16string& FileName, TFileTime& Created, TFileTime& Accessed,
+                  TFileTime& Modified);
+bool GetFileModified(const std::u16string& FileName, TFileTime& Time);
+// The local date-time of a file time.
+double FileTimeToDateTime(TFileTime Time);
+
+bool CopyFileRetry(const std::u16string& Source, const std::u16string& Dest,
+                   bool FailIfExists = false);
+bool MoveFileRetry(const std::u16string& Source, const std::u16string& Dest);
+bool DeleteFileEx(const std::u16string& FileName);
+bool CreateDir(const std::u16string& Dir);
+bool CreateDirs(const std::u16string& Dir);
+
+bool ReadBufferFromFile(const std::u16string& FileName, std::string& Buffer);
+// Replaces the file with exactly these bytes (no byte-order mark).
+bool WriteBufferToFile(const std::u16string& FileName, const void* Buffer, size_t Count);
+bool WriteBufferToFile(const std::u16string& FileName, const std::string& Buffer);
+bool ReadStringFromFile(const std::u16string& FileName, std::u16string& Text);
+bool SameDataInFile(const std::u16string& FileName, const std::string& Data);
+// Charset fcAnsi or fcUTF8. Unless appending, a file that already holds these
+// bytes is left untouched.
+bool WriteStringToFile(const std::u16string& FileName, const std::u16string& Text,
+                       bool Append = false, uint32_t Flags = FILE_FLAG_SEQUENTIAL_SCAN,
+                       TFileCharset Charset = fcUTF8);
+
+// File dialog filters: "Description (*.ext)|*.ext|...".
+std::u16string MakeFilter(const std::vector<std::u16string>& Extensions,
+                          const std::vector<std::u16string>& Descriptions);
+std::u16string MakeFilter(const std::vector<std::u16string>& Extensions,
+                          const std::vector<std::u16string>& Descriptions, bool AppendAllFiles);
+std::u16string MakeFilterEntry(const std::u16string& Description,
+                               const std::vector<std::u16string>& Extensions);
+std::u16string AllFilesFilter();
+std::u16string WaveFilter();
+
+// The program's internal name from its version block, else the program
+// file's name without extension.
+std::u16string ProgramInternalName();
+
+// The path as the operating system takes it.
+std::string SysPath(const std::u16string& Path);
+
+} // namespace lentiva

@@ -1,0 +1,140 @@
+#pragma once
+// The program's one class for reading and writing files: a 128 KiB buffer
+// window, line reading and writing with charset conversion, byte-order marks,
+// a protected save that never leaves a half-written target, and a retry
+// question on every failing system call.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/uTypes.h"
+
+namespace lentiva {
+
+enum TFileMode : uint8_t { fmReadOnly, fmRewrite, fmAppend, fmReadAndWrite };
+extern const char16_t* const FileModeNames[4];
+
+enum TFileCharset : uint8_t {
+  fcAnsi,
+  fcUTF8,
+  fcUTF16BE,
+  fcUTF16LE,
+  fcUTF32BE,
+  fcUTF32LE,
+  fcUTF7a,
+  fcUTF7b,
+  fcUTF7c,
+  fcUTF7d,
+  fcUTF1,
+  fcUTFEBCDIC,
+  fcSCSU,
+  fcBOCU1,
+  fcBOCU1b,
+  fcGB18030
+};
+constexpr int FileCharsetCount = 16;
+extern const char16_t* const FileCharsetNames[FileCharsetCount];
+// The byte-order mark of each charset (empty for fcAnsi).
+extern const std::string ByteOrderMarks[FileCharsetCount];
+
+// Open flags. Callers pass FILE_FLAG_SEQUENTIAL_SCAN; NoByteOrderMark
+// suppresses detecting and writing the mark, FILE_FLAG_NO_BUFFERING detecting.
+constexpr uint32_t NoByteOrderMark = 0x00000008;
+constexpr uint32_t FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
+constexpr uint32_t FILE_FLAG_NO_BUFFERING = 0x20000000;
+constexpr uint32_t FILE_FLAG_OVERLAPPED = 0x40000000;
+
+// Successful block transfers and their bytes, process-wide; the run
+// statistics read and keep them.
+extern std::atomic<uint32_t> ReadCount;
+extern std::atomic<uint32_t> WriteCount;
+extern std::atomic<int64_t> ReadBytes;
+extern std::atomic<int64_t> WriteBytes;
+
+class TFile : public TObject {
+public:
+  static constexpr int64_t DefaultBufferSize = 131072;
+
+  TFile();
+  ~TFile() override;
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+
+  bool Open(const std::u16string& FileName, TFileMode Mode,
+            uint32_t Flags = FILE_FLAG_SEQUENTIAL_SCAN);
+  bool Seek(int64_t Pos);
+  bool SeekBegin() { return Seek(0); }
+  bool SeekEnd() { return Seek(FFileSize); }
+  bool BlockRead(void* Buf, uint32_t Count);
+  bool BlockWrite(const void* Buf, uint32_t Count);
+  bool FillWrite(uint32_t Count);
+  bool ReadlnNoConversion(std::string& Line);
+  bool Readln(std::string& Line);
+  bool Readln(std::u16string& Line);
+  bool WriteNoConversion(const void* Line, int32_t LineLength);
+  bool WriteNoConversion(const std::string& Line);
+  bool Write(const std::string& Line);
+  bool Write(const std::u16string& Line);
+  bool Writeln(const std::string& Line);
+  bool Writeln(const std::u16string& Line);
+  // Forced leaves a protected target unchanged (the temporary copy stays).
+  bool Close(bool ChangeDate = true, bool Forced = false);
+  bool Truncate();
+  bool FlushFileBuffers();
+  bool Eof() const { return FFilePos >= FFileSize; }
+  bool Lock(int64_t From, int64_t Count);
+  bool UnLock(int64_t From, int64_t Count);
+
+  TFileCharset Charset() const { return FCharset; }
+  void SetCharset(TFileCharset Value) { FCharset = Value; }
+  TFileCharset DefaultCharset() const { return FDefaultCharset; }
+  void SetDefaultCharset(TFileCharset Value) { FDefaultCharset = Value; }
+  bool Protection() const { return FProtection; }
+  void SetProtection(bool Value) { FProtection = Value; }
+  bool DeleteAfterClose() const { return FDeleteAfterClose; }
+  void SetDeleteAfterClose(bool Value) { FDeleteAfterClose = Value; }
+  int Handle() const { return FHandle; }
+  const std::u16string& FileName() const { return FFileName; }
+  // The file actually open: the temporary copy under protection.
+  const std::u16string& TempFileName() const { return FTempFileName; }
+  int64_t FilePos() const { return FFilePos; }
+  int64_t FileSize() const { return FFileSize; }
+  bool Opened() const { return FHandle >= 0; }
+
+private:
+  TFileCharset FCharset = fcUTF8;
+  bool FProtection = true;
+  TFileCharset FDefaultCharset = fcAnsi;
+  bool FDeleteAfterClose = false;
+  int FHandle = -1;
+  std::u16string FFileName;
+  std::u16string FTempFileName;
+  // Where a protected save lands: the full path of FFileName, links resolved.
+  std::string FTargetPath;
+  TFileMode FMode = fmReadOnly;
+  std::vector<char> FBuffer;
+  int64_t FBufStart = -1, FBufEnd = -1;
+  int64_t FBufferSize = DefaultBufferSize;
+  bool FNeedSaveBuffer = false;
+  int64_t FFileBegin = 0;
+  int64_t FFilePos = 0;
+  int64_t FFileSize = 0;
+  // A write of this session was given up: a protected save must not land.
+  bool FWriteFailed = false;
+
+  bool Protected() const;
+  bool OpenHandle(uint32_t Flags);
+  void DetectCharset();
+  bool WriteByteOrderMark();
+  bool Transfer(bool Writing, int64_t Pos, char* Buf, uint32_t Count, uint32_t& Done);
+  bool ReadBufferAt();
+  bool SaveBuffer();
+  bool CloseHandle(bool ChangeDate);
+  bool FinishProtectedSave();
+  bool NextByte(char& B);
+  bool PutBytes(const char* Bytes, size_t Count);
+  void UnsupportedCharset();
+};
+
+} // namespace lentiva
