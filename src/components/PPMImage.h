@@ -6,7 +6,7 @@ namespace lentiva {
 
 class TPPMImage : public TBitmap {
 public:
-  // Raises EInvalidGraphic for other magics and pictures above MaxPicturePixels.
+  // Raises EInvalidGraphic for other magics and pictures above PictureSizeLimit.
   void LoadFromStream(TMemoryStream& Stream) override;
   // Always "P6" with the maximum value 255.
   void SaveToStream(TMemoryStream& Stream) override;

@@ -7,7 +7,7 @@ namespace lentiva {
 class TTGAImage : public TBitmap {
 public:
   // Raises EInvalidGraphic for colour maps, other image types, fewer than 24
-  // bits per pixel, a truncated header and pictures above MaxPicturePixels.
+  // bits per pixel, a truncated header and pictures above PictureSizeLimit.
   void LoadFromStream(TMemoryStream& Stream) override;
   // 32 bits per pixel for a 32-bit bitmap, otherwise 24; rows bottom-up.
   void SaveToStream(TMemoryStream& Stream) override;

@@ -13,8 +13,12 @@
 #include "components/PPMImage.h"
 #include "components/TGAImage.h"
 #include "components/uPixelOps.h"
+#include "engine/uMath.h"
+#include "framework/uFiles.h"
 #include "framework/uLog.h"
+#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
+#include "util/uSorts.h"
 
 namespace lentiva {
 
@@ -40,11 +44,6 @@ int32_t Random(int32_t N) { return N > 1 ? int32_t(NextRandom() % uint32_t(N)) :
 
 int Chan(TColor C, int K) { return int((C >> (8 * K)) & 0xFF); }
 
-void ReportError(const std::u16string& Text) { LogAdd(Text, mlError); }
-
-std::u16string SystemErrorText(int Code) {
-  return u"Error Code " + FromUtf8(std::to_string(Code)) + u" - " + FromUtf8(std::strerror(Code));
-}
 
 // Applies Op to Count pixels from P with the source value S.
 template <class Op> inline void FillRun(uint32_t* P, int32_t Count, uint32_t S, Op op) {
@@ -97,8 +96,7 @@ void TDBitmap::SetSize(int32_t NewWidth, int32_t NewHeight, TColor InitialColor)
     Allocate(NewWidth, NewHeight, pf32bit);
   } catch (const std::exception& e) {
     // Leave a usable empty bitmap rather than one whose size lies.
-    ReportError(u"Bitmap " + FromUtf8(std::to_string(NewWidth)) + u" x " +
-                FromUtf8(std::to_string(NewHeight)) + u": " + FromUtf8(e.what()));
+    LogException(e, this);
     Allocate(0, 0, pf32bit);
     return;
   }
@@ -740,26 +738,32 @@ void TDBitmap::DrawArrow(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Do
 }
 
 std::vector<TColorCount> TDBitmap::Histogram(int32_t Limit) const {
-  // A sorted list while it is short; beyond 1024 values a hash table counts
-  // the rest and the list is sorted once at the end.
-  std::vector<TColorCount> list;
+  // A sorted list searched by interpolation while it is short; beyond 1024
+  // values a hash table counts the rest and the list is sorted once at the
+  // end. Keys have the top bit flipped so that signed order is colour order.
+  constexpr int32_t ShortList = 1024;
+  std::vector<int32_t> keys;
+  std::vector<uint32_t> counts;
   std::unordered_map<uint32_t, uint32_t> many;
+  auto keyOf = [](uint32_t Color) { return int32_t(Color ^ 0x80000000u); };
   const int64_t total = int64_t(Width()) * Height();
   const uint32_t* p = Empty() ? nullptr : reinterpret_cast<const uint32_t*>(Bits());
+  std::vector<TColorCount> list;
   for (int64_t i = 0; i < total; ++i) {
     const uint32_t v = p[i];
     if (many.empty()) {
-      auto it = std::lower_bound(list.begin(), list.end(), v,
-                                 [](const TColorCount& c, uint32_t x) { return c.Color < x; });
-      if (it != list.end() && it->Color == v) {
-        ++it->Count;
+      int32_t lo = 0, hi = int32_t(keys.size()) - 1;
+      if (FindS4(keys.data(), lo, hi, false, keyOf(v))) {
+        ++counts[size_t(lo)];
         continue;
       }
-      list.insert(it, TColorCount{v, 1});
-      if (int64_t(list.size()) > Limit) return list;
-      if (list.size() > 1024) {
-        for (const TColorCount& c : list) many.emplace(c.Color, c.Count);
-        list.clear();
+      keys.insert(keys.begin() + lo, keyOf(v));
+      counts.insert(counts.begin() + lo, 1);
+      if (int64_t(keys.size()) > Limit) break;
+      if (int32_t(keys.size()) > ShortList) {
+        for (size_t k = 0; k < keys.size(); ++k) many.emplace(uint32_t(keys[k]) ^ 0x80000000u, counts[k]);
+        keys.clear();
+        counts.clear();
       }
       continue;
     }
@@ -767,6 +771,8 @@ std::vector<TColorCount> TDBitmap::Histogram(int32_t Limit) const {
     ++it->second;
     if (added && int64_t(many.size()) > Limit) break;
   }
+  for (size_t k = 0; k < keys.size(); ++k)
+    list.push_back(TColorCount{uint32_t(keys[k]) ^ 0x80000000u, counts[k]});
   if (!many.empty()) {
     for (const auto& [color, count] : many) list.push_back(TColorCount{color, count});
     std::sort(list.begin(), list.end(),
@@ -882,6 +888,8 @@ bool FileExists(const std::u16string& FileName) {
   return ::stat(ToUtf8(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+const char16_t* const NotSupported = u"Picture format not supported.";
+
 bool IsPlatformPicture(const std::u16string& Ext) {
   for (const char16_t* e : {u"jpg", u"jpeg", u"jfif", u"gif", u"png", u"tif", u"tiff", u"ico", u"bmp"})
     if (Ext == e) return true;
@@ -904,24 +912,19 @@ void TDBitmap::LoadPictureStream(const std::u16string& Ext, TMemoryStream& Strea
   } else if (IsPlatformPicture(Ext) && BitmapPlatform) {
     BitmapPlatform->LoadPicture(Ext, Stream, *this);
   } else {
-    throw EInvalidGraphic(u"Picture format not supported.");
+    throw EInvalidGraphic(NotSupported);
   }
   if (ChangeRB) SwapRB();
 }
 
 bool TDBitmap::LoadFromFileEx(const std::u16string& FileName) {
   FreeImage();
-  if (!FileExists(FileName)) {
-    ReportError(FileName + u": " + SystemErrorText(ENOENT));
-    return false;
-  }
+  while (!FileExists(FileName))
+    if (!IOErrorRetry(FileName, ErrorCodeText(ENOENT))) return false;
   const std::u16string ext = LowerFileExt(FileName);
   try {
     TMemoryStream stream;
-    if (!ReadStreamFromFile(FileName, stream)) {
-      ReportError(FileName + u": " + SystemErrorText(errno ? errno : EIO));
-      return false;
-    }
+    if (!ReadStreamFromFile(FileName, stream)) return false; // the file class has reported it
     if (ext == u"bmp") {
       try {
         LoadFromStream(stream);
@@ -934,7 +937,7 @@ bool TDBitmap::LoadFromFileEx(const std::u16string& FileName) {
     return true;
   } catch (const std::exception& e) {
     FreeImage();
-    LogAdd(FileName + u": " + FromUtf8(e.what()), mlFatalError);
+    LogException(e, this);
     return false;
   }
 }
@@ -956,7 +959,7 @@ bool TDBitmap::SaveToFileEx(std::u16string& FileName, int& Quality) {
       picture->Assign(*this);
       picture->SaveToStream(stream);
     } else if (ext == u"jpg" || ext == u"jpeg" || ext == u"jfif" || ext == u"gif" || ext == u"png") {
-      if (!BitmapPlatform) throw EInvalidGraphic(u"Picture format not supported.");
+      if (!BitmapPlatform) throw EInvalidGraphic(NotSupported);
       int quality = 90;
       if (Quality == 0) Quality = -90;
       if (Quality < 0) {
@@ -969,16 +972,12 @@ bool TDBitmap::SaveToFileEx(std::u16string& FileName, int& Quality) {
       }
       BitmapPlatform->SavePicture(ext, *this, quality, stream);
     } else {
-      ReportError(FileName + u": Picture format not supported.");
+      IOError(FileName, NotSupported);
       return false;
     }
-    if (!WriteStreamToFile(FileName, stream)) {
-      ReportError(FileName + u": " + SystemErrorText(errno ? errno : EIO));
-      return false;
-    }
-    return true;
+    return WriteStreamToFile(FileName, stream); // the file class reports failures
   } catch (const std::exception& e) {
-    LogAdd(FileName + u": " + FromUtf8(e.what()), mlFatalError);
+    LogException(e, this);
     return false;
   }
 }

@@ -4,12 +4,11 @@
 #include <cstdlib>
 
 #include "components/uPixelOps.h"
+#include "engine/uMath.h"
 
 namespace lentiva {
 
 TSystemColorHook SystemColorHook = nullptr;
-
-using pixelops::RoundDiv;
 
 namespace {
 

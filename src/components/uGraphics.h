@@ -46,6 +46,8 @@ public:
 // The largest picture any reader creates or any bitmap holds: 2^28 pixels
 // (1 GiB at 32 bits), so that a hostile header cannot ask for unbounded memory.
 constexpr int64_t MaxPicturePixels = int64_t(1) << 28;
+// The limit in force; lowered by the fuzz targets so that hostile headers stay cheap.
+extern int64_t PictureSizeLimit;
 
 // A picture that reads and writes one file format.
 class TGraphic : public TObject {
@@ -74,7 +76,7 @@ public:
   // Converts the pixels to the new format (a fourth byte of 0 when widened).
   void SetPixelFormat(TPixelFormat Format);
   // A new picture of the size with black pixels; raises EInvalidGraphic when
-  // it would exceed MaxPicturePixels.
+  // it would exceed PictureSizeLimit.
   void SetBitmapSize(int32_t NewWidth, int32_t NewHeight);
   // Row Y counted from the top.
   uint8_t* ScanLine(int32_t Y) { return FBits.get() + int64_t(FHeight - 1 - Y) * FRowBytes; }

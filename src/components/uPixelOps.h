@@ -9,9 +9,6 @@
 
 namespace lentiva::pixelops {
 
-// Integer division rounded half away from zero.
-template <class T> inline T RoundDiv(T A, T B) { return A >= 0 ? (A + B / 2) / B : (A - B / 2) / B; }
-
 // ((16 - n) * D + n * S + Bias) / 16 per channel, two channels per multiply.
 struct OpMix {
   uint32_t N, M, SRB, SG, BiasRB, BiasG;

@@ -30,7 +30,9 @@ TData::TData(bool ClearCreated) : FClearCreated(ClearCreated) {
   FItemMemSize = 1u << FItemSh;
 }
 
-TData::~TData() { Clear(); }
+TData::~TData() {
+  Clear();
+}
 
 void TData::SetItemSize(uint32_t Value) {
   if (Value != FItemSize) {
@@ -58,6 +60,10 @@ void TData::Clear() {
 
 void TData::SetCount(int32_t NewCount) {
   if (NewCount < 0) NewCount = 0;
+  // An owning list never keeps a reference outside its count: a slot given up
+  // and later reused must not free an object a second time.
+  if (FObjects && NewCount < FItemCount && NewCount > 0)
+    std::memset(ItemAt(NewCount), 0, size_t(FItemCount - NewCount) << FItemSh);
   int32_t room = NewCount;
   if (GrowCapacity(FItemAlloc, room)) {
     if (room == 0) {
@@ -69,7 +75,9 @@ void TData::SetCount(int32_t NewCount) {
       void* block = std::realloc(Data, bytes);
       if (!block) throw std::bad_alloc();
       Data = block;
-      if (FClearCreated) {
+      // New room of an owning list is always cleared, so Clear never meets a
+      // stray pointer in a gap that Insert left.
+      if (FClearCreated || FObjects) {
         const size_t old = size_t(FItemAlloc) << FItemSh;
         std::memset(static_cast<char*>(Data) + old, 0, bytes - old);
       }
@@ -80,7 +88,7 @@ void TData::SetCount(int32_t NewCount) {
 }
 
 void* TData::Insert(int32_t Index) {
-  if (FItemSize == 0 || Index < 0) return nullptr;
+  if (FItemSize == 0 || Index < 0 || Index == INT32_MAX) return nullptr;
   const int32_t count = FItemCount;
   SetCount((Index > count ? Index : count) + 1);
   if (Index < count)
@@ -93,7 +101,9 @@ void TData::Insert(int32_t Index, TObject* Item) {
   if (void* p = Insert(Index)) *static_cast<TObject**>(p) = Item;
 }
 
-void* TData::Add() { return Insert(FItemCount); }
+void* TData::Add() {
+  return Insert(FItemCount);
+}
 
 void* TData::Add(void* P) {
   void* item = Add();
@@ -101,7 +111,9 @@ void* TData::Add(void* P) {
   return item;
 }
 
-void TData::Add(TObject* NewObject) { Insert(FItemCount, NewObject); }
+void TData::Add(TObject* NewObject) {
+  Insert(FItemCount, NewObject);
+}
 
 void TData::Delete(int32_t Index) {
   if (Index < 0 || Index >= FItemCount) return;
@@ -153,7 +165,9 @@ void* TData::GetFirst() {
   return Get(0);
 }
 
-void* TData::GetLast() const { return Get(FItemCount - 1); }
+void* TData::GetLast() const {
+  return Get(FItemCount - 1);
+}
 
 void TData::Next(void*& P) {
   ++FObjectCounter;

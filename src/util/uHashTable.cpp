@@ -12,21 +12,34 @@ THashTable::THashTable(int32_t InitialCapacity, int32_t ValueSize)
   FValues.SetCount(FCapacity);
 }
 
-THashTable::~THashTable() { Clear(); }
+THashTable::~THashTable() {
+  Clear();
+}
 
 void THashTable::Add(uint32_t Key, const void* Data) {
   ++FCount;
   if (FCapacity <= 0) return;
   const int32_t slot = Slot(Key);
-  std::memcpy(FKeys.Get(slot), &Key, 4);
-  if (FValues.ItemSize() > 0) std::memcpy(FValues.Get(slot), Data, FValues.ItemSize());
+  void* key = FKeys.Get(slot);
+  void* value = FValues.Get(slot);
+  if (!key) return; // storage released by Clear
+  std::memcpy(key, &Key, 4);
+  if (value) {
+    if (Data)
+      std::memcpy(value, Data, FValues.ItemSize());
+    else
+      std::memset(value, 0, FValues.ItemSize());
+  }
 }
 
 void* THashTable::Find(uint32_t Key) {
   if (FCapacity <= 0) return nullptr;
   FFindIndex = Slot(Key);
+  const void* key = FKeys.Get(FFindIndex);
+  // Key 0 marks an unused slot, so it is never found.
+  if (!key || Key == 0) return nullptr;
   uint32_t stored;
-  std::memcpy(&stored, FKeys.Get(FFindIndex), 4);
+  std::memcpy(&stored, key, 4);
   return stored == Key ? FValues.Get(FFindIndex) : nullptr;
 }
 

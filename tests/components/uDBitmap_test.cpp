@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "components/BitmapTestUtil.h"
+#include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 
 using namespace lentiva;
@@ -313,4 +314,64 @@ TEST(TDBitmap, FurtherOperations) {
   a.ChangeColor(0, 0, 3, 1, clWhite, clRed);
   EXPECT_EQ(Px(a, 0, 0), 0xFF0000u);
   EXPECT_EQ(Px(a, 0, 3), PWhite);
+}
+
+TEST(TDBitmapFiles, OwnFormatsRoundTripByExtension) {
+  EXPECT_NE(FindFileFormat(u"PPM"), nullptr);
+  EXPECT_EQ(FindFileFormat(u"tga")->Description, u"Targa Graphics");
+  EXPECT_EQ(FindFileFormat(u"ppm")->Description, u"Portable Pixelmap");
+  const std::u16string dir = FromUtf8(test::MakeTempDir("pictures"));
+  TDBitmap b;
+  b.SetSize(5, 3, clNone);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) SetPx(b, x, y, uint32_t(x * 40 + y * 0x1100 + 0x070000));
+  for (const char16_t* ext : {u"ppm", u"tga", u"bmp", u"TGA"}) {
+    SCOPED_TRACE(ToUtf8(ext));
+    std::u16string name = dir + u"picture." + ext;
+    int quality = -90;
+    ASSERT_TRUE(b.SaveToFileEx(name, quality));
+    TDBitmap back(name);
+    ASSERT_EQ(back.Width(), 5);
+    ASSERT_EQ(back.Height(), 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(Px(back, x, y), Px(b, x, y));
+  }
+  // A bitmap that keeps red first gets its channels exchanged after loading.
+  TDBitmap rb;
+  rb.ChangeRB = true;
+  ASSERT_TRUE(rb.LoadFromFile(dir + u"picture.ppm"));
+  EXPECT_EQ(Px(rb, 1, 0), SwapRB(Px(b, 1, 0)));
+}
+
+TEST(TDBitmapFiles, FailuresAreLoggedAndReturnFalse) {
+  test::TCaptureLog log;
+  const std::u16string dir = FromUtf8(test::MakeTempDir("bad"));
+  TDBitmap b;
+  b.SetSize(2, 2, clWhite);
+  EXPECT_FALSE(b.LoadFromFileEx(dir + u"missing.png"));
+  EXPECT_TRUE(b.Empty());
+
+  test::WriteFileBytes(ToUtf8(dir) + "picture.xyz", "whatever");
+  EXPECT_FALSE(b.LoadFromFileEx(dir + u"picture.xyz"));
+  EXPECT_TRUE(log.Contains(u"Picture format not supported."));
+
+  test::WriteFileBytes(ToUtf8(dir) + "not.bmp", "PNG....");
+  EXPECT_FALSE(b.LoadFromFileEx(dir + u"not.bmp"));
+  EXPECT_TRUE(log.Contains(u"File is not bitmap."));
+  test::WriteFileBytes(ToUtf8(dir) + "short.bmp", "BM\x10\x00");
+  EXPECT_FALSE(b.LoadFromFileEx(dir + u"short.bmp"));
+  EXPECT_TRUE(log.Contains(u"File is truncated."));
+
+  test::WriteFileBytes(ToUtf8(dir) + "bad.tga", "tiny");
+  EXPECT_FALSE(b.LoadFromFileEx(dir + u"bad.tga"));
+  EXPECT_TRUE(b.Empty());
+
+  b.SetSize(2, 2, clWhite);
+  std::u16string name = dir + u"out.xyz";
+  int quality = 0;
+  log.Lines.clear();
+  EXPECT_FALSE(b.SaveToFileEx(name, quality));
+  EXPECT_TRUE(log.Contains(u"Picture format not supported."));
+  name = dir + u"no-such-folder/out.ppm";
+  EXPECT_FALSE(b.SaveToFileEx(name, quality));
 }

@@ -134,3 +134,73 @@ TEST(TData, IterationSharesOnePosition) {
   EXPECT_EQ(sum, 18);
   EXPECT_EQ(d.Index(), 3);
 }
+
+TEST(TData, GrowthKeepsItemsAndClearsNewRoom) {
+  TData d;
+  d.SetItemSize(12); // stride 16
+  for (int32_t i = 0; i < 1000; ++i) *static_cast<int32_t*>(d.Insert(i / 2)) = i;
+  EXPECT_EQ(d.Count(), 1000);
+  EXPECT_EQ(d.Allocated(), 1024);
+  // Inserting at i / 2 each time gives the odd values ascending, then the even ones descending.
+  const std::pair<int32_t, int32_t> at[] = {{0, 1}, {499, 999}, {500, 998}, {999, 0}};
+  for (auto [index, value] : at) EXPECT_EQ(*static_cast<int32_t*>(d.Get(index)), value);
+  d.SetCount(1025);
+  const auto* bytes = static_cast<const unsigned char*>(d.Get(1024));
+  for (uint32_t b = 0; b < d.ItemMemSize(); ++b) EXPECT_EQ(bytes[b], 0);
+  EXPECT_EQ(d.Allocated(), 2048);
+  d.Clear();
+  EXPECT_EQ(d.Data, nullptr);
+  EXPECT_EQ(d.Allocated(), 0);
+  EXPECT_EQ(d.ItemSize(), 12u); // Clear keeps the item size
+}
+
+TEST(TData, EmptyObjectListText) {
+  TData d;
+  EXPECT_EQ(d.ToString(), u"ItemSize: 8, ItemCount: 0, Items: ");
+  void* p = d.GetFirst();
+  EXPECT_EQ(p, nullptr);
+  d.Next(p);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(d.Next(), nullptr);
+}
+
+TEST(TData, OwningListNeverFreesAReferenceItGaveUp) {
+  Tracked::Live = 0;
+  {
+    // Without zero-filling, the gaps of an owning list are still cleared, so
+    // destroying it frees only real objects.
+    TData d(false);
+    d.Insert(3, new Tracked(3));
+    EXPECT_EQ(d.Count(), 4);
+    EXPECT_EQ(d.GetObject(0), nullptr);
+    // A deleted last item the caller freed must not come back when the room is reused.
+    TObject* last = d.GetObject(3);
+    d.DeleteLast();
+    delete last;
+    d.SetCount(4);
+    EXPECT_EQ(d.GetObject(3), nullptr);
+    // Delete moves the later items down; the vacated last slot holds no copy.
+    d.Add(new Tracked(5));
+    d.Add(new Tracked(6));
+    TObject* five = d.GetObject(4);
+    d.Delete(4);
+    delete five;
+    d.SetCount(6);
+    EXPECT_EQ(d.GetObject(5), nullptr);
+    EXPECT_EQ(Tracked::Live, 1);
+  }
+  EXPECT_EQ(Tracked::Live, 0);
+}
+
+TEST(TData, AddPointerAndReleaseOnEmptying) {
+  TData d;
+  d.SetItemSize(sizeof(void*));
+  int target = 0;
+  void* item = d.Add(&target);
+  void* stored = nullptr;
+  std::memcpy(&stored, item, sizeof(stored));
+  EXPECT_EQ(stored, &target);
+  d.DeleteFirst();
+  EXPECT_EQ(d.Allocated(), 0); // the last item gone releases the block
+  EXPECT_EQ(d.Insert(INT32_MAX), nullptr);
+}

@@ -27,3 +27,18 @@ TEST(THashTable, ZeroCapacity) {
   EXPECT_EQ(t.Find(5), nullptr);
   EXPECT_DOUBLE_EQ(double(t.LoadFactor()), 1.0);
 }
+
+TEST(THashTable, KeyZeroIsNeverFoundAndClearLeavesASafeTable) {
+  THashTable t(8, 4);
+  EXPECT_EQ(t.Find(0), nullptr); // slot 0 is unused, not a stored key 0
+  EXPECT_TRUE(t.GetUsedKeyIndexes().empty());
+  t.Add(9, nullptr); // no data: the value is zero-filled
+  ASSERT_NE(t.Find(9), nullptr);
+  EXPECT_EQ(*static_cast<int32_t*>(t.Find(9)), 0);
+  t.Clear();
+  EXPECT_EQ(t.Count(), 0);
+  const int32_t v = 3;
+  t.Add(9, &v);
+  EXPECT_EQ(t.Find(9), nullptr);
+  EXPECT_EQ(t.Get(1), nullptr);
+}

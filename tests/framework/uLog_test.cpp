@@ -1,0 +1,226 @@
+#include "framework/uLog.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <regex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "framework/FilesTestEnv.h"
+#include "framework/uProjectInfo.h"
+
+namespace lentiva {
+namespace {
+using namespace std::string_literals;
+
+using test::ReadFileBytes;
+using test::U16;
+using test::WriteFileBytes;
+
+class LogTest : public test::TPathsTest {
+protected:
+  std::string Dir;
+  void SetUp() override {
+    TPathsTest::SetUp();
+    Dir = test::MakeTempDir("log");
+  }
+  void TearDown() override {
+    DoneLog();
+    TPathsTest::TearDown();
+  }
+  // The lines of a log file without the byte-order mark, split at CR LF.
+  static std::vector<std::string> Lines(const std::string& Path) {
+    std::string text = ReadFileBytes(Path);
+    EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    text.erase(0, 3);
+    std::vector<std::string> lines;
+    size_t pos = 0, end;
+    while ((end = text.find("\r\n", pos)) != std::string::npos) {
+      lines.push_back(text.substr(pos, end - pos));
+      pos = end + 2;
+    }
+    EXPECT_EQ(pos, text.size()) << "text after the last line end";
+    return lines;
+  }
+  static std::string Message(const std::string& Line) { return Line.substr(Line.rfind('\t') + 1); }
+};
+
+TEST_F(LogTest, FileFormat) {
+  const std::string path = Dir + "x.log";
+  {
+    TLog log(U16(path), mlInformation, true);
+    log.Add(u"tab\there\nnext line \\ done \u00e9", mlWarning);
+    log.Add(u"not written", mlDebug);
+    log.SetLoggingLevel(mlDebug);
+    log.Add(u"written", mlDebug);
+  }
+  const auto lines = Lines(path);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], ";Local Date Time\tType\tMessage");
+  const std::regex entry(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t[CDIWEFN]\t[^\t]*)");
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], entry)) << lines[i];
+  EXPECT_EQ(Message(lines[1]), "Started Version " + test::U8(GetProjectInfo(piFileVersion)));
+  EXPECT_EQ(lines[2].substr(24), "W\ttab\\there\\nnext line \\\\ done \xC3\xA9");
+  EXPECT_EQ(lines[3].substr(24), "D\twritten");
+  EXPECT_EQ(lines[4].substr(24), "I\tFinished");
+
+  // A second run appends without a new header.
+  { TLog log(U16(path), mlInformation, true); }
+  EXPECT_EQ(Lines(path).size(), 7u);
+}
+
+TEST_F(LogTest, EscapedFormRoundTrips) {
+  const struct {
+    std::u16string Plain, Escaped, Strict;
+  } cases[] = {
+      {u"a\tb\nc\rd", u"a\\tb\\nc\\rd", u"a\\tb\\nc\\rd"},
+      {u"\a\b\v\f\x1b\\", u"\\a\\b\\v\\f\\e\\\\", u"\\a\\b\\v\\f\\e\\\\"},
+      {u"\u00e9\u20ac\x01", u"\u00e9\u20ac\x01", u"\\351\\u20AC\\001"},
+      {u"", u"", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AddEscape(c.Plain), c.Escaped);
+    EXPECT_EQ(AddEscape(c.Plain, true), c.Strict);
+    EXPECT_EQ(RemoveEscape(c.Escaped), c.Plain);
+    EXPECT_EQ(RemoveEscape(c.Strict), c.Plain);
+  }
+  const struct {
+    std::u16string In, Out;
+  } reverse[] = {
+      {u"\\x41\\x4g", u"A\x04g"}, {u"\\101\\0", u"A"s + u'\0'}, {u"\\E\\\"\\'\\?\\q", u"\x1b\"'?q"},
+      {u"\\U00e9x", u"\u00e9x"},  {u"end\\", u"end"},
+  };
+  for (const auto& c : reverse) EXPECT_EQ(RemoveEscape(c.In), c.Out);
+}
+
+TEST_F(LogTest, LevelFromText) {
+  const struct {
+    std::u16string Text;
+    TMessageLevel Level;
+  } cases[] = {
+      {u"", mlInformation},    {u"0", mlNone},         {u"0anything", mlNone},
+      {u"debug", mlDebug},     {u"DEBUG", mlDebug},    {u"warning", mlWarning},
+      {u"none", mlNone},       {u"fatal error", mlInformation}, // "Fatal error" is no name
+      {u"E", mlInformation},   {u"nonsense", mlInformation},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogLevelFromText(c.Text), c.Level) << test::U8(c.Text);
+  EXPECT_EQ(LogParamDescription(),
+            u"Logging level: Log[Confirmation|Debug|Information|Warning|Error|Fatal Error|None]");
+
+  CreateDirs(UserDataDir + u"Log/");
+  InitLog();
+  EXPECT_FALSE(IsLogged(mlDebug));
+  LogLevelParam(u"Debug");
+  EXPECT_TRUE(IsLogged(mlDebug));
+  LogLevelParam(u"0");
+  EXPECT_FALSE(IsLogged(mlFatalError));
+}
+
+TEST_F(LogTest, RotatesAboveFourMebibytes) {
+  const std::string path = Dir + "big.log";
+  const struct timespec lastWrite[2] = {{1614859200, 0}, {1614859200, 0}}; // 2021-03-04 12:00 UTC
+  for (const off_t size : {MaxLogSize, MaxLogSize + 1}) {
+    WriteFileBytes(path, "\xEF\xBB\xBF" + std::string(size_t(size) - 3, 'x'));
+    utimensat(AT_FDCWD, path.c_str(), lastWrite, 0);
+    { TLog log(U16(path), mlInformation, true); }
+    struct stat st;
+    stat(path.c_str(), &st);
+    if (size == MaxLogSize) {
+      EXPECT_GT(st.st_size, size); // kept and appended to
+      EXPECT_NE(access((Dir + "big_2021-03-04.log").c_str(), F_OK), 0);
+    } else {
+      EXPECT_EQ(access((Dir + "big_2021-03-04.log").c_str(), F_OK), 0);
+      EXPECT_EQ(Lines(path).size(), 3u); // header, started, finished
+    }
+  }
+}
+
+TEST_F(LogTest, LockedFileFallsBackToNumberedNames) {
+  // "Locked" is an exclusive advisory lock held by another program or open.
+  const std::string base = Dir + "app.log", first = Dir + "app1.log";
+  const int h1 = open(base.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(h1, LOCK_EX), 0);
+  {
+    TLog log(U16(base), mlInformation, true);
+    EXPECT_EQ(log.FileName(), U16(first));
+  }
+  EXPECT_EQ(Lines(first).size(), 3u);
+
+  const int h2 = open(first.c_str(), O_RDWR);
+  ASSERT_EQ(flock(h2, LOCK_EX), 0);
+  {
+    TLog log(U16(base), mlInformation, true);
+    EXPECT_EQ(log.FileName(), U16(Dir + "app12.log"));
+  }
+  close(h1);
+  close(h2);
+}
+
+TEST_F(LogTest, NoFileAtAllLeavesASilentLog) {
+  TLog log(U16(Dir + "missing/folder/x.log"), mlInformation, true);
+  EXPECT_EQ(log.FileName(), u"");
+  log.Add(u"dropped", mlError); // nothing to write to, and no failure
+}
+
+TEST_F(LogTest, MigratesTheOldLog) {
+  const std::string old = Prog + "Lentiva.log";
+  WriteFileBytes(old, "S\t2019-01-02 03:04:05\r\nF\t2019-01-02 04:00:00\r\n\r\n");
+  InitLog();
+  DoneLog();
+  EXPECT_NE(access(old.c_str(), F_OK), 0);
+  const auto lines = Lines(test::U8(LogFileName));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], ";Local Date Time\tType\tMessage");
+  EXPECT_EQ(lines[1], "2019-01-02 03:04:05\tI\tStarted");
+  EXPECT_EQ(lines[2], "2019-01-02 04:00:00\tI\tFinished");
+  EXPECT_EQ(Message(lines[4]), "Finished");
+
+  // A log of the current format is moved as it is.
+  WriteFileBytes(old, "\xEF\xBB\xBF;Local Date Time\tType\tMessage\r\n");
+  InitLog();
+  DoneLog();
+  EXPECT_NE(access(old.c_str(), F_OK), 0);
+  EXPECT_EQ(Lines(test::U8(LogFileName)).size(), 3u);
+}
+
+TEST_F(LogTest, EntriesOfTwoThreadsNeverMix) {
+  const std::string path = Dir + "threads.log";
+  {
+    TLog log(U16(path), mlInformation, true);
+    auto writer = [&](char16_t C) {
+      for (int i = 0; i < 300; ++i) log.Add(std::u16string(200, C), mlInformation);
+    };
+    std::thread a(writer, u'a'), b(writer, u'b');
+    a.join();
+    b.join();
+  }
+  const auto lines = Lines(path);
+  ASSERT_EQ(lines.size(), 603u);
+  for (size_t i = 2; i < 602; ++i) {
+    const std::string m = Message(lines[i]);
+    EXPECT_TRUE(m == std::string(200, 'a') || m == std::string(200, 'b')) << i;
+  }
+}
+
+TEST_F(LogTest, FileDebugLinesDoNotLogTheLogItself) {
+  CreateDirs(UserDataDir + u"Log/");
+  InitLog();
+  LogLevelParam(u"Debug");
+  LogAdd(u"one", mlInformation);
+  const std::string other = Dir + "other.txt";
+  WriteStringToFile(U16(other), u"x");
+  DoneLog();
+  const auto lines = Lines(test::U8(LogFileName));
+  bool otherLogged = false;
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.find("Lentiva.log"), std::string::npos) << l;
+    otherLogged |= l.find("Writing") != std::string::npos && l.find("other.txt") != std::string::npos;
+  }
+  EXPECT_TRUE(otherLogged);
+}
+
+} // namespace
+} // namespace lentiva
