@@ -75,7 +75,11 @@ QComboBox* NewCombo(QWidget* Parent, const char* Name, int X, int Y, int W, int 
   c->setInsertPolicy(QComboBox::NoInsert);
   c->setMaxVisibleItems(16);
   c->addItems(Items);
-  if (Simple) c->setStyleSheet("QComboBox::drop-down { width: 0px; border: none; }");
+  // A simple combo box is an edit field only: no drop-down button.
+  if (Simple)
+    c->setStyleSheet("QComboBox { padding-right: 2px; } "
+                     "QComboBox::drop-down { width: 0px; border: 0px; } "
+                     "QComboBox::down-arrow { image: none; width: 0px; }");
   c->setGeometry(X, Y, W, H);
   return c;
 }
@@ -147,7 +151,8 @@ void TfMain::CreateControls() {
   LabelIdle = NewLabel(area, "LabelIdle", "&Idle", 8, 40, true, cbIdlePercent);
   LabelUsed = NewLabel(area, "LabelUsed", "&Burn", 104, 40, true, cbBurnPercent);
   lblCPUUsage = NewLabel(area, "lblCPUUsage", "CPU Usage", 208, 40);
-  lblCPUUsage->resize(56, 13);
+  // Wider than designed when the platform's sans font is wider.
+  lblCPUUsage->resize(std::max(56, lblCPUUsage->width()), 13);
   Label1 = NewLabel(area, "Label1", "%", 192, 60);
 
   edCPUUsage = new QLineEdit(area);
@@ -173,6 +178,7 @@ void TfMain::CreateControls() {
   Bevel1->setObjectName("Bevel1");
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setLineWidth(1);
   Bevel1->setGeometry(8, 144, 257, 2);
 
   ButtonRun = NewButton(area, "ButtonRun", "&Run", 8);
