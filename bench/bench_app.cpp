@@ -90,8 +90,8 @@ double ProcessCpuSeconds(pid_t Pid) {
   const char* p = std::strrchr(buf, ')');
   if (!p) return -1;
   unsigned long long utime = 0, stime = 0;
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
-                  &stime) != 2)
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) !=
+      2)
     return -1;
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
@@ -184,10 +184,11 @@ int main(int argc, char** argv) {
     }
 
   const TResult idle = Run({program}, env, 10);
-  std::printf("\nIdle program over %.0f s after start-up: %.3f %% of one processor (target below 0.2), "
-              "peak memory %ld KiB\n",
-              idle.WallSeconds, idle.WallSeconds > 0 ? 100.0 * idle.CpuSeconds / idle.WallSeconds : -1,
-              idle.MaxRssKb);
+  std::printf(
+      "\nIdle program over %.0f s after start-up: %.3f %% of one processor (target below 0.2), "
+      "peak memory %ld KiB\n",
+      idle.WallSeconds, idle.WallSeconds > 0 ? 100.0 * idle.CpuSeconds / idle.WallSeconds : -1,
+      idle.MaxRssKb);
   const std::string cleanup = "rm -rf '" + root + "'";
   [[maybe_unused]] const int rc = std::system(cleanup.c_str());
   return 0;

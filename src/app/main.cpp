@@ -1,4 +1,6 @@
 // Lentiva's program entry.
 #include "app/uProgram.h"
 
-int main(int argc, char** argv) { return lentiva::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+  return lentiva::RunProgram(argc, argv);
+}

@@ -26,7 +26,9 @@ namespace lentiva {
 
 namespace {
 
-QString MenuCaption(const std::u16string& Caption) { return ToQString(Caption); }
+QString MenuCaption(const std::u16string& Caption) {
+  return ToQString(Caption);
+}
 
 void AddItems(QMenu* Menu, const std::vector<TCommonMenuItem>& Items) {
   QActionGroup* group = nullptr;
@@ -65,12 +67,19 @@ void AddItems(QMenu* Menu, const std::vector<TCommonMenuItem>& Items) {
   }
 }
 
-QString LevelCaption(TMessageLevel Level) { return ToQString(MessageLevelNames[Level]); }
+QString LevelCaption(TMessageLevel Level) {
+  return ToQString(MessageLevelNames[Level]);
+}
 
-class TDialogPresenter : public TMessagePresenter {
+// Both presenters show in the user-interface thread, reached through the port.
+class TUIPresenter : public TMessagePresenter {
 public:
   bool IsUIThread() const override { return lentiva::IsUIThread(); }
   void RunInUIThread(const std::function<void()>& Proc) override { Synchronize(Proc); }
+};
+
+class TDialogPresenter : public TUIPresenter {
+public:
   bool Visible() const override { return FVisible; }
   void Show(size_t Index) override {
     TIgnore m;
@@ -98,10 +107,8 @@ private:
 
 // Without a display every message goes to the terminal; questions stay
 // unanswered, as when the dialog's countdown runs out.
-class TTerminalPresenter : public TMessagePresenter {
+class TTerminalPresenter : public TUIPresenter {
 public:
-  bool IsUIThread() const override { return lentiva::IsUIThread(); }
-  void RunInUIThread(const std::function<void()>& Proc) override { Synchronize(Proc); }
   bool Visible() const override { return false; }
   void Show(size_t Index) override {
     TIgnore m;
@@ -125,8 +132,7 @@ void CreateCommonMenu(QMenuBar* Menu) {
   for (QAction* top : Menu->actions()) {
     QMenu* sub = top->menu();
     if (!sub) continue;
-    const auto items =
-        CommonMenu->Items(FromQString(sub->objectName()), !sub->actions().isEmpty());
+    const auto items = CommonMenu->Items(FromQString(sub->objectName()), !sub->actions().isEmpty());
     AddItems(sub, items);
   }
 }
@@ -136,8 +142,12 @@ void InitCommonFormUI(QMainWindow* Form) {
   if (QMenuBar* bar = Form->menuBar()) CreateCommonMenu(bar);
 }
 
-void InstallDialogMessages() { InstallPresenter(std::make_unique<TDialogPresenter>()); }
-void InstallTerminalMessages() { InstallPresenter(std::make_unique<TTerminalPresenter>()); }
+void InstallDialogMessages() {
+  InstallPresenter(std::make_unique<TDialogPresenter>());
+}
+void InstallTerminalMessages() {
+  InstallPresenter(std::make_unique<TTerminalPresenter>());
+}
 void RemoveMessagePresenter() {
   SetMessagePresenter(nullptr);
   Presenter.reset();

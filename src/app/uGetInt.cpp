@@ -11,7 +11,6 @@
 
 #include <limits>
 
-#include "app/uMain.h"
 #include "expr/uInputFormat.h"
 #include "expr/uParserMsg.h"
 #include "toolkit/uQtText.h"
@@ -97,14 +96,18 @@ void TfGetInt::UpdateButtons() {
   LabelNow->setText(ToQString(Decimal(NowVal)));
 }
 
-void TfGetInt::UpdateEdit() { SetText(EditInput, Decimal(NowVal)); }
+void TfGetInt::UpdateEdit() {
+  SetText(EditInput, Decimal(NowVal));
+}
 
 void TfGetInt::ReadEdit() {
   NowVal = TextToInt64(FromQString(EditInput->text()), ifDisplay, Messages.get(), TMinVal, NowVal,
                        TMaxVal, 1);
 }
 
-void TfGetInt::AfterOpen() { EditInputChange(); }
+void TfGetInt::AfterOpen() {
+  EditInputChange();
+}
 
 void TfGetInt::TrackBarChange() {
   NowVal = TrackBar->value();
@@ -113,20 +116,21 @@ void TfGetInt::TrackBarChange() {
   DoApply();
 }
 
-TfGetInt* GetIntDialog() { return Instance; }
+TfGetInt* GetIntDialog() {
+  return Instance;
+}
 
 bool GetNumber(const std::u16string& Caption, int64_t& Value, TOnApplyInt OnApply, int64_t MinVal,
                int64_t DefVal, int64_t MaxVal) {
-  if (!Instance) Instance = new TfGetInt(fMain);
-  return Instance->Open(Caption, Value, std::move(OnApply), MinVal, DefVal, MaxVal);
+  return DialogInstance<TfGetInt>(Instance).Open(Caption, Value, std::move(OnApply), MinVal, DefVal,
+                                                 MaxVal);
 }
 
 bool GetNumber(const std::u16string& Caption, int32_t& Value, int32_t MinVal, int32_t DefVal,
                int32_t MaxVal, TOnApplyInt OnApply) {
-  int64_t v = Value;
-  const bool result = GetNumber(Caption, v, std::move(OnApply), MinVal, DefVal, MaxVal);
-  Value = int32_t(uint32_t(uint64_t(v)));
-  return result;
+  return WithWidened(Value, [&](int64_t& Wide) {
+    return GetNumber(Caption, Wide, std::move(OnApply), MinVal, DefVal, MaxVal);
+  });
 }
 
 } // namespace lentiva

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/uMain.h"
 #include "app/uValueDialog.h"
 #include "framework/uDictionary.h"
 #include "toolkit/uQtText.h"
@@ -47,12 +46,13 @@ void TfGetStr::UpdateButtons() {
   ButtonDef->setEnabled(text != DefS);
 }
 
-TfGetStr* GetStrDialog() { return Instance; }
+TfGetStr* GetStrDialog() {
+  return Instance;
+}
 
 bool GetStr(const std::u16string& Caption, std::u16string& Value, const std::u16string& Default,
             int32_t MaxLength, bool Password) {
-  if (!Instance) Instance = new TfGetStr(fMain);
-  TfGetStr& d = *Instance;
+  TfGetStr& d = DialogInstance<TfGetStr>(Instance);
   d.setWindowTitle(ToQString(RemoveAccelerators(TranslateText(Caption))));
   d.EditInput->setMaxLength(MaxLength > 0 ? MaxLength : 32767);
   d.CurS = Value;

@@ -8,7 +8,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "app/uMain.h"
 #include "expr/uInputFormat.h"
 #include "expr/uOutputFormat.h"
 #include "expr/uParserMsg.h"
@@ -61,7 +60,8 @@ TfGetTime::TfGetTime(QWidget* Parent) : TValueDialog(Parent) {
     (*values[i])->setObjectName(QString("Label") + names[i]);
     (*values[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     (*values[i])->setGeometry(278, y + 4, 48, 16);
-    *spins[i] = new TUpDown(this, (QString("SpinButton") + names[i]).toLatin1().constData(), steps[i]);
+    *spins[i] =
+        new TUpDown(this, (QString("SpinButton") + names[i]).toLatin1().constData(), steps[i]);
     (*spins[i])->setGeometry(334, y + 2, 17, 22);
     TUpDown* spin = *spins[i];
     spin->OnClick = [this, spin](bool Up) { Step(Up ? spin->Tag : -spin->Tag); };
@@ -132,20 +132,21 @@ void TfGetTime::TrackBarHMSDChange() {
   DoApply();
 }
 
-TfGetTime* GetTimeDialog() { return Instance; }
+TfGetTime* GetTimeDialog() {
+  return Instance;
+}
 
 bool GetTime(const std::u16string& Caption, int64_t& Value, TOnApplyTime OnApply, int64_t MinVal,
              int64_t DefVal, int64_t MaxVal) {
-  if (!Instance) Instance = new TfGetTime(fMain);
-  return Instance->Open(Caption, Value, std::move(OnApply), MinVal, DefVal, MaxVal);
+  return DialogInstance<TfGetTime>(Instance).Open(Caption, Value, std::move(OnApply), MinVal,
+                                                  DefVal, MaxVal);
 }
 
 bool GetTime(const std::u16string& Caption, int32_t& Value, int32_t MinVal, int32_t DefVal,
              int32_t MaxVal, TOnApplyTime OnApply) {
-  int64_t v = Value;
-  const bool result = GetTime(Caption, v, std::move(OnApply), MinVal, DefVal, MaxVal);
-  Value = int32_t(uint32_t(uint64_t(v)));
-  return result;
+  return WithWidened(Value, [&](int64_t& Wide) {
+    return GetTime(Caption, Wide, std::move(OnApply), MinVal, DefVal, MaxVal);
+  });
 }
 
 } // namespace lentiva

@@ -107,7 +107,9 @@ QPushButton* NewButton(QWidget* Parent, const char* Name, const QString& Caption
   return b;
 }
 
-std::u16string PerMilleText(int32_t Value) { return IntToText(Value, 1, ofDisplay); }
+std::u16string PerMilleText(int32_t Value) {
+  return IntToText(Value, 1, ofDisplay);
+}
 
 } // namespace
 
@@ -124,7 +126,9 @@ TfMain::~TfMain() {
   if (fMain == this) fMain = nullptr;
 }
 
-void TfMain::SetCaption(const std::u16string& Caption) { setWindowTitle(ToQString(Caption)); }
+void TfMain::SetCaption(const std::u16string& Caption) {
+  setWindowTitle(ToQString(Caption));
+}
 
 void TfMain::CreateControls() {
   auto* area = new TGradientArea(this);
@@ -144,8 +148,7 @@ void TfMain::CreateControls() {
   TrackBarUsed->setPageStep(10);
   TrackBarUsed->setGeometry(8, 8, 223, 29);
 
-  const QStringList percents = {"0",  "10", "20", "30", "40", "50",
-                                "60", "70", "80", "90", "100"};
+  const QStringList percents = {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"};
   cbIdlePercent = NewCombo(area, "cbIdlePercent", 8, 56, 83, 21, percents, false);
   cbBurnPercent = NewCombo(area, "cbBurnPercent", 104, 56, 83, 21, percents, false);
   LabelIdle = NewLabel(area, "LabelIdle", "&Idle", 8, 40, true, cbIdlePercent);
@@ -292,7 +295,9 @@ void TfMain::closeEvent(QCloseEvent* Event) {
     Event->ignore();
 }
 
-void TfMain::FormShow() { SetPriority(pcHigh, High1, true); }
+void TfMain::FormShow() {
+  SetPriority(pcHigh, High1, true);
+}
 
 bool TfMain::FormCloseQuery() {
   Running = false;
@@ -395,8 +400,12 @@ void TfMain::cbIdlePercentChange() {
   WriteField(cbBurnPercent, PerMilleText(BurnShare), false);
 }
 
-void TfMain::cbIdleTimeChange() { UpdateFromTimes(); }
-void TfMain::cbBurnTimeChange() { UpdateFromTimes(); }
+void TfMain::cbIdleTimeChange() {
+  UpdateFromTimes();
+}
+void TfMain::cbBurnTimeChange() {
+  UpdateFromTimes();
+}
 
 void TfMain::ComboBoxThreadsChange() {
   ThreadCount = int32_t(ReadField(ComboBoxThreads, 1, 1, MaxThreadCount, 1, *Messages));
@@ -423,7 +432,9 @@ void TfMain::ButtonPauseClick() {
   FProcess->Pause();
 }
 
-void TfMain::ButtonStopClick() { Running = false; }
+void TfMain::ButtonStopClick() {
+  Running = false;
+}
 
 void TfMain::RunFromParam() {
   // The parameters given with "run" (Burn, Threads, Duration) may follow it
@@ -460,7 +471,9 @@ void TfMain::WaitForWorkersThenReport() {
   if (OnDurationElapsed) OnDurationElapsed();
 }
 
-void TfMain::AbortRun() { FProcess->Abort(); }
+void TfMain::AbortRun() {
+  FProcess->Abort();
+}
 
 // ---- Priority ------------------------------------------------------------------
 
@@ -477,8 +490,12 @@ void TfMain::SetPriority(TPriorityClass Class, QAction* Item, bool Quiet) {
             {std::u16string(PriorityClassNames[Class]), error});
 }
 
-void TfMain::Normal1Click() { SetPriority(pcNormal, Normal1, false); }
-void TfMain::High1Click() { SetPriority(pcHigh, High1, false); }
+void TfMain::Normal1Click() {
+  SetPriority(pcNormal, Normal1, false);
+}
+void TfMain::High1Click() {
+  SetPriority(pcHigh, High1, false);
+}
 
 void TfMain::RealTime1Click() {
   RealTime1->setChecked(true);

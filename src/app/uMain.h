@@ -124,8 +124,8 @@ private:
   // Quiet: a refusal is only logged (every showing tries High, which an
   // ordinary user may not get); otherwise the user is warned.
   void SetPriority(TPriorityClass Class, QAction* Item, bool Quiet);
-  uint32_t ReadField(QComboBox* Field, uint32_t Min, uint32_t Def, uint32_t Max,
-                     uint32_t Scale, TParserMessages& List);
+  uint32_t ReadField(QComboBox* Field, uint32_t Min, uint32_t Def, uint32_t Max, uint32_t Scale,
+                     TParserMessages& List);
   void MarkField(QComboBox* Field, const TParserMessages& List);
   // Writes Text without running the field's change handler; Unmark also
   // clears its error marking.

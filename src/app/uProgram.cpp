@@ -87,7 +87,8 @@ int RunProgram(int argc, char** argv) {
   QApplication::setApplicationName(ToQString(GetProjectInfo(piProductName)));
   InstallToolkit();
   ForwardedCommandLineHook = [] {
-    QMetaObject::invokeMethod(qApp, [] { ProcessForwardedCommandLines(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { ProcessForwardedCommandLines(); }, Qt::QueuedConnection);
   };
   BringToFrontHook = [] {
     if (fMain && !fMain->isMinimized()) {
@@ -100,7 +101,13 @@ int RunProgram(int argc, char** argv) {
     if (fMain) fMain->showMinimized();
   };
   TerminateApplicationHook = [] {
-    if (fMain) QMetaObject::invokeMethod(fMain, [] { if (fMain) fMain->close(); }, Qt::QueuedConnection);
+    if (fMain)
+      QMetaObject::invokeMethod(
+          fMain,
+          [] {
+            if (fMain) fMain->close();
+          },
+          Qt::QueuedConnection);
   };
   CommonHooks.CloseMainForm = [] {
     if (fMain) fMain->close();

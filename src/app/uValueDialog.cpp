@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/uMain.h"
 #include "expr/uParserMsg.h"
 #include "framework/uDictionary.h"
 #include "toolkit/uQtText.h"
@@ -25,6 +26,17 @@ std::u16string RemoveAccelerators(const std::u16string& Caption) {
   return out;
 }
 
+QWidget* DialogOwner() {
+  return fMain;
+}
+
+bool WithWidened(int32_t& Value, const std::function<bool(int64_t& Wide)>& Call) {
+  int64_t wide = Value;
+  const bool result = Call(wide);
+  Value = int32_t(uint32_t(uint64_t(wide)));
+  return result;
+}
+
 TUpDown::TUpDown(QWidget* Parent, const char* Name, int64_t ATag) : QWidget(Parent), Tag(ATag) {
   setObjectName(Name);
   auto* box = new QVBoxLayout(this);
@@ -41,8 +53,12 @@ TUpDown::TUpDown(QWidget* Parent, const char* Name, int64_t ATag) : QWidget(Pare
     b->setAutoRepeat(true);
     box->addWidget(b);
   }
-  connect(Up, &QToolButton::clicked, this, [this] { if (OnClick) OnClick(true); });
-  connect(Down, &QToolButton::clicked, this, [this] { if (OnClick) OnClick(false); });
+  connect(Up, &QToolButton::clicked, this, [this] {
+    if (OnClick) OnClick(true);
+  });
+  connect(Down, &QToolButton::clicked, this, [this] {
+    if (OnClick) OnClick(false);
+  });
 }
 
 TValueDialog::TValueDialog(QWidget* Parent) : QDialog(Parent) {

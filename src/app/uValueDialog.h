@@ -35,6 +35,19 @@ public:
   std::function<void(bool Up)> OnClick;
 };
 
+// The owner of the value dialogs: the main window while it exists.
+QWidget* DialogOwner();
+
+// Each dialog class has one instance, created on first use and kept.
+template <class D, class P> D& DialogInstance(P& Instance) {
+  if (!Instance) Instance = new D(DialogOwner());
+  return *Instance;
+}
+
+// The 32-bit form of a numeric dialog: Call gets the value widened and the
+// low 32 bits of the result are stored back.
+bool WithWidened(int32_t& Value, const std::function<bool(int64_t& Wide)>& Call);
+
 class TValueDialog : public QDialog {
 public:
   explicit TValueDialog(QWidget* Parent);

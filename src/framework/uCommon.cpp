@@ -42,12 +42,15 @@ constexpr int32_t ButtonFaceColor = -16777201;
 std::atomic<bool> UpdateCheckRunning{false};
 
 void InitOldDefaults() {
-  static const TOption Table[GlobalOptionCount] = {
-      {u"", vsCheck, 1, 0, 1, u""},   {u"", vsCheck, 1, 0, 1, u""},
-      {u"", vsCheck, 1, 0, 1, u""},   {u"", vsCheck, 0, 0, 1, u""},
-      {u"", vsCheck, 1, 0, 1, u""},   {u"", vsCheck, 1, 0, 1, u""},
-      {u"", vsColor, ButtonFaceColor, 0, 0, u""},
-      {u"", vsCheck, 1, 0, 1, u""},   {u"", vsSpin, 14, 0, 365, u""}};
+  static const TOption Table[GlobalOptionCount] = {{u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 0, 0, 1, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsColor, ButtonFaceColor, 0, 0, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsSpin, 14, 0, 365, u""}};
   for (int i = 0; i < GlobalOptionCount; ++i) GlobalOptions[i] = Table[i];
   InitOptionNames(GlobalOptionNames, GlobalOptions, GlobalOptionCount - 1);
 }
@@ -61,7 +64,9 @@ struct TCommonStartup {
   }
 } CommonStartup;
 
-void OpenWithShell(const std::u16string& Target) { ShellExecuteAsync(Target, u""); }
+void OpenWithShell(const std::u16string& Target) {
+  ShellExecuteAsync(Target, u"");
+}
 
 std::u16string CurrentLogFileName() {
   if (auto* log = dynamic_cast<TLog*>(AppLog)) return log->FileName();
@@ -149,8 +154,8 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     // The language submenu goes first here, before the separator test.
     if (HasEntries) items.push_back(Separator());
     // Global Options... and Sounds... go here.
-    items.push_back(Entry(u"ViewIniFile1", u"View Options File",
-                          [] { OpenWithShell(SettingsFileName); }));
+    items.push_back(
+        Entry(u"ViewIniFile1", u"View Options File", [] { OpenWithShell(SettingsFileName); }));
     TCommonMenuItem log = Entry(u"Log1", u"Log", nullptr);
     log.Items.push_back(
         Entry(u"ViewLogFile1", u"View Log File", [] { OpenWithShell(CurrentLogFileName()); }));
@@ -162,11 +167,12 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     items.push_back(std::move(log));
   } else if (TopName == u"Help1") {
     if (HasEntries) items.push_back(Separator());
-    items.push_back(Entry(u"WebHomepage1", u"Web Homepage",
-                          [] { OpenWithShell(GetProjectInfo(piWeb)); }));
+    items.push_back(
+        Entry(u"WebHomepage1", u"Web Homepage", [] { OpenWithShell(GetProjectInfo(piWeb)); }));
     const std::u16string local = ProgramDir + u"ReadMe/index.html";
     if (FileExistsEx(local))
-      items.push_back(Entry(u"LocalHomepage1", u"Local Homepage", [local] { OpenWithShell(local); }));
+      items.push_back(
+          Entry(u"LocalHomepage1", u"Local Homepage", [local] { OpenWithShell(local); }));
     items.push_back(Entry(u"Messages1", u"View Messages...", [] {
       if (CommonHooks.ShowMessages) CommonHooks.ShowMessages();
     }));
@@ -197,7 +203,9 @@ void TCommonMenu::CheckForUpdateClick() {
   });
 }
 
-bool TCommonMenu::CheckingForUpdate() const { return UpdateCheckRunning; }
+bool TCommonMenu::CheckingForUpdate() const {
+  return UpdateCheckRunning;
+}
 
 void RunInThread(std::function<void()> Procedure) {
   std::thread(std::move(Procedure)).detach();

@@ -10,7 +10,7 @@
 namespace lentiva {
 
 const char16_t* const VisualStyleNames[VisualStyleCount] = {
-    u"vsCheck",  u"vsSpin",      u"vsFloat",   u"vsCombo", u"vsButton", u"vsString",
+    u"vsCheck",    u"vsSpin",      u"vsFloat",   u"vsCombo", u"vsButton", u"vsString",
     u"vsFilename", u"vsDirectory", u"vsStrings", u"vsTime",  u"vsColor",  u"vsUnknown"};
 
 namespace {
@@ -32,7 +32,9 @@ std::u16string Decimal(int64_t Value) {
   return std::u16string(s.begin(), s.end());
 }
 
-[[noreturn]] void InvalidType() { throw std::logic_error("Invalid option type."); }
+[[noreturn]] void InvalidType() {
+  throw std::logic_error("Invalid option type.");
+}
 
 } // namespace
 
@@ -49,18 +51,28 @@ void InitOptionNames(const char16_t* const* Names, POptions Options, int High) {
 
 void SetDefaultParam(const TOption& Option, TParam& Param) {
   switch (Option.Typ) {
-  case vsCheck: Param.Num = Option.Default ? -1 : 0; break;
-  case vsFloat: Param.Float = Option.Default; break;
-  case vsButton: break;
+  case vsCheck:
+    Param.Num = Option.Default ? -1 : 0;
+    break;
+  case vsFloat:
+    Param.Float = Option.Default;
+    break;
+  case vsButton:
+    break;
   case vsString:
   case vsFilename:
   case vsDirectory:
-  case vsStrings: Param.Str = Option.DefaultStr; break;
+  case vsStrings:
+    Param.Str = Option.DefaultStr;
+    break;
   case vsSpin:
   case vsCombo:
   case vsTime:
-  case vsColor: Param.Num = Option.Default; break;
-  default: InvalidType();
+  case vsColor:
+    Param.Num = Option.Default;
+    break;
+  default:
+    InvalidType();
   }
 }
 
@@ -70,18 +82,24 @@ void DefaultParams(const TOption* Options, int Count, PParams Params) {
 
 bool IsDefaultParam(const TOption& Option, const TParam& Param) {
   switch (Option.Typ) {
-  case vsCheck: return (Param.Num == 0) == (Option.Default == 0);
-  case vsFloat: return Param.Float == Option.Default;
-  case vsButton: return true;
+  case vsCheck:
+    return (Param.Num == 0) == (Option.Default == 0);
+  case vsFloat:
+    return Param.Float == Option.Default;
+  case vsButton:
+    return true;
   case vsString:
   case vsFilename:
   case vsDirectory:
-  case vsStrings: return Param.Str == Option.DefaultStr;
+  case vsStrings:
+    return Param.Str == Option.DefaultStr;
   case vsSpin:
   case vsCombo:
   case vsTime:
-  case vsColor: return Param.Num == Option.Default;
-  default: InvalidType();
+  case vsColor:
+    return Param.Num == Option.Default;
+  default:
+    InvalidType();
   }
 }
 
@@ -121,7 +139,8 @@ void RWOptionValues(const TOption* Options, int Count, PParams Params, bool Save
         }
       }
       break;
-    case vsButton: break;
+    case vsButton:
+      break;
     case vsString:
     case vsFilename:
     case vsDirectory:
@@ -147,7 +166,8 @@ void RWOptionValues(const TOption* Options, int Count, PParams Params, bool Save
           p.Num = o.Maximum;
       }
       break;
-    default: throw std::logic_error("Invalid option visual style.");
+    default:
+      throw std::logic_error("Invalid option visual style.");
     }
   }
 }

@@ -70,8 +70,8 @@ protected:
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, c.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, (c.Out + ".err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, (c.Out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     EXPECT_EQ(posix_spawn(&c.Pid, Binary.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     return c;
@@ -132,14 +132,15 @@ TEST_F(ProgramTest, HeadlessRunEndsByItselfAndLeavesSettingsAndLog) {
   const std::string out = test::ReadFileBytes(c.Out);
   EXPECT_NE(out.find("Lentiva [Running] | Burn 30.0 % | Threads 2"), std::string::npos) << out;
   const std::string ini = test::ReadFileBytes(Ini);
-  for (const char* part : {"[Options]", "cbIdlePercent=70.0", "cbBurnPercent=30",
-                           "cbIdleTime=0.07", "cbBurnTime=0.03", "Threads=2",
-                           "Freeze Limit=5000", "LastUpdate=", "[Global Options]",
-                           "CheckForUpdateDaysPeriod=14", "[Statistics]", "[fMain]", "Left="})
+  for (const char* part :
+       {"[Options]", "cbIdlePercent=70.0", "cbBurnPercent=30", "cbIdleTime=0.07", "cbBurnTime=0.03",
+        "Threads=2", "Freeze Limit=5000", "LastUpdate=", "[Global Options]",
+        "CheckForUpdateDaysPeriod=14", "[Statistics]", "[fMain]", "Left="})
     EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
   const auto log = Lines(test::ReadFileBytes(Log));
   ASSERT_GE(log.size(), 2u);
-  EXPECT_NE(log[1].find("Started Version 1.2.47.24"), std::string::npos) << log[0] << "\n" << log[1];
+  EXPECT_NE(log[1].find("Started Version 1.2.47.24"), std::string::npos) << log[0] << "\n"
+                                                                         << log[1];
   ExpectFinishedLog();
 }
 

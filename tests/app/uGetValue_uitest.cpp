@@ -24,8 +24,7 @@ namespace {
 
 // Runs Check on the open modal dialog once the event loop has it, then
 // presses the button Finish returns.
-template <class D>
-void WhileOpen(D* (*Dialog)(), std::function<QPushButton*(D&)> Check) {
+template <class D> void WhileOpen(D* (*Dialog)(), std::function<QPushButton*(D&)> Check) {
   QTimer::singleShot(0, [Dialog, Check] {
     D* d = Dialog();
     ASSERT_NE(d, nullptr);
@@ -35,7 +34,9 @@ void WhileOpen(D* (*Dialog)(), std::function<QPushButton*(D&)> Check) {
   });
 }
 
-QString EditText(const QLineEdit* E) { return E->text(); }
+QString EditText(const QLineEdit* E) {
+  return E->text();
+}
 
 TEST(GetTimeDialog, FreezeLimitOpensAtFiveSecondsWithTheHourBarUpTo596) {
   int32_t value = 5000;
@@ -85,7 +86,8 @@ TEST(GetTimeDialog, ShortMaximumShowsHoursAndTypedProblemsAreListed) {
 TEST(GetTimeDialog, CancelAfterLiveChangesAppliesTheStartingValueOnce) {
   std::vector<int64_t> applied;
   int64_t value = 2000;
-  EXPECT_TRUE(GetTime(u"Live", value, [&](int64_t V) { applied.push_back(V); }, 0, 0, 100000));
+  EXPECT_TRUE(GetTime(
+      u"Live", value, [&](int64_t V) { applied.push_back(V); }, 0, 0, 100000));
   TfGetTime* d = GetTimeDialog();
   ASSERT_TRUE(d->isVisible());
   EXPECT_TRUE(d->ButtonApply->isEnabled());

@@ -38,7 +38,9 @@ bool WaitFor(const std::function<bool()>& Done, int Seconds = 30) {
   return true;
 }
 
-std::u16string Text(QComboBox* Field) { return FromQString(Field->currentText()); }
+std::u16string Text(QComboBox* Field) {
+  return FromQString(Field->currentText());
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:

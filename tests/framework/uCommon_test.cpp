@@ -27,9 +27,9 @@ TEST(CommonSettings, OlderKeyMovesToGlobalOptions) {
   EXPECT_NE(GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
   AppSettings->UnregisterRW(CommonMenu);
   EXPECT_FALSE(AppSettings->ValueExists(u"Options", u"ViewSplashScreen"));
-  EXPECT_EQ(AppSettings->ReadString(u"Global Options", u"ShowSplashScreenWhenApplicationStarts",
-                                    u""),
-            u"0");
+  EXPECT_EQ(
+      AppSettings->ReadString(u"Global Options", u"ShowSplashScreenWhenApplicationStarts", u""),
+      u"0");
   EXPECT_TRUE(AppSettings->SectionExists(u"Statistics"));
   EXPECT_TRUE(AppSettings->ValueExists(u"Options", u"LastUpdate"));
   delete AppSettings;
@@ -45,8 +45,8 @@ TEST(CommonMenu, EntriesPerTopItem) {
   const auto options = CommonMenu->Items(u"Options1", true);
   ASSERT_EQ(Names(options), (std::vector<std::u16string>{u"-", u"ViewIniFile1", u"Log1"}));
   const auto& log = options[2].Items;
-  ASSERT_EQ(Names(log), (std::vector<std::u16string>{u"ViewLogFile1", u"ViewAllLogFiles1",
-                                                       u"LoggingLevel1"}));
+  ASSERT_EQ(Names(log),
+            (std::vector<std::u16string>{u"ViewLogFile1", u"ViewAllLogFiles1", u"LoggingLevel1"}));
   const auto& levels = log[2].Items;
   ASSERT_EQ(levels.size(), 7u);
   EXPECT_EQ(levels[5].Name, u"FatalError21");
