@@ -1,7 +1,10 @@
 # Modules under src/ that need Qt, relative to src/. Everything else in the core
 # folders goes into lentiva_core; src/toolkit/ and src/app/ are always UI.
 set(LENTIVA_UI_SOURCES
+  components/uDrawText.cpp
+  components/uFileDialogs.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES
+  gif
 )

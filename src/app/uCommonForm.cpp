@@ -1,0 +1,175 @@
+#include "app/uCommonForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+
+#include "framework/uCommon.h"
+#include "framework/uMsg.h"
+#include "platform/uUIPort.h"
+#include "platform/uUnicode.h"
+#include "toolkit/uQtText.h"
+
+namespace lentiva {
+
+namespace {
+
+QString MenuCaption(const std::u16string& Caption) {
+  return ToQString(Caption);
+}
+
+void AddItems(QMenu* Menu, const std::vector<TCommonMenuItem>& Items) {
+  QActionGroup* group = nullptr;
+  for (const TCommonMenuItem& item : Items) {
+    if (item.Caption == u"-") {
+      Menu->addSeparator();
+      continue;
+    }
+    if (!item.Items.empty()) {
+      QMenu* sub = Menu->addMenu(MenuCaption(item.Caption));
+      sub->setObjectName(ToQString(item.Name));
+      sub->menuAction()->setObjectName(ToQString(item.Name));
+      AddItems(sub, item.Items);
+      continue;
+    }
+    QAction* a = Menu->addAction(MenuCaption(item.Caption));
+    a->setObjectName(ToQString(item.Name));
+    a->setData(item.Tag);
+    if (!item.ShortCut.empty()) a->setShortcut(QKeySequence(ToQString(item.ShortCut)));
+    if (item.Radio) {
+      if (!group) {
+        group = new QActionGroup(Menu);
+        group->setExclusive(true);
+      }
+      a->setCheckable(true);
+      a->setChecked(item.Checked);
+      group->addAction(a);
+    }
+    if (item.Action) QObject::connect(a, &QAction::triggered, a, item.Action);
+    if (item.Name == u"CheckForUpdate1") {
+      QPointer<QAction> entry(a);
+      CommonMenu->SetCheckForUpdateEnabled = [entry](bool Enabled) {
+        if (entry) entry->setEnabled(Enabled);
+      };
+    }
+  }
+}
+
+QString LevelCaption(TMessageLevel Level) {
+  return ToQString(MessageLevelNames[Level]);
+}
+
+// Both presenters show in the user-interface thread, reached through the port.
+class TUIPresenter : public TMessagePresenter {
+public:
+  bool IsUIThread() const override { return lentiva::IsUIThread(); }
+  void RunInUIThread(const std::function<void()>& Proc) override { Synchronize(Proc); }
+};
+
+class TDialogPresenter : public TUIPresenter {
+public:
+  bool Visible() const override { return FVisible; }
+  void Show(size_t Index) override {
+    TIgnore m;
+    if (!GetMessage(Index, m)) return;
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(LevelCaption(m.MsgType));
+    box.setText(ToQString(ReplaceParams(m.Text, m.Param)));
+    box.setIcon(m.MsgType >= mlError     ? QMessageBox::Critical
+                : m.MsgType == mlWarning ? QMessageBox::Warning
+                                         : QMessageBox::Information);
+    std::vector<QPushButton*> buttons;
+    for (const auto& caption : m.Buttons)
+      buttons.push_back(box.addButton(ToQString(caption), QMessageBox::AcceptRole));
+    if (buttons.empty()) box.addButton(QMessageBox::Ok);
+    FVisible = true;
+    box.exec();
+    FVisible = false;
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (box.clickedButton() == buttons[i]) AnswerMessage(Index, int32_t(i), false, false);
+  }
+
+private:
+  bool FVisible = false;
+};
+
+// Without a display every message goes to the terminal; questions stay
+// unanswered, as when the dialog's countdown runs out.
+class TTerminalPresenter : public TUIPresenter {
+public:
+  bool Visible() const override { return false; }
+  void Show(size_t Index) override {
+    TIgnore m;
+    if (!GetMessage(Index, m)) return;
+    std::fprintf(stderr, "%s: %s\n", ToUtf8(MessageLevelNames[m.MsgType]).c_str(),
+                 ToUtf8(ReplaceParams(m.Text, m.Param)).c_str());
+    std::fflush(stderr);
+  }
+};
+
+std::unique_ptr<TMessagePresenter> Presenter;
+
+void InstallPresenter(std::unique_ptr<TMessagePresenter> P) {
+  SetMessagePresenter(P.get());
+  Presenter = std::move(P);
+}
+
+} // namespace
+
+void CreateCommonMenu(QMenuBar* Menu) {
+  for (QAction* top : Menu->actions()) {
+    QMenu* sub = top->menu();
+    if (!sub) continue;
+    const auto items = CommonMenu->Items(FromQString(sub->objectName()), !sub->actions().isEmpty());
+    AddItems(sub, items);
+  }
+}
+
+void InitCommonFormUI(QMainWindow* Form) {
+  InitCommonForm();
+  if (QMenuBar* bar = Form->menuBar()) CreateCommonMenu(bar);
+}
+
+void InstallDialogMessages() {
+  InstallPresenter(std::make_unique<TDialogPresenter>());
+}
+void InstallTerminalMessages() {
+  InstallPresenter(std::make_unique<TTerminalPresenter>());
+}
+void RemoveMessagePresenter() {
+  SetMessagePresenter(nullptr);
+  Presenter.reset();
+}
+
+void ShowMessageHistory() {
+  QDialog d(QApplication::activeWindow());
+  d.setWindowTitle("Messages");
+  auto* text = new QPlainTextEdit(&d);
+  text->setReadOnly(true);
+  QString all;
+  TIgnore m;
+  for (size_t i = 0; GetMessage(i, m); ++i)
+    all += LevelCaption(m.MsgType) + ": " + ToQString(ReplaceParams(m.Text, m.Param)) + "\n";
+  text->setPlainText(all);
+  auto* close = new QPushButton("&Close", &d);
+  QObject::connect(close, &QPushButton::clicked, &d, &QDialog::accept);
+  auto* box = new QVBoxLayout(&d);
+  box->addWidget(text);
+  box->addWidget(close);
+  d.resize(480, 320);
+  d.exec();
+}
+
+} // namespace lentiva

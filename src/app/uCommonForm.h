@@ -1,0 +1,25 @@
+#pragma once
+// The user-interface half of the framework's start-up: the common menu
+// entries as real menu entries, the message dialog and the message history.
+#include <string>
+
+class QMenuBar;
+class QMainWindow;
+
+namespace lentiva {
+
+// Adds the common entries to the top-level menus named File1, Options1 and Help1.
+void CreateCommonMenu(QMenuBar* Menu);
+// InitCommonForm and the common menu of Form.
+void InitCommonFormUI(QMainWindow* Form);
+
+// Messages shown in a dialog (with a display) or written to the terminal
+// (without); Remove restores plain logging.
+void InstallDialogMessages();
+void InstallTerminalMessages();
+void RemoveMessagePresenter();
+
+// The run's messages in a window.
+void ShowMessageHistory();
+
+} // namespace lentiva

@@ -1,0 +1,566 @@
+#include "app/uMain.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "app/uGetTime.h"
+#include "engine/uBurn.h"
+#include "engine/uMath.h"
+#include "engine/uThreadPool.h"
+#include "expr/uInputFormat.h"
+#include "expr/uOutputFormat.h"
+#include "expr/uParserMsg.h"
+#include "framework/uDIniFile.h"
+#include "framework/uLog.h"
+#include "framework/uMsg.h"
+#include "framework/uParams.h"
+#include "framework/uProjectInfo.h"
+#include "sysinfo/uSysInfo.h"
+#include "toolkit/uAppEvents.h"
+#include "toolkit/uQtText.h"
+
+namespace lentiva {
+
+int32_t ThreadCount = 1;
+int32_t StartedThreads = 0;
+int32_t BurnTime = 0;
+bool RealTimeWarned = false;
+std::function<void(const std::u16string&, const std::u16string&)> FieldMessagesHook;
+TfMain* fMain = nullptr;
+
+namespace {
+
+const std::u16string OptionsSection = u"Options";
+constexpr int32_t MaxThreadCount = 1048576;
+constexpr uint32_t DefaultFreezeLimit = 5000;
+
+// The client area that paints the window's gradient background.
+class TGradientArea : public QWidget {
+public:
+  using QWidget::QWidget;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    const QColor face = palette().color(QPalette::Window);
+    g.setColorAt(0, face.lighter(115));
+    g.setColorAt(1, face.darker(108));
+    p.fillRect(rect(), g);
+  }
+};
+
+QComboBox* NewCombo(QWidget* Parent, const char* Name, int X, int Y, int W, int H,
+                    const QStringList& Items, bool Simple) {
+  auto* c = new QComboBox(Parent);
+  c->setObjectName(Name);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setMaxVisibleItems(16);
+  c->addItems(Items);
+  // A simple combo box is an edit field only: no drop-down button.
+  if (Simple)
+    c->setStyleSheet("QComboBox { padding-right: 2px; } "
+                     "QComboBox::drop-down { width: 0px; border: 0px; } "
+                     "QComboBox::down-arrow { image: none; width: 0px; }");
+  c->setGeometry(X, Y, W, H);
+  return c;
+}
+
+QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Caption, int X, int Y,
+                 bool Bold = false, QWidget* Buddy = nullptr) {
+  auto* l = new QLabel(Caption, Parent);
+  l->setObjectName(Name);
+  l->setAttribute(Qt::WA_TranslucentBackground);
+  if (Bold) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+  if (Buddy) l->setBuddy(Buddy);
+  l->move(X, Y);
+  l->adjustSize();
+  return l;
+}
+
+QPushButton* NewButton(QWidget* Parent, const char* Name, const QString& Caption, int X) {
+  auto* b = new QPushButton(Caption, Parent);
+  b->setObjectName(Name);
+  b->setGeometry(X, 152, 79, 25);
+  return b;
+}
+
+std::u16string PerMilleText(int32_t Value) {
+  return IntToText(Value, 1, ofDisplay);
+}
+
+} // namespace
+
+TfMain::TfMain(QWidget* Parent) : QMainWindow(Parent) {
+  setObjectName("fMain");
+  fMain = this;
+  CreateControls();
+  CreateMenu();
+  FormCreate();
+}
+
+TfMain::~TfMain() {
+  FormDestroy();
+  if (fMain == this) fMain = nullptr;
+}
+
+void TfMain::SetCaption(const std::u16string& Caption) {
+  setWindowTitle(ToQString(Caption));
+}
+
+void TfMain::CreateControls() {
+  auto* area = new TGradientArea(this);
+  area->setObjectName("ClientArea");
+  area->setFixedSize(272, 185);
+  QFont font = area->font();
+  font.setPixelSize(11);
+  area->setFont(font);
+  setCentralWidget(area);
+
+  TrackBarUsed = new QSlider(Qt::Horizontal, area);
+  TrackBarUsed->setObjectName("TrackBarUsed");
+  TrackBarUsed->setRange(0, 100);
+  TrackBarUsed->setValue(50);
+  TrackBarUsed->setTickPosition(QSlider::TicksBelow);
+  TrackBarUsed->setTickInterval(10);
+  TrackBarUsed->setPageStep(10);
+  TrackBarUsed->setGeometry(8, 8, 223, 29);
+
+  const QStringList percents = {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"};
+  cbIdlePercent = NewCombo(area, "cbIdlePercent", 8, 56, 83, 21, percents, false);
+  cbBurnPercent = NewCombo(area, "cbBurnPercent", 104, 56, 83, 21, percents, false);
+  LabelIdle = NewLabel(area, "LabelIdle", "&Idle", 8, 40, true, cbIdlePercent);
+  LabelUsed = NewLabel(area, "LabelUsed", "&Burn", 104, 40, true, cbBurnPercent);
+  lblCPUUsage = NewLabel(area, "lblCPUUsage", "CPU Usage", 208, 40);
+  // Wider than designed when the platform's sans font is wider.
+  lblCPUUsage->resize(std::max(56, lblCPUUsage->width()), 13);
+  Label1 = NewLabel(area, "Label1", "%", 192, 60);
+
+  edCPUUsage = new QLineEdit(area);
+  edCPUUsage->setObjectName("edCPUUsage");
+  edCPUUsage->setReadOnly(true);
+  edCPUUsage->setGeometry(216, 56, 49, 21);
+  QPalette pal = edCPUUsage->palette();
+  pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+  edCPUUsage->setPalette(pal);
+
+  cbIdleTime = NewCombo(area, "cbIdleTime", 8, 88, 83, 21, {}, true);
+  cbBurnTime = NewCombo(area, "cbBurnTime", 104, 88, 83, 21, {}, true);
+  cbIdleTime->setEditText("10");
+  cbBurnTime->setEditText("10");
+  Label3 = NewLabel(area, "Label3", "seconds", 192, 92);
+
+  ComboBoxThreads =
+      NewCombo(area, "ComboBoxThreads", 56, 120, 65, 21, {"1", "2", "4", "8", "16"}, false);
+  ComboBoxThreads->setEditText("1");
+  Label2 = NewLabel(area, "Label2", "&Threads", 8, 124, false, ComboBoxThreads);
+
+  Bevel1 = new QFrame(area);
+  Bevel1->setObjectName("Bevel1");
+  Bevel1->setFrameShape(QFrame::HLine);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setLineWidth(1);
+  Bevel1->setGeometry(8, 144, 257, 2);
+
+  ButtonRun = NewButton(area, "ButtonRun", "&Run", 8);
+  ButtonPause = NewButton(area, "ButtonPause", "&Pause", 96);
+  ButtonStop = NewButton(area, "ButtonStop", "&Stop", 184);
+
+  tmr1 = new QTimer(this);
+  tmr1->setObjectName("tmr1");
+  tmr1->setInterval(1000);
+
+  // Only what the user does runs a handler: every write of the window itself
+  // happens with the control's signals blocked.
+  connect(TrackBarUsed, &QSlider::valueChanged, this, [this] { TrackBarUsedChange(); });
+  connect(cbIdlePercent, &QComboBox::editTextChanged, this, [this] { cbIdlePercentChange(); });
+  connect(cbBurnPercent, &QComboBox::editTextChanged, this, [this] { cbBurnPercentChange(); });
+  connect(cbIdleTime, &QComboBox::editTextChanged, this, [this] { cbIdleTimeChange(); });
+  connect(cbBurnTime, &QComboBox::editTextChanged, this, [this] { cbBurnTimeChange(); });
+  connect(ComboBoxThreads, &QComboBox::editTextChanged, this, [this] { ComboBoxThreadsChange(); });
+  connect(ButtonRun, &QPushButton::clicked, this, [this] { ButtonRunClick(); });
+  connect(ButtonPause, &QPushButton::clicked, this, [this] { ButtonPauseClick(); });
+  connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
+  connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+}
+
+void TfMain::CreateMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu1");
+  File1 = bar->addMenu("&File");
+  File1->setObjectName("File1");
+  Options1 = bar->addMenu("&Options");
+  Options1->setObjectName("Options1");
+  Prioroty1 = Options1->addMenu("&Priority");
+  Prioroty1->setObjectName("Prioroty1");
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  const auto radio = [&](const char* Name, const QString& Caption) {
+    QAction* a = Prioroty1->addAction(Caption);
+    a->setObjectName(Name);
+    a->setCheckable(true);
+    group->addAction(a);
+    return a;
+  };
+  Normal1 = radio("Normal1", "&Normal");
+  High1 = radio("High1", "&High");
+  RealTime1 = radio("RealTime1", "&Real Time");
+  FreezeLimit1 = Options1->addAction("&Freeze Limit...");
+  FreezeLimit1->setObjectName("FreezeLimit1");
+  Help1 = bar->addMenu("&Help");
+  Help1->setObjectName("Help1");
+  connect(Normal1, &QAction::triggered, this, [this] { Normal1Click(); });
+  connect(High1, &QAction::triggered, this, [this] { High1Click(); });
+  connect(RealTime1, &QAction::triggered, this, [this] { RealTime1Click(); });
+  connect(FreezeLimit1, &QAction::triggered, this, [this] { FreezeLimit1Click(); });
+}
+
+void TfMain::FormCreate() {
+  Messages = std::make_unique<TParserMessages>();
+  RWMainOptions(false);
+  UpdateFromTimes();
+  MeasureCPUFrequency(SysInfo);
+  TimeSource = tsPerformanceCounter;
+  // Every event the application handles proves that the user interface is
+  // alive; the burn workers' watchdog reads the stamp.
+  FMessageHook = AddMessageHook([](QObject*, QEvent*) {
+    StampMessageTime();
+    return false;
+  });
+  FProcess = std::make_unique<TProcess>(this);
+  SetCaption(FProcess->CaptionText());
+  FThreadPool = std::make_unique<TThreadPool>();
+  AbortProcess = [this] { AbortRun(); };
+  ComboBoxThreadsChange();
+  RegisterParams();
+  tmr1->start();
+  setFixedSize(sizeHint());
+}
+
+void TfMain::RegisterParams() {
+  // The handlers reach the window through fMain, so a parameter given after
+  // the window has gone does nothing.
+  AddParam(u"run", u"Slowdown processor", [](const std::u16string&) {
+    if (fMain) fMain->RunFromParam();
+  });
+  const auto typeInto = [](QComboBox* TfMain::*Field) {
+    return [Field](const std::u16string& Value) {
+      if (fMain) (fMain->*Field)->setEditText(ToQString(Value));
+    };
+  };
+  AddParam(u"Burn", u"Burn share in per cent: Burn=30", typeInto(&TfMain::cbBurnPercent));
+  AddParam(u"Threads", u"Number of burn threads: Threads=2", typeInto(&TfMain::ComboBoxThreads));
+  AddParam(u"Duration", u"The run started by run stops after this time: Duration=1:30",
+           [](const std::u16string& Value) {
+             if (!fMain) return;
+             TParserMessages list;
+             fMain->FRunDuration =
+                 TextToMs(Value, 0, 0, std::numeric_limits<int32_t>::max(), ifDisplay, &list);
+             if (list.Count() > 0 && FieldMessagesHook)
+               FieldMessagesHook(u"Duration", list.ToString());
+           });
+}
+
+void TfMain::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (!Event->spontaneous()) FormShow();
+}
+
+void TfMain::closeEvent(QCloseEvent* Event) {
+  if (FormCloseQuery())
+    Event->accept();
+  else
+    Event->ignore();
+}
+
+void TfMain::FormShow() {
+  SetPriority(pcHigh, High1, true);
+}
+
+bool TfMain::FormCloseQuery() {
+  Running = false;
+  RWMainOptions(true);
+  return true;
+}
+
+void TfMain::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  tmr1->stop();
+  if (FMessageHook >= 0) RemoveMessageHook(FMessageHook);
+  Messages.reset();
+  // The pool's workers may still report the end of their run while it winds
+  // down; the pool makes them skip that once its destruction has begun.
+  FThreadPool.reset();
+  FProcess.reset();
+  AbortProcess = nullptr;
+}
+
+// ---- Fields ------------------------------------------------------------------
+
+uint32_t TfMain::ReadField(QComboBox* Field, uint32_t Min, uint32_t Def, uint32_t Max,
+                           uint32_t Scale, TParserMessages& List) {
+  List.Clear();
+  return TextToUInt(FromQString(Field->currentText()), ifDisplay, Min, Def, Max, Scale, &List);
+}
+
+void TfMain::MarkField(QComboBox* Field, const TParserMessages& List) {
+  const bool invalid = List.Count() > 0;
+  const std::u16string text = invalid ? List.ToString() : std::u16string();
+  Field->setProperty("Invalid", invalid);
+  Field->setToolTip(ToQString(text));
+  QPalette pal = Field->palette();
+  pal.setColor(QPalette::Base, invalid ? QColor(0xC0, 0xC0, 0xC0)
+                                       : QGuiApplication::palette().color(QPalette::Base));
+  Field->setPalette(pal);
+  if (invalid && FieldMessagesHook) FieldMessagesHook(FromQString(Field->objectName()), text);
+}
+
+void TfMain::WriteField(QComboBox* Field, const std::u16string& Text, bool Unmark) {
+  {
+    const QSignalBlocker block(Field);
+    Field->setEditText(ToQString(Text));
+  }
+  if (Unmark) {
+    TParserMessages none;
+    MarkField(Field, none);
+  }
+}
+
+void TfMain::SetTrackBar(int32_t Position) {
+  const QSignalBlocker block(TrackBarUsed);
+  TrackBarUsed->setValue(Position);
+}
+
+void TfMain::SetBurnShare(int32_t Value) {
+  BurnShare = Value;
+  const int32_t idle = IdleTimeFromShare(Value);
+  IdleTime = idle;
+  WriteField(cbIdleTime, RealToText(idle / 1000.0L, ofDisplay));
+  WriteField(cbBurnTime, RealToText(BurnSeconds(Value, idle), ofDisplay));
+  SetTrackBar(RoundDiv(Value, 10));
+}
+
+void TfMain::UpdateFromTimes() {
+  IdleTime = int32_t(ReadField(cbIdleTime, 0, 50, 1000, 1000, *Messages));
+  MarkField(cbIdleTime, *Messages);
+  BurnTime = int32_t(ReadField(cbBurnTime, 0, 50, 1000, 1000, *Messages));
+  MarkField(cbBurnTime, *Messages);
+  const int32_t sum = IdleTime + BurnTime;
+  if (sum > 0) {
+    BurnShare = RoundDiv(BurnTime * 1000, sum);
+    WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare));
+    WriteField(cbBurnPercent, PerMilleText(BurnShare));
+    SetTrackBar(RoundDiv(int32_t(BurnShare), 10));
+  } else {
+    BurnShare = 0;
+    WriteField(cbIdlePercent, u"");
+    WriteField(cbBurnPercent, u"");
+    SetTrackBar(-1);
+  }
+}
+
+void TfMain::TrackBarUsedChange() {
+  SetBurnShare(TrackBarUsed->value() * 10);
+  WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare));
+  WriteField(cbBurnPercent, PerMilleText(BurnShare));
+}
+
+void TfMain::cbBurnPercentChange() {
+  SetBurnShare(int32_t(ReadField(cbBurnPercent, 0, 500, 1000, 10, *Messages)));
+  MarkField(cbBurnPercent, *Messages);
+  WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare), false);
+}
+
+void TfMain::cbIdlePercentChange() {
+  SetBurnShare(1000 - int32_t(ReadField(cbIdlePercent, 0, 500, 1000, 10, *Messages)));
+  MarkField(cbIdlePercent, *Messages);
+  WriteField(cbBurnPercent, PerMilleText(BurnShare), false);
+}
+
+void TfMain::cbIdleTimeChange() {
+  UpdateFromTimes();
+}
+void TfMain::cbBurnTimeChange() {
+  UpdateFromTimes();
+}
+
+void TfMain::ComboBoxThreadsChange() {
+  ThreadCount = int32_t(ReadField(ComboBoxThreads, 1, 1, MaxThreadCount, 1, *Messages));
+  MarkField(ComboBoxThreads, *Messages);
+  FThreadPool->SetMaxThreads(ThreadCount);
+}
+
+// ---- Running -------------------------------------------------------------------
+
+void TfMain::ButtonRunClick() {
+  FProcess->SetProcessStatus(psRun);
+  if (Running) return;
+  Running = true;
+  StartedThreads = ThreadCount;
+  FThreadPool->SetMaxThreads(ThreadCount);
+  for (int32_t i = 0; i < StartedThreads; ++i) FThreadPool->AddCommand(new TMyCommand);
+}
+
+void TfMain::ButtonPauseClick() {
+  if (FProcess->ProcessStatus() == psPaused)
+    FThreadPool->Resume();
+  else
+    FThreadPool->Pause();
+  FProcess->Pause();
+}
+
+void TfMain::ButtonStopClick() {
+  Running = false;
+}
+
+void TfMain::RunFromParam() {
+  // The parameters given with "run" (Burn, Threads, Duration) may follow it
+  // on the command line; the run starts once the whole line has been read.
+  if (FRunRequested) return;
+  FRunRequested = true;
+  QTimer::singleShot(0, this, [this] {
+    FRunRequested = false;
+    ButtonRunClick();
+    StartDurationTimer();
+  });
+}
+
+void TfMain::StartDurationTimer() {
+  if (FRunDuration <= 0) return;
+  if (!FDurationTimer) {
+    FDurationTimer = new QTimer(this);
+    FDurationTimer->setSingleShot(true);
+    connect(FDurationTimer, &QTimer::timeout, this, [this] {
+      LogAdd(u"Run duration elapsed", mlInformation);
+      ButtonStopClick();
+      WaitForWorkersThenReport();
+    });
+  }
+  FDurationTimer->start(int(std::min<int64_t>(FRunDuration, std::numeric_limits<int>::max())));
+}
+
+void TfMain::WaitForWorkersThenReport() {
+  // The run has ended once every worker has left and its end is shown.
+  if (ActiveBurners.load() > 0 || FThreadPool->Working() > 0 || FThreadPool->QueueCount() > 0) {
+    QTimer::singleShot(50, this, [this] { WaitForWorkersThenReport(); });
+    return;
+  }
+  if (OnDurationElapsed) OnDurationElapsed();
+}
+
+void TfMain::AbortRun() {
+  FProcess->Abort();
+}
+
+// ---- Priority ------------------------------------------------------------------
+
+void TfMain::SetPriority(TPriorityClass Class, QAction* Item, bool Quiet) {
+  Item->setChecked(true);
+  std::u16string error;
+  if (SetProcessPriorityClass(Class, error)) return;
+  const std::u16string text =
+      u"Priority " + std::u16string(PriorityClassNames[Class]) + u" refused: " + error;
+  if (Quiet)
+    LogAdd(text, mlInformation);
+  else
+    Warning(u"The system refused the priority %1: %2",
+            {std::u16string(PriorityClassNames[Class]), error});
+}
+
+void TfMain::Normal1Click() {
+  SetPriority(pcNormal, Normal1, false);
+}
+void TfMain::High1Click() {
+  SetPriority(pcHigh, High1, false);
+}
+
+void TfMain::RealTime1Click() {
+  RealTime1->setChecked(true);
+  if (!RealTimeWarned) {
+    Warning(u"This option is dangerous. Please save all your work. If program or Windows do not "
+            u"respond please wait at least freeze limit (" +
+            MsToText(FreezeLimit.load(), tdOptionalHours, 0, false, ofDisplay) + u").");
+    RealTimeWarned = true;
+  }
+  SetPriority(pcRealTime, RealTime1, false);
+}
+
+void TfMain::FreezeLimit1Click() {
+  uint32_t value = FreezeLimit;
+  int32_t v = int32_t(value);
+  if (GetTime(u"Freeze Limit", v, 0, int32_t(DefaultFreezeLimit),
+              std::numeric_limits<int32_t>::max(), nullptr))
+    FreezeLimit = uint32_t(v);
+}
+
+// ---- Timer ---------------------------------------------------------------------
+
+void TfMain::tmr1Timer() {
+  LastMessageTime = PerformanceCounter();
+  if (DisableCPUEvent) return;
+  try {
+    const int32_t usage = GetCPUUsage();
+    SysInfo.CPUUsage = usage;
+    edCPUUsage->setText(ToQString(IntToText(usage, 2, ofDisplay)));
+  } catch (const std::exception& e) {
+    DisableCPUEvent = true;
+    LogException(e);
+  }
+}
+
+// ---- Settings ------------------------------------------------------------------
+
+void TfMain::RWFormPos(bool Save) {
+  // A fixed-size window keeps only its place; the first start centres it.
+  const std::u16string section = FromQString(objectName());
+  int32_t left = x(), top = y();
+  if (!Save) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      left = area.x() + (area.width() - width()) / 2;
+      top = area.y() + (area.height() - height()) / 2;
+    }
+  }
+  AppSettings->RWNum(section, u"Left", left, Save);
+  AppSettings->RWNum(section, u"Top", top, Save);
+  if (!Save) move(left, top);
+}
+
+void TfMain::RWMainOptions(bool Save) {
+  if (!AppSettings) return;
+  RWFormPos(Save);
+  for (QComboBox* field : {cbIdlePercent, cbBurnPercent, cbIdleTime, cbBurnTime, ComboBoxThreads}) {
+    std::u16string text = FromQString(field->currentText());
+    AppSettings->RWString(OptionsSection, ControlNameToText(FromQString(field->objectName())), text,
+                          Save);
+    if (!Save) WriteField(field, text);
+  }
+  uint32_t limit = Save ? FreezeLimit.load() : DefaultFreezeLimit;
+  AppSettings->RWNum(OptionsSection, u"Freeze Limit", limit, Save);
+  FreezeLimit = limit;
+}
+
+} // namespace lentiva

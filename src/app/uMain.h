@@ -1,0 +1,151 @@
+#pragma once
+// The main window: the burn share as a track bar, percentages or times per
+// cycle, the thread count, the priority and the freeze limit; Run, Pause and
+// Stop; and the measured processor usage. It owns the run's status (shown in
+// the caption) and the pool of burn workers, and writes the shared burn state
+// the workers read.
+#include <QMainWindow>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/uProcess.h"
+#include "platform/uPriority.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace lentiva {
+
+class TParserMessages;
+class TThreadPool;
+
+// Thread count read from ComboBoxThreads, 1..1048576.
+extern int32_t ThreadCount;
+// Burn workers queued by the last Run.
+extern int32_t StartedThreads;
+// Burn time per cycle in milliseconds as last read from cbBurnTime.
+extern int32_t BurnTime;
+// The Real Time warning has been shown in this run of the program.
+extern bool RealTimeWarned;
+
+// Where the problems found in a field's text go besides the field's hint
+// (the program without a display writes them to the terminal).
+extern std::function<void(const std::u16string& Field, const std::u16string& Text)>
+    FieldMessagesHook;
+
+class TfMain : public QMainWindow, public TCaptionPort {
+public:
+  explicit TfMain(QWidget* Parent = nullptr);
+  ~TfMain() override;
+
+  void SetCaption(const std::u16string& Caption) override;
+
+  // Controls, named as the window's components.
+  QSlider* TrackBarUsed;
+  QLabel* LabelIdle;
+  QLabel* LabelUsed;
+  QLabel* lblCPUUsage;
+  QComboBox* cbIdlePercent;
+  QComboBox* cbBurnPercent;
+  QLabel* Label1;
+  QLineEdit* edCPUUsage;
+  QComboBox* cbIdleTime;
+  QComboBox* cbBurnTime;
+  QLabel* Label3;
+  QLabel* Label2;
+  QComboBox* ComboBoxThreads;
+  QFrame* Bevel1;
+  QPushButton* ButtonRun;
+  QPushButton* ButtonPause;
+  QPushButton* ButtonStop;
+  QTimer* tmr1;
+  QMenu* File1;
+  QMenu* Options1;
+  QMenu* Prioroty1;
+  QAction* Normal1;
+  QAction* High1;
+  QAction* RealTime1;
+  QAction* FreezeLimit1;
+  QMenu* Help1;
+
+  TProcess& Process() { return *FProcess; }
+  TThreadPool& ThreadPool() { return *FThreadPool; }
+  // The run started by "run" stops by itself after this many milliseconds
+  // (0: no limit); set by "Duration".
+  int64_t RunDuration() const { return FRunDuration; }
+  // Called when a run limited by "Duration" has stopped by itself.
+  std::function<void()> OnDurationElapsed;
+
+  // Handlers, named after the control and the event.
+  void TrackBarUsedChange();
+  void cbBurnPercentChange();
+  void cbIdlePercentChange();
+  void cbIdleTimeChange();
+  void cbBurnTimeChange();
+  void ComboBoxThreadsChange();
+  void ButtonRunClick();
+  void ButtonPauseClick();
+  void ButtonStopClick();
+  void Normal1Click();
+  void High1Click();
+  void RealTime1Click();
+  void FreezeLimit1Click();
+  void tmr1Timer();
+  void RunFromParam();
+
+protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();
+  void FormDestroy();
+  void CreateControls();
+  void CreateMenu();
+  void RegisterParams();
+
+  void SetBurnShare(int32_t Value);
+  void UpdateFromTimes();
+  void RWMainOptions(bool Save);
+  void RWFormPos(bool Save);
+  void AbortRun();
+  // Quiet: a refusal is only logged (every showing tries High, which an
+  // ordinary user may not get); otherwise the user is warned.
+  void SetPriority(TPriorityClass Class, QAction* Item, bool Quiet);
+  uint32_t ReadField(QComboBox* Field, uint32_t Min, uint32_t Def, uint32_t Max, uint32_t Scale,
+                     TParserMessages& List);
+  void MarkField(QComboBox* Field, const TParserMessages& List);
+  // Writes Text without running the field's change handler; Unmark also
+  // clears its error marking.
+  void WriteField(QComboBox* Field, const std::u16string& Text, bool Unmark = true);
+  void SetTrackBar(int32_t Position);
+  void StartDurationTimer();
+  void WaitForWorkersThenReport();
+
+  bool DisableCPUEvent = false;
+  std::unique_ptr<TParserMessages> Messages;
+  std::unique_ptr<TProcess> FProcess;
+  std::unique_ptr<TThreadPool> FThreadPool;
+  int32_t FMessageHook = -1;
+  int64_t FRunDuration = 0;
+  bool FRunRequested = false;
+  QTimer* FDurationTimer = nullptr;
+  bool FDestroyed = false;
+};
+
+// The application's main window while it exists.
+extern TfMain* fMain;
+
+} // namespace lentiva

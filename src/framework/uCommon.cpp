@@ -1,0 +1,254 @@
+#include "framework/uCommon.h"
+
+#include <atomic>
+#include <thread>
+
+#include "framework/uAPI.h"
+#include "framework/uDIniFile.h"
+#include "framework/uFiles.h"
+#include "framework/uLog.h"
+#include "framework/uMsg.h"
+#include "framework/uParams.h"
+#include "framework/uProjectInfo.h"
+#include "framework/uSingleInstance.h"
+#include "platform/uUIPort.h"
+
+namespace lentiva {
+
+const char16_t* const GlobalOptionNames[GlobalOptionCount] = {
+    u"goStartMenuIcon",
+    u"goDesktopIcon",
+    u"goQuickLaunchIcon",
+    u"goRunAfterStartUp",
+    u"goShowSplashScreenWhenApplicationStarts",
+    u"goWindowBackgroundTexture",
+    u"goWindowBackgroundColor",
+    u"goAutomaticallyCheckForUpdate",
+    u"goCheckForUpdateDaysPeriod"};
+
+TOption GlobalOptions[GlobalOptionCount];
+TParam GlobalParams[GlobalOptionCount];
+TDateTime LastUpdate = 0;
+TCommonMenu* CommonMenu = nullptr;
+TCommonHooks CommonHooks;
+
+namespace {
+
+const std::u16string OptionsSection = u"Options";
+const std::u16string GlobalOptionsSection = u"Global Options";
+// The system button-face colour as the option's 32-bit value.
+constexpr int32_t ButtonFaceColor = -16777201;
+
+std::atomic<bool> UpdateCheckRunning{false};
+
+void InitOldDefaults() {
+  static const TOption Table[GlobalOptionCount] = {{u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 0, 0, 1, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsColor, ButtonFaceColor, 0, 0, u""},
+                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsSpin, 14, 0, 365, u""}};
+  for (int i = 0; i < GlobalOptionCount; ++i) GlobalOptions[i] = Table[i];
+  InitOptionNames(GlobalOptionNames, GlobalOptions, GlobalOptionCount - 1);
+}
+
+// The module's start-up: option names and defaults, and the menu object.
+struct TCommonStartup {
+  TCommonStartup() {
+    InitGlobalOptions();
+    static TCommonMenu Menu;
+    CommonMenu = &Menu;
+  }
+} CommonStartup;
+
+void OpenWithShell(const std::u16string& Target) {
+  ShellExecuteAsync(Target, u"");
+}
+
+std::u16string CurrentLogFileName() {
+  if (auto* log = dynamic_cast<TLog*>(AppLog)) return log->FileName();
+  return LogFileName;
+}
+
+std::u16string FolderOf(const std::u16string& FileName) {
+  const size_t slash = FileName.rfind(u'/');
+  return slash == std::u16string::npos ? std::u16string() : FileName.substr(0, slash + 1);
+}
+
+std::vector<TCommonMenuItem> LoggingLevelItems() {
+  std::vector<TCommonMenuItem> items;
+  const TMessageLevel current = AppLog ? AppLog->LoggingLevel() : mlNone;
+  for (int level = 0; level < MessageLevelCount; ++level) {
+    TCommonMenuItem item;
+    item.Caption = MessageLevelNames[level];
+    std::u16string name;
+    for (char16_t c : item.Caption)
+      if (c != u' ') name += c;
+    item.Name = name + u"21";
+    item.Tag = level;
+    item.Radio = true;
+    item.Checked = level == current;
+    item.Action = [level] {
+      if (auto* log = dynamic_cast<TLog*>(AppLog)) log->SetLoggingLevel(TMessageLevel(level));
+    };
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+TCommonMenuItem Separator() {
+  TCommonMenuItem s;
+  s.Caption = u"-";
+  return s;
+}
+
+TCommonMenuItem Entry(const std::u16string& Name, const std::u16string& Caption,
+                      std::function<void()> Action) {
+  TCommonMenuItem item;
+  item.Name = Name;
+  item.Caption = Caption;
+  item.Action = std::move(Action);
+  return item;
+}
+
+} // namespace
+
+void InitGlobalOptions() {
+  InitOldDefaults();
+  DefaultParams(GlobalOptions, GlobalOptionCount, GlobalParams);
+}
+
+void TCommonMenu::RWCommon(bool Save) {
+  TDIniFile& ini = *AppSettings;
+  // Older versions kept two of the options in "Options"; their stored
+  // choice becomes the default until the new section holds it.
+  static const struct {
+    const char16_t* Key;
+    TGlobalOption Option;
+  } OldKeys[] = {{u"ViewSplashScreen", goShowSplashScreenWhenApplicationStarts},
+                 {u"AutomaticallyCheckForUpdate", goAutomaticallyCheckForUpdate}};
+  for (const auto& old : OldKeys) {
+    if (Save)
+      ini.DeleteValue(OptionsSection, old.Key);
+    else if (ini.ValueExists(OptionsSection, old.Key))
+      GlobalOptions[old.Option].Default = ini.ReadNum(OptionsSection, old.Key, int32_t(1));
+  }
+  RWStatistics(ini, Save);
+  RWOptionValues(GlobalOptions, GlobalOptionCount, GlobalParams, Save, GlobalOptionsSection, ini);
+  ini.RWDateTime(OptionsSection, u"LastUpdate", LastUpdate, Save);
+}
+
+std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, bool HasEntries) {
+  std::vector<TCommonMenuItem> items;
+  if (TopName == u"File1") {
+    if (HasEntries) items.push_back(Separator());
+    TCommonMenuItem exit = Entry(u"Exit1", u"Exit", [] {
+      if (CommonHooks.CloseMainForm) CommonHooks.CloseMainForm();
+    });
+    exit.ShortCut = u"Alt+F4";
+    items.push_back(std::move(exit));
+  } else if (TopName == u"Options1") {
+    // The language submenu goes first here, before the separator test.
+    if (HasEntries) items.push_back(Separator());
+    // Global Options... and Sounds... go here.
+    items.push_back(
+        Entry(u"ViewIniFile1", u"View Options File", [] { OpenWithShell(SettingsFileName); }));
+    TCommonMenuItem log = Entry(u"Log1", u"Log", nullptr);
+    log.Items.push_back(
+        Entry(u"ViewLogFile1", u"View Log File", [] { OpenWithShell(CurrentLogFileName()); }));
+    log.Items.push_back(Entry(u"ViewAllLogFiles1", u"View All Log Files",
+                              [] { OpenWithShell(FolderOf(LogFileName)); }));
+    TCommonMenuItem level = Entry(u"LoggingLevel1", u"Logging Level", nullptr);
+    level.Items = LoggingLevelItems();
+    log.Items.push_back(std::move(level));
+    items.push_back(std::move(log));
+  } else if (TopName == u"Help1") {
+    if (HasEntries) items.push_back(Separator());
+    items.push_back(
+        Entry(u"WebHomepage1", u"Web Homepage", [] { OpenWithShell(GetProjectInfo(piWeb)); }));
+    const std::u16string local = ProgramDir + u"ReadMe/index.html";
+    if (FileExistsEx(local))
+      items.push_back(
+          Entry(u"LocalHomepage1", u"Local Homepage", [local] { OpenWithShell(local); }));
+    items.push_back(Entry(u"Messages1", u"View Messages...", [] {
+      if (CommonHooks.ShowMessages) CommonHooks.ShowMessages();
+    }));
+    items.push_back(Entry(u"Parameters1", u"View Parameters...", [] { ShowParamsHelp(); }));
+    items.push_back(Separator());
+    items.push_back(
+        Entry(u"CheckForUpdate1", u"Check For Update...", [this] { CheckForUpdateClick(); }));
+    // About... goes here.
+  }
+  return items;
+}
+
+void TCommonMenu::CheckForUpdateClick() {
+  LastUpdate = Now();
+  if (UpdateCheckRunning.exchange(true)) return;
+  auto setEnabled = SetCheckForUpdateEnabled;
+  RunInThread([setEnabled] {
+    // The entry belongs to the user-interface thread; this thread only
+    // fetches and compares.
+    if (setEnabled) Synchronize([&] { setEnabled(false); });
+    try {
+      CheckForUpdate(true);
+    } catch (const std::exception& e) {
+      LogException(e);
+    }
+    if (setEnabled) Synchronize([&] { setEnabled(true); });
+    UpdateCheckRunning = false;
+  });
+}
+
+bool TCommonMenu::CheckingForUpdate() const {
+  return UpdateCheckRunning;
+}
+
+void RunInThread(std::function<void()> Procedure) {
+  std::thread(std::move(Procedure)).detach();
+}
+
+bool InitCommon(bool Minimal) {
+  if (!Minimal) {
+    if (!InitSingleInstance()) return false;
+    InitLog();
+    AddParam(u"Log", LogParamDescription(), LogLevelParam);
+  } else {
+    InitPaths();
+  }
+  AppSettings = new TDIniFile(SettingsFileName);
+  AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
+  // The localisation dictionary is created here.
+  if (!Minimal) {
+    // The splash window is shown here, unless switched off or "-Minimized" is given.
+    double last = LastUpdate;
+    AutomaticUpdateCheck(GlobalParams[goAutomaticallyCheckForUpdate].Num != 0, last,
+                         GlobalParams[goCheckForUpdateDaysPeriod].Num, Now());
+    LastUpdate = last;
+  }
+  return true;
+}
+
+void InitCommonForm() {
+  AddStandardParams();
+  ReadCommandLine(ProcessCommandLine());
+  // First run for this user: the Start menu shortcut is created and the
+  // Global Options dialog opens once these exist. Until then the shortcut
+  // options keep their stored values.
+}
+
+void DoneCommon() {
+  if (AppSettings) AppSettings->UnregisterRW(CommonMenu);
+  // Sound events stop here.
+  if (CommonHooks.DestroyMainForm) CommonHooks.DestroyMainForm();
+  ClearParams();
+  delete AppSettings;
+  AppSettings = nullptr;
+  DoneSingleInstance();
+  DoneLog();
+}
+
+} // namespace lentiva

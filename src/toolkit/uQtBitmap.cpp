@@ -1,0 +1,290 @@
+#include "toolkit/uQtBitmap.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QInputDialog>
+#include <QPalette>
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "components/uFileDialogs.h"
+#include "framework/uDictionary.h"
+#include "toolkit/uQtText.h"
+
+namespace lentiva {
+
+QImage WrapBitmap(TDBitmap& Bitmap) {
+  if (Bitmap.Empty()) return QImage();
+  return QImage(reinterpret_cast<uchar*>(Bitmap.GLData()), Bitmap.Width(), Bitmap.Height(),
+                Bitmap.ByteX(), QImage::Format_RGB32);
+}
+
+TBitmapPainter::TBitmapPainter(TDBitmap& Bitmap) : FImage(WrapBitmap(Bitmap)) {
+  if (FImage.isNull()) return;
+  begin(&FImage);
+  // Bitmap row y is image row height - 1 - y: mirror the y axis, so that a
+  // pixel's area [y, y + 1] lands on its image row.
+  setTransform(QTransform(1, 0, 0, -1, 0, Bitmap.Height()));
+  setClipRect(QRect(Bitmap.GraphMinX, Bitmap.GraphMinY, Bitmap.GraphMaxX - Bitmap.GraphMinX + 1,
+                    Bitmap.GraphMaxY - Bitmap.GraphMinY + 1));
+}
+
+QColor ToQColor(TColor Color) {
+  const TColor c = ColorToRGB(Color);
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+TColor FromQColor(const QColor& Color) {
+  return TColor(Color.red()) | TColor(Color.green()) << 8 | TColor(Color.blue()) << 16;
+}
+
+QImage BitmapToImage(const TDBitmap& Bitmap) {
+  if (Bitmap.Empty()) return QImage();
+  QImage image(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < Bitmap.Height(); ++y) {
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(Bitmap.ScanLine(y));
+    uint32_t* d = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < Bitmap.Width(); ++x) {
+      const uint32_t p = Bitmap.ChangeRB ? SwapRB(s[x]) : s[x];
+      d[x] = 0xFF000000u | p;
+    }
+  }
+  return image;
+}
+
+namespace {
+
+constexpr TColor IconBackground = 0x818283;
+
+// Copies an image; pixels that are mostly transparent become Key (when it is
+// not clNone), the others keep their colour.
+void CopyImage(const QImage& Image, TDBitmap& Bitmap, TColor Key) {
+  const QImage argb = Image.convertToFormat(QImage::Format_ARGB32);
+  Bitmap.SetSize(0, 0, clNone);
+  Bitmap.SetSize(argb.width(), argb.height(), clNone);
+  if (Bitmap.Width() != argb.width() || Bitmap.Height() != argb.height())
+    throw EInvalidGraphic(u"Picture is too large.");
+  const uint32_t key = ColorToPixel(Key);
+  for (int y = 0; y < argb.height(); ++y) {
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
+    uint32_t* d = reinterpret_cast<uint32_t*>(Bitmap.ScanLine(y));
+    for (int x = 0; x < argb.width(); ++x)
+      d[x] = Key != clNone && (s[x] >> 24) < 128 ? key : s[x] & 0xFFFFFF;
+  }
+  Bitmap.Transparent = Key != clNone;
+  Bitmap.TransparentColor = Key != clNone ? Key : clNone;
+}
+
+QByteArray QtFormat(const std::u16string& Ext) {
+  if (Ext == u"jpg" || Ext == u"jpeg" || Ext == u"jfif") return "jpeg";
+  if (Ext == u"tif" || Ext == u"tiff") return "tiff";
+  return QByteArray::fromStdString(std::string(Ext.begin(), Ext.end()));
+}
+
+// GIF through giflib, which Qt cannot write: the colours reduced to a
+// palette of at most 256 with Floyd-Steinberg error diffusion.
+int WriteToBuffer(GifFileType* Gif, const GifByteType* Data, int Count) {
+  static_cast<TMemoryStream*>(Gif->UserData)->Write(Data, size_t(Count));
+  return Count;
+}
+
+void WriteGif(const TDBitmap& Bitmap, TMemoryStream& Stream) {
+  QImage rgb = BitmapToImage(Bitmap);
+  const QImage indexed =
+      rgb.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::ThresholdAlphaDither);
+  const QList<QRgb> table = indexed.colorTable();
+  int bits = 1;
+  while ((1 << bits) < table.size()) ++bits;
+  std::vector<GifColorType> colors(size_t(1) << bits, GifColorType{0, 0, 0});
+  for (qsizetype i = 0; i < table.size(); ++i)
+    colors[size_t(i)] = GifColorType{GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])),
+                                     GifByteType(qBlue(table[i]))};
+  int error = 0;
+  GifFileType* gif = EGifOpen(&Stream, WriteToBuffer, &error);
+  if (!gif) throw EInvalidGraphic(u"GIF writer failed.");
+  ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
+  bool ok = map && EGifPutScreenDesc(gif, indexed.width(), indexed.height(), bits, 0, map) == GIF_OK;
+  if (ok && Bitmap.Transparent) {
+    // The transparent colour's palette entry, when the picture has it.
+    const qsizetype index = table.indexOf(ToQColor(Bitmap.TransparentColor).rgb());
+    if (index >= 0) {
+      GraphicsControlBlock gcb{0, false, 0, int(index)};
+      GifByteType ext[4];
+      EGifGCBToExtension(&gcb, ext);
+      ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
+    }
+  }
+  ok = ok && EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, nullptr) == GIF_OK;
+  for (int y = 0; ok && y < indexed.height(); ++y)
+    ok = EGifPutLine(gif, const_cast<GifByteType*>(indexed.constScanLine(y)), indexed.width()) == GIF_OK;
+  GifFreeMapObject(map);
+  if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+  if (!ok) throw EInvalidGraphic(u"GIF writer failed.");
+}
+
+class TQtBitmapPlatform final : public TBitmapPlatform {
+public:
+  void DrawLine(TDBitmap& Bitmap, TFloPoint A, TFloPoint B, TColor Color, double Width) override {
+    TBitmapPainter p(Bitmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ToQColor(Color), Width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(A.X, A.Y), QPointF(B.X, B.Y));
+  }
+
+  void DrawEllipse(TDBitmap& Bitmap, TFloPoint Centre, double RadiusX, double RadiusY,
+                   TColor PenColor, TColor FillColor, double Width) override {
+    TBitmapPainter p(Bitmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(PenColor == clNone ? QPen(Qt::NoPen) : QPen(ToQColor(PenColor), Width));
+    p.setBrush(FillColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(FillColor)));
+    p.drawEllipse(QPointF(Centre.X, Centre.Y), RadiusX, RadiusY);
+  }
+
+  void LoadPicture(const std::u16string& Ext, TMemoryStream& Stream, TDBitmap& Bitmap) override {
+    QByteArray bytes(reinterpret_cast<const char*>(Stream.Memory() + Stream.Position()),
+                     qsizetype(Stream.Remaining()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QtFormat(Ext));
+    // Refuse what would exceed the program's picture limit before decoding.
+    const QSize size = reader.size();
+    if (size.isValid() && int64_t(size.width()) * size.height() > PictureSizeLimit)
+      throw EInvalidGraphic(u"Picture is too large.");
+    QImage image;
+    if (!reader.read(&image))
+      throw EInvalidGraphic(FromQString(reader.errorString()));
+    if (Ext == u"ico") {
+      QImage canvas(image.size(), QImage::Format_RGB32);
+      canvas.fill(ToQColor(IconBackground));
+      QPainter(&canvas).drawImage(0, 0, image);
+      CopyImage(canvas, Bitmap, clNone);
+      Bitmap.Transparent = true;
+      Bitmap.TransparentColor = IconBackground;
+      return;
+    }
+    CopyImage(image, Bitmap, image.hasAlphaChannel() ? IconBackground : clNone);
+  }
+
+  void SavePicture(const std::u16string& Ext, const TDBitmap& Bitmap, int Quality,
+                   TMemoryStream& Stream) override {
+    if (Ext == u"gif") {
+      WriteGif(Bitmap, Stream);
+      return;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QtFormat(Ext));
+    QImage image = BitmapToImage(Bitmap);
+    if (Ext == u"png") {
+      writer.setCompression(9);
+    } else {
+      writer.setQuality(Quality);
+      image = image.convertToFormat(QImage::Format_RGB888);
+    }
+    if (!writer.write(image)) throw EInvalidGraphic(FromQString(writer.errorString()));
+    Stream.Write(bytes.constData(), size_t(bytes.size()));
+  }
+
+  bool SaveToClipboard(const TDBitmap& Bitmap) override {
+    if (!qApp || Bitmap.Empty()) return false;
+    QGuiApplication::clipboard()->setImage(BitmapToImage(Bitmap));
+    return true;
+  }
+
+  bool SaveDialog(std::u16string& FileName) override {
+    const std::u16string filter =
+        u"Portable Network Graphics (*.png)|*.png|JPEG (*.jpg;*.jpeg;*.jfif)|*.jpg;*.jpeg;*.jfif|"
+        u"GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|Portable Pixelmap (*.ppm)|*.ppm|"
+        u"Targa Graphics (*.tga)|*.tga";
+    return SelectFile(FileName, TranslateText(u"Save Picture"), filter, true);
+  }
+
+  bool AskJpegQuality(int& Quality) override {
+    bool ok = false;
+    const int q = QInputDialog::getInt(QApplication::activeWindow(),
+                                       ToQString(TranslateText(u"JPEG Quality")),
+                                       ToQString(TranslateText(u"JPEG Quality")), 90, 1, 100, 1, &ok);
+    if (ok) Quality = q;
+    return ok;
+  }
+};
+
+} // namespace
+
+void DrawToDC(QPainter& Painter, const TDBitmap& Bitmap, int Left, int Top) {
+  if (Bitmap.Empty()) return;
+  Painter.drawImage(Left, Top, BitmapToImage(Bitmap));
+}
+
+QIcon CreateIcon(const TDBitmap& Bitmap, int Width, int Height) {
+  TDBitmap sized;
+  sized.Resize(Width, Height, nullptr, &Bitmap);
+  QImage image = BitmapToImage(sized).convertToFormat(QImage::Format_ARGB32);
+  if (sized.Transparent) {
+    const QRgb key = ToQColor(sized.TransparentColor).rgb();
+    for (int y = 0; y < image.height(); ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if (row[x] == key) row[x] = 0;
+    }
+  }
+  return QIcon(QPixmap::fromImage(image));
+}
+
+void LoadFromIcon(TDBitmap& Bitmap, const QIcon& Icon, int Size) {
+  QImage canvas(Size, Size, QImage::Format_RGB32);
+  canvas.fill(ToQColor(IconBackground));
+  {
+    QPainter p(&canvas);
+    Icon.paint(&p, 0, 0, Size, Size);
+  }
+  CopyImage(canvas, Bitmap, clNone);
+  Bitmap.Transparent = true;
+  Bitmap.TransparentColor = IconBackground;
+}
+
+TColor QtSystemColor(int Index) {
+  if (!qApp) return DefaultSystemColor(Index);
+  const QPalette pal = QGuiApplication::palette();
+  auto c = [&](QPalette::ColorRole Role, QPalette::ColorGroup Group = QPalette::Active) {
+    return FromQColor(pal.color(Group, Role));
+  };
+  switch (Index) {
+  case scWindow: return c(QPalette::Base);
+  case scWindowText: return c(QPalette::Text);
+  case scMenu: case scMenuBar: case scBtnFace: case scScrollBar: return c(QPalette::Button);
+  case scMenuText: case scBtnText: return c(QPalette::ButtonText);
+  case scHighlight: case scMenuHighlight: return c(QPalette::Highlight);
+  case scHighlightText: return c(QPalette::HighlightedText);
+  case scBtnShadow: return c(QPalette::Dark);
+  case scBtnHighlight: return c(QPalette::Light);
+  case sc3DDkShadow: return c(QPalette::Shadow);
+  case sc3DLight: return c(QPalette::Midlight);
+  case scGrayText: return c(QPalette::Text, QPalette::Disabled);
+  case scInfoText: return c(QPalette::ToolTipText);
+  case scInfoBk: return c(QPalette::ToolTipBase);
+  case scHotLight: return c(QPalette::Link);
+  case scAppWorkSpace: return c(QPalette::Mid);
+  case scActiveCaption: case scGradientActiveCaption: return c(QPalette::Highlight);
+  case scCaptionText: return c(QPalette::HighlightedText);
+  case scInactiveCaption: case scGradientInactiveCaption:
+    return c(QPalette::Highlight, QPalette::Inactive);
+  case scInactiveCaptionText: return c(QPalette::HighlightedText, QPalette::Inactive);
+  default: return DefaultSystemColor(Index);
+  }
+}
+
+void InstallQtBitmapPlatform() {
+  static TQtBitmapPlatform platform;
+  BitmapPlatform = &platform;
+  SystemColorHook = &QtSystemColor;
+}
+
+} // namespace lentiva

@@ -1,0 +1,51 @@
+#pragma once
+// The program's bitmap on Qt: a painter drawing straight onto its pixels,
+// conversions to and from QImage, the platform services the bitmap asks for
+// (antialiased shapes, picture formats, clipboard, save dialog) and the
+// system colours of the current palette.
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+
+#include "components/uDBitmap.h"
+
+namespace lentiva {
+
+// A QImage over the bitmap's own pixel block (no copy). The block runs
+// bottom-up, so image row r is bitmap row height - 1 - r; use TBitmapPainter
+// to draw in bitmap coordinates. Valid until the bitmap's next SetSize.
+QImage WrapBitmap(TDBitmap& Bitmap);
+
+// A painter on the bitmap's pixels in the bitmap's coordinates (y downwards),
+// clipped to its cut window. Qt sets the fourth byte of the pixels it paints.
+class TBitmapPainter : public QPainter {
+public:
+  explicit TBitmapPainter(TDBitmap& Bitmap);
+
+private:
+  QImage FImage;
+};
+
+QColor ToQColor(TColor Color);
+TColor FromQColor(const QColor& Color);
+
+// Top-down copies.
+QImage BitmapToImage(const TDBitmap& Bitmap);
+void ImageToBitmap(const QImage& Image, TDBitmap& Bitmap);
+
+// Copies all pixels to a painter's device at (Left, Top).
+void DrawToDC(QPainter& Painter, const TDBitmap& Bitmap, int Left, int Top);
+// An icon of that size made from the resized bitmap, transparent where the
+// bitmap is; and a bitmap from an icon, drawn on 0x818283, which becomes its
+// transparent colour.
+QIcon CreateIcon(const TDBitmap& Bitmap, int Width, int Height);
+void LoadFromIcon(TDBitmap& Bitmap, const QIcon& Icon, int Size = 32);
+
+// The colour scheme's entry from the application palette.
+TColor QtSystemColor(int Index);
+
+// Installs the Qt services of the bitmap and the palette's system colours.
+void InstallQtBitmapPlatform();
+
+} // namespace lentiva

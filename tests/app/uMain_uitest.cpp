@@ -1,0 +1,264 @@
+#include "app/uMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "engine/uBurn.h"
+#include "engine/uThreadPool.h"
+#include "framework/uDIniFile.h"
+#include "framework/uMsg.h"
+#include "framework/uParams.h"
+#include "platform/uUnicode.h"
+#include "support/TestEnv.h"
+#include "toolkit/uQtText.h"
+
+namespace lentiva {
+namespace {
+
+// Handles events until Done holds; the bound is generous, never a measurement.
+bool WaitFor(const std::function<bool()>& Done, int Seconds = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+std::u16string Text(QComboBox* Field) {
+  return FromQString(Field->currentText());
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    IniPath = test::MakeTempDir("main") + "Lentiva.ini";
+    OpenWindow();
+  }
+  void TearDown() override {
+    CloseWindow();
+    RealTimeWarned = false;
+  }
+  void OpenWindow() {
+    AppSettings = new TDIniFile(FromUtf8(IniPath));
+    Form = std::make_unique<TfMain>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  }
+  void CloseWindow() {
+    if (!Form) return;
+    Running = false;
+    Form->close();
+    Form.reset();
+    ClearParams();
+    delete AppSettings;
+    AppSettings = nullptr;
+  }
+  // Replaces the field's text by typing, as a user does.
+  static void Type(QComboBox* Field, const QString& Keys) {
+    Field->lineEdit()->selectAll();
+    QTest::keyClick(Field->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(Field->lineEdit(), Keys);
+  }
+  static bool Invalid(QComboBox* Field) { return Field->property("Invalid").toBool(); }
+  // A slow burn, so that runs in tests take little processor time.
+  void LowBurn() {
+    Form->TrackBarUsed->setFocus();
+    QTest::keyClick(Form->TrackBarUsed, Qt::Key_Home);
+    QTest::keyClick(Form->TrackBarUsed, Qt::Key_Right);
+  }
+
+  std::string IniPath;
+  std::unique_ptr<TfMain> Form;
+};
+
+TEST_F(MainWindowTest, FirstStartClampsTheTenSecondTimesAndStartsAtHalf) {
+  EXPECT_EQ(Text(Form->cbIdleTime), u"10");
+  EXPECT_TRUE(Invalid(Form->cbIdleTime));
+  EXPECT_TRUE(Invalid(Form->cbBurnTime));
+  EXPECT_FALSE(Form->cbIdleTime->toolTip().isEmpty());
+  EXPECT_EQ(IdleTime.load(), 1000);
+  EXPECT_EQ(BurnTime, 1000);
+  EXPECT_EQ(BurnShare.load(), 500);
+  EXPECT_EQ(Text(Form->cbBurnPercent), u"50.0");
+  EXPECT_EQ(Form->TrackBarUsed->value(), 50);
+  EXPECT_EQ(FreezeLimit.load(), 5000u);
+  EXPECT_EQ(ThreadCount, 1);
+}
+
+TEST_F(MainWindowTest, TrackBarToThirty) {
+  Form->TrackBarUsed->setFocus();
+  QTest::keyClick(Form->TrackBarUsed, Qt::Key_Home);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(Form->TrackBarUsed, Qt::Key_PageUp);
+  ASSERT_EQ(Form->TrackBarUsed->value(), 30);
+  EXPECT_EQ(BurnShare.load(), 300);
+  EXPECT_EQ(IdleTime.load(), 70);
+  EXPECT_EQ(Text(Form->cbIdleTime), u"0.07");
+  EXPECT_EQ(Text(Form->cbBurnTime), u"0.03");
+  EXPECT_EQ(Text(Form->cbIdlePercent), u"70.0");
+  EXPECT_EQ(Text(Form->cbBurnPercent), u"30.0");
+  // The window's own writes clear the marking the first start left.
+  EXPECT_FALSE(Invalid(Form->cbIdleTime));
+}
+
+TEST_F(MainWindowTest, TypedPercentages) {
+  struct Case {
+    bool Burn;
+    QString Keys;
+    int32_t Share;
+    std::u16string Partner;
+    bool Invalid;
+  };
+  const Case cases[] = {
+      {true, "25", 250, u"75.0", false},
+      {false, "2*20", 600, u"60.0", false},
+      {true, "150", 1000, u"0.0", true},
+      {false, "-5", 1000, u"100.0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Keys.toStdString());
+    QComboBox* field = c.Burn ? Form->cbBurnPercent : Form->cbIdlePercent;
+    QComboBox* partner = c.Burn ? Form->cbIdlePercent : Form->cbBurnPercent;
+    Type(field, c.Keys);
+    EXPECT_EQ(BurnShare.load(), c.Share);
+    EXPECT_EQ(Text(partner), c.Partner);
+    EXPECT_EQ(Form->TrackBarUsed->value(), (c.Share + 5) / 10);
+    EXPECT_EQ(Invalid(field), c.Invalid);
+    EXPECT_EQ(field->toolTip().isEmpty(), !c.Invalid);
+    EXPECT_EQ(Text(field), FromQString(c.Keys)); // the typed text stays
+  }
+}
+
+TEST_F(MainWindowTest, TimesDecideTheShare) {
+  Type(Form->cbIdleTime, "0.2");
+  Type(Form->cbBurnTime, "0.05");
+  EXPECT_EQ(BurnShare.load(), 200);
+  EXPECT_EQ(IdleTime.load(), 200);
+  EXPECT_EQ(Text(Form->cbIdlePercent), u"80.0");
+  EXPECT_EQ(Text(Form->cbBurnPercent), u"20.0");
+  EXPECT_EQ(Form->TrackBarUsed->value(), 20);
+
+  Type(Form->cbIdleTime, "0");
+  Type(Form->cbBurnTime, "0");
+  EXPECT_EQ(BurnShare.load(), 0);
+  EXPECT_EQ(Text(Form->cbIdlePercent), u"");
+  EXPECT_EQ(Text(Form->cbBurnPercent), u"");
+  EXPECT_LE(Form->TrackBarUsed->value(), 0); // -1 lies below the bar's range
+  EXPECT_FALSE(Invalid(Form->cbBurnTime));
+}
+
+TEST_F(MainWindowTest, ThreadCountIsClampedToOne) {
+  Type(Form->ComboBoxThreads, "4");
+  EXPECT_EQ(ThreadCount, 4);
+  EXPECT_EQ(Form->ThreadPool().MaxThreads(), 4);
+  Type(Form->ComboBoxThreads, "0");
+  EXPECT_EQ(ThreadCount, 1);
+  EXPECT_TRUE(Invalid(Form->ComboBoxThreads));
+  Type(Form->ComboBoxThreads, "");
+  EXPECT_EQ(ThreadCount, 1);
+}
+
+TEST_F(MainWindowTest, RunTwiceStartsOneSetAndStopGivesOneAbortedTag) {
+  LowBurn();
+  Type(Form->ComboBoxThreads, "4");
+  QSignalSpy titles(Form.get(), &QWidget::windowTitleChanged);
+  QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
+  EXPECT_TRUE(Form->windowTitle().contains("[Running]"));
+  QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
+  EXPECT_EQ(StartedThreads, 4);
+  EXPECT_LE(Form->ThreadPool().QueueCount() + Form->ThreadPool().Working(), 4);
+  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 4; }));
+  QTest::mouseClick(Form->ButtonStop, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Form->windowTitle().contains("[Aborted]"); }));
+  // Let any late report arrive before counting.
+  QTest::qWait(300);
+  int aborted = 0;
+  for (const auto& args : titles)
+    if (args.at(0).toString().contains("[Aborted]")) ++aborted;
+  EXPECT_EQ(aborted, 1);
+  EXPECT_EQ(ActiveBurners.load(), 0);
+}
+
+TEST_F(MainWindowTest, PauseHoldsTheRunAndResumes) {
+  LowBurn();
+  QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
+  QTest::mouseClick(Form->ButtonPause, Qt::LeftButton);
+  EXPECT_EQ(Form->Process().ProcessStatus(), psPaused);
+  EXPECT_TRUE(Form->ThreadPool().Paused());
+  QTest::mouseClick(Form->ButtonPause, Qt::LeftButton);
+  EXPECT_EQ(Form->Process().ProcessStatus(), psRun);
+  EXPECT_FALSE(Form->ThreadPool().Paused());
+  QTest::mouseClick(Form->ButtonStop, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Form->Process().ProcessStatus() == psAborted; }));
+}
+
+TEST_F(MainWindowTest, RealTimeWarnsOnlyOnce) {
+  const auto warnings = [] {
+    int n = 0;
+    TIgnore m;
+    for (size_t i = 0; GetMessage(i, m); ++i)
+      if (m.Text.rfind(u"This option is dangerous.", 0) == 0) {
+        ++n;
+        EXPECT_NE(m.Text.find(u"freeze limit (0:05)."), std::u16string::npos);
+      }
+    return n;
+  };
+  const int before = warnings();
+  Form->RealTime1->trigger();
+  Form->RealTime1->trigger();
+  EXPECT_EQ(warnings() - before, 1);
+  EXPECT_TRUE(Form->RealTime1->isChecked());
+  Form->Normal1->trigger();
+  EXPECT_TRUE(Form->Normal1->isChecked());
+  EXPECT_FALSE(Form->RealTime1->isChecked());
+}
+
+TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
+  Type(Form->cbIdleTime, "0.3");
+  Type(Form->cbBurnTime, "0.1");
+  Type(Form->ComboBoxThreads, "2");
+  FreezeLimit = 7000;
+  CloseWindow();
+  {
+    TDIniFile ini(FromUtf8(IniPath));
+    EXPECT_EQ(ini.ReadString(u"Options", u"cbIdleTime", u""), u"0.3");
+    EXPECT_EQ(ini.ReadString(u"Options", u"Threads", u""), u"2");
+    EXPECT_EQ(ini.ReadString(u"Options", u"Freeze Limit", u""), u"7000");
+    EXPECT_TRUE(ini.ValueExists(u"fMain", u"Left"));
+  }
+  OpenWindow();
+  EXPECT_EQ(BurnShare.load(), 250);
+  EXPECT_EQ(ThreadCount, 2);
+  EXPECT_EQ(FreezeLimit.load(), 7000u);
+  EXPECT_FALSE(Invalid(Form->cbIdleTime));
+
+  // Burn, Threads and Duration read as the fields read; the run starts once
+  // the whole command line has been read.
+  bool elapsed = false;
+  Form->OnDurationElapsed = [&] { elapsed = true; };
+  ReadCommandLine(u"lentiva -run -Burn=1 -Threads=3 -Duration=0.3");
+  EXPECT_FALSE(Running.load());
+  ASSERT_TRUE(WaitFor([] { return Running.load(); }));
+  EXPECT_EQ(BurnShare.load(), 10);
+  EXPECT_EQ(StartedThreads, 3);
+  EXPECT_EQ(Form->RunDuration(), 300);
+  ASSERT_TRUE(WaitFor([&] { return elapsed; }));
+  EXPECT_FALSE(Running.load());
+  EXPECT_EQ(Form->Process().ProcessStatus(), psAborted);
+}
+
+} // namespace
+} // namespace lentiva

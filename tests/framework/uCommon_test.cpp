@@ -1,0 +1,62 @@
+#include "framework/uCommon.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/uDIniFile.h"
+#include "platform/uUnicode.h"
+#include "support/TestEnv.h"
+
+namespace lentiva {
+namespace {
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+std::vector<std::u16string> Names(const std::vector<TCommonMenuItem>& Items) {
+  std::vector<std::u16string> n;
+  for (const auto& i : Items) n.push_back(i.Caption == u"-" ? u"-" : i.Name);
+  return n;
+}
+
+TEST(CommonSettings, OlderKeyMovesToGlobalOptions) {
+  const std::string path = test::MakeTempDir("common") + "Lentiva.ini";
+  test::WriteFileBytes(path, Bom + "[Options]\r\nViewSplashScreen=0\r\nLastUpdate=\r\n");
+  InitGlobalOptions();
+  AppSettings = new TDIniFile(FromUtf8(path));
+  AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
+  EXPECT_EQ(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num, 0);
+  EXPECT_NE(GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
+  AppSettings->UnregisterRW(CommonMenu);
+  EXPECT_FALSE(AppSettings->ValueExists(u"Options", u"ViewSplashScreen"));
+  EXPECT_EQ(
+      AppSettings->ReadString(u"Global Options", u"ShowSplashScreenWhenApplicationStarts", u""),
+      u"0");
+  EXPECT_TRUE(AppSettings->SectionExists(u"Statistics"));
+  EXPECT_TRUE(AppSettings->ValueExists(u"Options", u"LastUpdate"));
+  delete AppSettings;
+  AppSettings = nullptr;
+  InitGlobalOptions();
+}
+
+TEST(CommonMenu, EntriesPerTopItem) {
+  // A File item without entries gets Exit without a separator.
+  EXPECT_EQ(Names(CommonMenu->Items(u"File1", false)), (std::vector<std::u16string>{u"Exit1"}));
+  EXPECT_EQ(Names(CommonMenu->Items(u"File1", true)),
+            (std::vector<std::u16string>{u"-", u"Exit1"}));
+  const auto options = CommonMenu->Items(u"Options1", true);
+  ASSERT_EQ(Names(options), (std::vector<std::u16string>{u"-", u"ViewIniFile1", u"Log1"}));
+  const auto& log = options[2].Items;
+  ASSERT_EQ(Names(log),
+            (std::vector<std::u16string>{u"ViewLogFile1", u"ViewAllLogFiles1", u"LoggingLevel1"}));
+  const auto& levels = log[2].Items;
+  ASSERT_EQ(levels.size(), 7u);
+  EXPECT_EQ(levels[5].Name, u"FatalError21");
+  EXPECT_EQ(levels[5].Tag, 5);
+  EXPECT_TRUE(levels[5].Radio);
+  const auto help = Names(CommonMenu->Items(u"Help1", false));
+  EXPECT_EQ(help.front(), u"WebHomepage1");
+  EXPECT_EQ(help.back(), u"CheckForUpdate1");
+  EXPECT_TRUE(CommonMenu->Items(u"Edit1", true).empty());
+}
+
+} // namespace
+} // namespace lentiva
