@@ -461,7 +461,7 @@ int CopyFileOnce(const std::string& Source, const std::string& Dest, bool FailIf
     return err;
   }
   int err = 0;
-  std::vector<char> buf(size_t(TFile::DefaultBufferSize));
+  std::vector<char> buf(static_cast<size_t>(TFile::DefaultBufferSize));
   for (;;) {
     const ssize_t r = read(in, buf.data(), buf.size());
     if (r < 0 && errno == EINTR) continue;
@@ -595,7 +595,7 @@ bool SameDataInFile(const std::u16string& FileName, const std::string& Data) {
   TFile f;
   if (!f.Open(FileName, fmReadOnly, FILE_FLAG_SEQUENTIAL_SCAN)) return false;
   bool same = f.FileSize() == int64_t(Data.size());
-  std::vector<char> block(size_t(TFile::DefaultBufferSize));
+  std::vector<char> block(static_cast<size_t>(TFile::DefaultBufferSize));
   for (size_t pos = 0; same && pos < Data.size(); pos += block.size()) {
     const auto n = uint32_t(std::min(block.size(), Data.size() - pos));
     same = f.BlockRead(block.data(), n) && std::memcmp(block.data(), Data.data() + pos, n) == 0;
