@@ -8,6 +8,8 @@ set(LENTIVA_UI_SOURCES
   components/uDEdit.cpp
   components/uDMemo.cpp
   components/uDButton.cpp
+  components/uDForm.cpp
+  framework/uMsgDlg.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES
