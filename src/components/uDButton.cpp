@@ -14,6 +14,7 @@
 #include "framework/uFiles.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
+#include "util/uStrings.h"
 
 namespace lentiva {
 
@@ -63,12 +64,6 @@ bool IsArrowCaption(const std::u16string& C, int& Orient) {
   return false;
 }
 
-std::u16string WithoutAmpersands(const std::u16string& Text) {
-  std::u16string s;
-  for (char16_t c : Text)
-    if (c != u'&') s += c;
-  return s;
-}
 
 bool IsLower(char16_t C) {
   return C >= u'a' && C <= u'z';
@@ -311,7 +306,7 @@ void TDButton::DrawFace(bool Pressed) {
                             tlCenter);
       canvas.end();
     }
-    setToolTip(cut ? ToQString(WithoutAmpersands(FCaption)) : QString());
+    setToolTip(cut ? ToQString(DelChars(FCaption, u'&')) : QString());
   }
 
   if (isDefault() || FCancel) {

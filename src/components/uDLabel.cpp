@@ -4,20 +4,12 @@
 
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
+#include "util/uStrings.h"
 
 namespace lentiva {
 
 const char16_t* const BevelCutNames[4] = {u"bvNone", u"bvLowered", u"bvRaised", u"bvSpace"};
 const char16_t* const BorderStyleNames[2] = {u"bsNone", u"bsSingle"};
-
-namespace {
-std::u16string WithoutAmpersands(const std::u16string& Text) {
-  std::u16string s;
-  for (char16_t c : Text)
-    if (c != u'&') s += c;
-  return s;
-}
-} // namespace
 
 TDLabel::TDLabel(QWidget* Parent) : TDWinControl(Parent) {
   resize(64, 64);
@@ -97,7 +89,7 @@ void TDLabel::FillBitmap() {
   const QRect r(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
   const bool direct = FFontAngle == 0 && FFontEffect == ef16;
   if (FDispl.Enabled()) {
-    const std::u16string text = WithoutAmpersands(FCaption);
+    const std::u16string text = DelChars(FCaption, u'&');
     int32_t w = 0, h = 0;
     FDispl.Draw(nullptr, 0, 0, text, w, h);
     const int32_t y = FLayout == tlTop      ? y1 + 2
