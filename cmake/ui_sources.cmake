@@ -3,6 +3,13 @@
 set(LENTIVA_UI_SOURCES
   components/uDrawText.cpp
   components/uFileDialogs.cpp
+  components/uDWinControl.cpp
+  components/uDLabel.cpp
+  components/uDEdit.cpp
+  components/uDMemo.cpp
+  components/uDButton.cpp
+  components/uDForm.cpp
+  framework/uMsgDlg.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES

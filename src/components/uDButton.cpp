@@ -1,0 +1,347 @@
+#include "components/uDButton.h"
+
+#include <QDialog>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScreen>
+
+#include <algorithm>
+
+#include "components/uDWinControl.h"
+#include "components/uDrawText.h"
+#include "framework/uFiles.h"
+#include "toolkit/uQtBitmap.h"
+#include "toolkit/uQtText.h"
+#include "util/uStrings.h"
+
+namespace lentiva {
+
+const char16_t* const HighlightNames[7] = {u"hlNone",    u"hlRect",    u"hlBar",       u"hlRectMov",
+                                           u"hlBarHorz", u"hlBarVert", u"hlUnderlight"};
+const char16_t* const ButtonLayoutNames[4] = {u"blGlyphLeft", u"blGlyphRight", u"blGlyphTop",
+                                              u"blGlyphBottom"};
+const char16_t* const ButtonSoundEvents[2] = {u"BDown", u"BUp"};
+TButtonSoundHook ButtonSoundHook;
+
+namespace {
+
+// 16.16 fixed-point factors of ScaleColor.
+constexpr uint32_t Scale125 = 81920, Scale075 = 49152, ScaleHover = 21504;
+
+struct TFrameColors {
+  TColor Default, Cancel, Both;
+};
+
+// Fixed once: distinct border colours where the scheme has them, otherwise
+// colours that stand out.
+const TFrameColors& FrameColors() {
+  static const TFrameColors colors = [] {
+    const TColor face = ColorToRGB(clBtnFace), active = ColorToRGB(clActiveBorder),
+                 inactive = ColorToRGB(clInactiveBorder);
+    if (face == active || face == inactive || active == inactive)
+      return TFrameColors{clLime, clRed, clYellow};
+    return TFrameColors{active, inactive, MixColors(active, inactive)};
+  }();
+  return colors;
+}
+
+std::u16string Upper(const std::u16string& S) {
+  std::u16string u = S;
+  for (auto& c : u)
+    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+  return u;
+}
+
+bool IsArrowCaption(const std::u16string& C, int& Orient) {
+  static const char16_t* const names[4] = {u"Up", u"Left", u"Down", u"Right"};
+  for (int i = 0; i < 4; ++i)
+    if (C == names[i]) {
+      Orient = i;
+      return true;
+    }
+  return false;
+}
+
+
+bool IsLower(char16_t C) {
+  return C >= u'a' && C <= u'z';
+}
+bool IsUpper(char16_t C) {
+  return C >= u'A' && C <= u'Z';
+}
+
+} // namespace
+
+std::u16string ControlNameToText(const std::u16string& Name) {
+  const std::u16string upper = Upper(Name);
+  for (const char16_t* prefix : {u"DBUTTON", u"BUTTON", u"COMBOBOX", u"EDIT", u"MEMO"}) {
+    const std::u16string p = prefix;
+    if (upper.compare(0, p.size(), p) == 0) return Name.substr(p.size());
+  }
+  size_t end = Name.size();
+  while (end > 0 && Name[end - 1] >= u'0' && Name[end - 1] <= u'9') --end;
+  if (end < Name.size() && end > 0 && Name[end - 1] == u'_') --end;
+  return Name.substr(0, end);
+}
+
+std::u16string ButtonCaption(const std::u16string& Name, const std::u16string& Caption) {
+  std::u16string c = Caption;
+  if (!c.empty() && c[0] == u'/') {
+    const std::u16string text = ControlNameToText(Name);
+    std::u16string words;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (i > 0 && IsUpper(text[i]) && IsLower(text[i - 1])) words += u' ';
+      words += text[i];
+    }
+    c = words + c.substr(1);
+  }
+  if (!c.empty() && c[0] != u'&') c = u"&" + c;
+  return c;
+}
+
+TDButton::TDButton(const std::u16string& Name, const std::u16string& Caption, QWidget* Parent)
+    : QPushButton(Parent) {
+  setObjectName(ToQString(Name));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::StrongFocus);
+  resize(75, 25);
+  SetCaption(Caption);
+  QObject::connect(this, &QAbstractButton::clicked, [this] { Clicked(); });
+}
+
+TDButton::~TDButton() = default;
+
+std::u16string TDButton::Caption() const {
+  return FCaption;
+}
+
+void TDButton::SetCaption(const std::u16string& Value) {
+  const std::u16string c = ButtonCaption(FromQString(objectName()), Value);
+  if (c == FCaption && !FCaption.empty()) return;
+  FCaption = c;
+  int orient;
+  // The text carries the accelerator; Qt takes the letter after "&".
+  setText(ToQString(IsArrowCaption(Value, orient) ? Value : c));
+  update();
+}
+
+void TDButton::SetDown(bool Value) {
+  if (FDown == Value) return;
+  FDown = Value;
+  FLastDown = Value;
+  update();
+}
+
+void TDButton::SetMargin(int32_t Value) {
+  if (Value < -1) return;
+  Set(FMargin, Value);
+}
+
+void TDButton::SetCancel(bool Value) {
+  Set(FCancel, Value);
+}
+
+void TDButton::SetGlyph(std::unique_ptr<TDBitmap> Glyph) {
+  FGlyph = std::move(Glyph);
+  FGlyphLooked = true;
+  update();
+}
+
+void TDButton::Clicked() {
+  if (!isEnabled()) return;
+  if (FAutoChange) {
+    FDown = !FDown;
+    update();
+  }
+  if (OnClick) OnClick(*this);
+  if (FModalResult != 0)
+    if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->done(FModalResult);
+}
+
+void TDButton::resizeEvent(QResizeEvent* Event) {
+  FSmall = width() <= 22 && height() <= 22;
+  FEllipseSize = std::min(width(), height()) / 2;
+  if (FSmall) {
+    clearMask();
+  } else {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 1), FEllipseSize / 2.0,
+                        FEllipseSize / 2.0);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+  }
+  QPushButton::resizeEvent(Event);
+}
+
+void TDButton::enterEvent(QEnterEvent* Event) {
+  FHighNow = true;
+  update();
+  QPushButton::enterEvent(Event);
+}
+
+void TDButton::leaveEvent(QEvent* Event) {
+  FHighNow = false;
+  update();
+  QPushButton::leaveEvent(Event);
+}
+
+void TDButton::focusInEvent(QFocusEvent* Event) {
+  FIsFocused = true;
+  update();
+  QPushButton::focusInEvent(Event);
+}
+
+void TDButton::focusOutEvent(QFocusEvent* Event) {
+  FIsFocused = false;
+  update();
+  QPushButton::focusOutEvent(Event);
+}
+
+void TDButton::changeEvent(QEvent* Event) {
+  if (Event->type() == QEvent::FontChange || Event->type() == QEvent::EnabledChange) update();
+  QPushButton::changeEvent(Event);
+}
+
+void TDButton::LoadGlyph() {
+  if (FGlyphLooked) return;
+  FGlyphLooked = true;
+  const std::u16string file =
+      GraphicsDir + u"Images/" + ControlNameToText(FromQString(objectName())) + u".png";
+  if (!FileExistsEx(file)) return;
+  auto glyph = std::make_unique<TDBitmap>();
+  if (!glyph->LoadFromFile(file) || glyph->Empty()) return;
+  const int32_t maxH = height() - 6;
+  if (maxH > 0 && glyph->Height() > maxH) {
+    const int32_t w = std::max<int32_t>(1, glyph->Width() * maxH / glyph->Height());
+    auto scaled = std::make_unique<TDBitmap>();
+    scaled->Transparent = glyph->Transparent;
+    scaled->TransparentColor = glyph->TransparentColor;
+    scaled->Resize(w, maxH, nullptr, glyph.get());
+    glyph = std::move(scaled);
+  }
+  FGlyph = std::move(glyph);
+}
+
+void TDButton::PlayButtonSound(bool Pressed) {
+  if (!ButtonSoundHook) return;
+  QScreen* s = screen();
+  if (!s) return;
+  const QRect work = s->availableGeometry();
+  const int32_t parentLeft = parentWidget() ? parentWidget()->mapToGlobal(QPoint(0, 0)).x() : 0;
+  ButtonSoundHook(Pressed ? 1 : 0, x() + width() / 2 + parentLeft - work.left(), work.width() - 1);
+}
+
+void TDButton::paintEvent(QPaintEvent*) {
+  const bool pressed = isDown() != FDown;
+  // In the middle of a toggle the face would flicker through a third state.
+  const bool skip = FAutoChange && pressed != FDown && pressed != FLastDown && !FBitmap.Empty();
+  if (!skip) DrawFace(pressed);
+  QPainter p(this);
+  DrawToDC(p, FBitmap, 0, 0);
+}
+
+void TDButton::DrawFace(bool Pressed) {
+  const int32_t w = width(), h = height();
+  FBitmap.SetSize(w, h, clNone);
+  FBitmap.SetFullRect();
+  FBitmap.Bar(clBtnFace, ef16);
+  if (Pressed != FLastDown) {
+    PlayButtonSound(Pressed);
+    FLastDown = Pressed;
+  }
+  LoadGlyph();
+  QRect face(2, 2, w - 4, h - 4); // inclusive edges 2 .. w - 3
+  if (!FSmall && WindowOptions.BackgroundTexture)
+    DiagonalGradient(FBitmap, face.left(), face.top(), face.right(), face.bottom(),
+                     ScaleColor(FColor, Scale125), ScaleColor(FColor, Scale075));
+  else
+    FBitmap.Bar(face.left(), face.top(), face.right(), face.bottom(),
+                Pressed ? LighterColor(FColor) : FColor, ef16);
+  if (Pressed) face.translate(1, 1);
+
+  const bool enabled = isEnabled();
+  int orient;
+  const bool arrow = IsArrowCaption(FromQString(text()), orient);
+  if (arrow) {
+    FBitmap.DrawArrow(1, 1, face.right(), face.bottom(), FDown, FHighNow && enabled, orient, ef16);
+  } else {
+    QFont f = font();
+    f.setUnderline(FAutoChange && FDown);
+    f.setStrikeOut(FAutoChange && !FDown);
+    QRect textRect = face;
+    if (FGlyph && !FGlyph->Empty()) {
+      FMargin = 6;
+      FSpacing = 2;
+      const int32_t gw = FGlyph->Width(), gh = FGlyph->Height();
+      int32_t gx = face.left() + (face.width() - gw) / 2,
+              gy = face.top() + (face.height() - gh) / 2;
+      if (!FCaption.empty()) switch (FLayout) {
+        case blGlyphLeft:
+          gx = face.left() + FMargin;
+          textRect.setLeft(textRect.left() + FMargin + gw + FSpacing);
+          break;
+        case blGlyphRight:
+          gx = w - FMargin - gw;
+          textRect.setRight(textRect.right() - gw - FSpacing);
+          break;
+        case blGlyphTop:
+          gy = face.top() + FMargin;
+          textRect.setTop(textRect.top() + FMargin + gh + FSpacing);
+          break;
+        case blGlyphBottom:
+          gy = h - FMargin - gh;
+          textRect.setBottom(textRect.bottom() - gh - FSpacing);
+          break;
+        }
+      FBitmap.Bmp(gx, gy, *FGlyph, enabled ? ef16 : ef04);
+    }
+    bool cut = false;
+    if (!FCaption.empty()) {
+      TBitmapPainter canvas(FBitmap);
+      canvas.setFont(f);
+      canvas.setPen(ToQColor(enabled ? clBtnText : clBtnShadow));
+      cut = DrawWrappedText(canvas, textRect, taCenter, ShadowDepth(canvas), true, FCaption,
+                            tlCenter);
+      canvas.end();
+    }
+    setToolTip(cut ? ToQString(DelChars(FCaption, u'&')) : QString());
+  }
+
+  if (isDefault() || FCancel) {
+    const TFrameColors& fc = FrameColors();
+    const TColor c = isDefault() && FCancel ? fc.Both : isDefault() ? fc.Default : fc.Cancel;
+    TBitmapPainter canvas(FBitmap);
+    canvas.setPen(ToQColor(c));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRoundedRect(QRect(2, 2, w - 4, h - 4), FEllipseSize / 2.0, FEllipseSize / 2.0);
+    canvas.end();
+  }
+  if (!arrow && FHighNow && enabled) {
+    const TColor light = ScaleColor(FColor, ScaleHover);
+    if (WindowOptions.BackgroundTexture)
+      DiagonalGradient(FBitmap, 0, 0, w - 1, h - 1, light, clBlack, efAdd);
+    else
+      FBitmap.Bar(light, efAdd);
+  }
+  if (FIsFocused && hasFocus()) FBitmap.Bar(2, 2, w - 3, h - 3, clHighlight, ef08);
+
+  const TColor outer = FSmall ? FColor : Pressed ? clBtnShadow : clBtnHighlight;
+  const TColor inner = FSmall ? FColor : Pressed ? clBtnHighlight : clBtnShadow;
+  if (FSmall) {
+    FBitmap.Rec(0, 0, w - 1, h - 1, outer, ef16);
+    FBitmap.Rec(1, 1, w - 2, h - 2, inner, ef16);
+  } else {
+    TBitmapPainter canvas(FBitmap);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(ToQColor(outer));
+    canvas.drawRoundedRect(QRect(0, 0, w - 1, h - 1), (FEllipseSize + 2) / 2.0,
+                           (FEllipseSize + 2) / 2.0);
+    canvas.setPen(ToQColor(inner));
+    canvas.drawRoundedRect(QRect(1, 1, w - 3, h - 3), FEllipseSize / 2.0, FEllipseSize / 2.0);
+    canvas.end();
+  }
+}
+
+} // namespace lentiva

@@ -1,0 +1,115 @@
+#pragma once
+// TDButton: the program's drawn push button: rounded shape, gradient face,
+// glyph from the graphics folder, automatic accelerator, toggle behaviour,
+// hover light and the press and release sound events.
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "components/uDBitmap.h"
+
+namespace lentiva {
+
+enum THighlight : uint8_t { hlNone, hlRect, hlBar, hlRectMov, hlBarHorz, hlBarVert, hlUnderlight };
+extern const char16_t* const HighlightNames[7];
+enum TButtonLayout : uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+extern const char16_t* const ButtonLayoutNames[4];
+
+// A control's name made readable: the first matching type prefix removed,
+// otherwise trailing digits (with one "_" before them).
+std::u16string ControlNameToText(const std::u16string& Name);
+// The caption a button shows: "/" becomes its name as words, and a caption
+// without "&" in front gets one, so that its first letter is the accelerator.
+std::u16string ButtonCaption(const std::u16string& Name, const std::u16string& Caption);
+
+// The two sound events of the buttons, in registration order; disabled by
+// default. Playing them is left to the sound events, which install the hook:
+// Event is the new pressed state (0 or 1), Position the button's centre
+// across the monitor's work area of width Width + 1.
+extern const char16_t* const ButtonSoundEvents[2];
+using TButtonSoundHook = std::function<void(int32_t Event, int32_t Position, int32_t Width)>;
+extern TButtonSoundHook ButtonSoundHook;
+
+class TDButton : public QPushButton {
+public:
+  // The name is needed first: the caption "/" and the glyph come from it.
+  TDButton(const std::u16string& Name, const std::u16string& Caption, QWidget* Parent = nullptr);
+  ~TDButton() override;
+
+  std::u16string Caption() const;
+  void SetCaption(const std::u16string& Value);
+  bool Down() const { return FDown; }
+  void SetDown(bool Value);
+  bool AutoChange() const { return FAutoChange; }
+  void SetAutoChange(bool Value) { Set(FAutoChange, Value); }
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value) { Set(FColor, Value); }
+  THighlight Highlight() const { return FHighlight; }
+  void SetHighlight(THighlight Value) { Set(FHighlight, Value); }
+  TButtonLayout Layout() const { return FLayout; }
+  void SetLayout(TButtonLayout Value) { Set(FLayout, Value); }
+  int32_t Spacing() const { return FSpacing; }
+  void SetSpacing(int32_t Value) { Set(FSpacing, Value); }
+  int32_t Margin() const { return FMargin; }
+  // Values below -1 are refused.
+  void SetMargin(int32_t Value);
+  // Escape in the button's form presses a cancel button.
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool Value);
+  // A dialog holding the button closes with this result when it is clicked.
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int Value) { FModalResult = Value; }
+  bool IsSmall() const { return FSmall; }
+  bool IsHighlighted() const { return FHighNow; }
+  bool IsFocused() const { return FIsFocused; }
+  // The glyph; loaded on the first paint unless set before.
+  TDBitmap* Glyph() const { return FGlyph.get(); }
+  void SetGlyph(std::unique_ptr<TDBitmap> Glyph);
+  // The face as drawn last.
+  const TDBitmap& Bitmap() const { return FBitmap; }
+
+  std::function<void(TDButton& Sender)> OnClick;
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void enterEvent(QEnterEvent* Event) override;
+  void leaveEvent(QEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+
+private:
+  TDBitmap FBitmap;
+  bool FSmall = false;
+  THighlight FHighlight = hlUnderlight;
+  bool FHighNow = false;
+  bool FDown = false;
+  bool FLastDown = false;
+  bool FAutoChange = false;
+  TColor FColor = clBtnFace;
+  TButtonLayout FLayout = blGlyphLeft;
+  int32_t FSpacing = 4;
+  int32_t FMargin = -1;
+  bool FIsFocused = false;
+  bool FCancel = false;
+  int FModalResult = 0;
+  int32_t FEllipseSize = 0;
+  std::unique_ptr<TDBitmap> FGlyph;
+  bool FGlyphLooked = false;
+  std::u16string FCaption;
+
+  template <typename T> void Set(T& Field, T Value) {
+    if (Field == Value) return;
+    Field = Value;
+    update();
+  }
+  void Clicked();
+  void LoadGlyph();
+  void PlayButtonSound(bool Pressed);
+  void DrawFace(bool Pressed);
+};
+
+} // namespace lentiva

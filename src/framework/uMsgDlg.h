@@ -1,0 +1,89 @@
+#pragma once
+// TfMsgDlg: the program's message dialog. It shows a message of the run's
+// history with its level's icon, the time it was created, its parameters
+// highlighted and its answer buttons; it closes by itself when the countdown
+// runs out, pages through all messages of the run, offers an answer for all
+// later identical questions and a button that ends the program.
+#include <QLabel>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/uDButton.h"
+#include "components/uDEdit.h"
+#include "components/uDForm.h"
+#include "components/uDLabel.h"
+#include "components/uDTimer.h"
+#include "framework/uMsg.h"
+
+namespace lentiva {
+
+// The message text as the dialog shows it: rich text with every known
+// parameter mark replaced (the last occurrence of each bold and coloured).
+QString MessageToHtml(const std::u16string& Text, const TParams& Params, TColor TextColor);
+
+class TfMsgDlg : public TDForm {
+public:
+  explicit TfMsgDlg(QWidget* Parent = nullptr);
+  ~TfMsgDlg() override;
+
+  // Shows history message Index (the display step).
+  void ShowMessage(size_t Index);
+  // Starts the countdown from now.
+  void RestartCountdown();
+
+  size_t ActItem = 0;
+  bool ShiftDown = false;
+
+  TDButton* ButtonExit;
+  QTextEdit* MemoMsg;
+  QLabel* LabelX;
+  TDLabel* PanelCount;
+  TDTimer* Timer1;
+  QLabel* Image;
+  QLabel* LabelTimeLeft;
+  TDLabel* PanelTimeLeft;
+  QLabel* LabelCreated;
+  TDLabel* PanelCreated;
+  QLabel* LabelMessage;
+  TDButton* ButtonAll;
+  TDButton* ButtonLeft;
+  TDEdit* EditIndex;
+  TDButton* ButtonRight;
+  // The answer buttons created so far, reused between messages.
+  std::vector<TDButton*> FButtons;
+
+private:
+  size_t FCount = 0;
+  uint16_t FTimeLeft = 0;
+  int64_t FCountdownStart = 0;
+  int32_t FHookId = 0;
+  std::unique_ptr<TDTimer> FTimer;
+
+  void Answer(size_t Button);
+  void TimerTick();
+  void SetShift(bool Down);
+  void Layout(const TIgnore& Message);
+  bool Hook(QObject* Receiver, QEvent* Event);
+  void IndexChanged();
+};
+
+// Opens the dialog on the last message of the history, or shows "No message
+// found." when there is none.
+void ShowMessages();
+
+// Plugs the dialog into the message functions (null-safe to call again).
+void InstallMessageDialog();
+void RemoveMessageDialog();
+// The open dialog, or null.
+TfMsgDlg* MessageDialog();
+
+// Plays the system sound of a level; nothing until the sounds are there.
+extern std::function<void(const std::u16string& SoundName)> MessageSoundHook;
+// Ends the process at once with exit code 1 ("Terminate").
+extern std::function<void()> TerminateProcessHook;
+
+} // namespace lentiva

@@ -1,0 +1,41 @@
+#pragma once
+// The application the UI tests of the controls run in: one QApplication on
+// the offscreen platform with the toolkit installed, created on first use.
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "toolkit/uToolkit.h"
+
+namespace lentiva::test {
+
+inline QApplication& UiApp() {
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "lentiva_ui_tests";
+    static char* argv[] = {name, nullptr};
+    auto* a = new QApplication(argc, argv);
+    InstallToolkit();
+    return a;
+  }();
+  return *app;
+}
+
+// The widget as it shows on screen.
+inline QImage Grab(QWidget& W) {
+  return W.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Saves a picture for a person to look at under the build folder.
+inline void SaveScreenshot(const QImage& Image, const std::string& Name) {
+  const std::filesystem::path dir = std::filesystem::path(LENTIVA_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(dir);
+  Image.save(QString::fromStdString((dir / (Name + ".png")).string()));
+}
+
+} // namespace lentiva::test

@@ -1,0 +1,51 @@
+#include "components/uDEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "components/UiTestApp.h"
+#include "components/uDMemo.h"
+#include "expr/uParserMsg.h"
+#include "toolkit/uQtBitmap.h"
+#include "toolkit/uQtText.h"
+
+namespace lentiva {
+namespace {
+
+TEST(DEditTest, InvalidInputShowsTheMessagesAsHintAndClears) {
+  test::UiApp();
+  TDEdit e;
+  TParserMessages msgs;
+  msgs.Add(0, 0, 0, 2, u"Unknown identifier.", mlError);
+  ShowEditMessages(&e, &msgs);
+  EXPECT_EQ(FromQString(e.toolTip()), msgs.ToString());
+  EXPECT_EQ(e.palette().color(QPalette::Text), ToQColor(clGrayText));
+  EXPECT_EQ(e.palette().color(QPalette::Base), ToQColor(ContrastColor(clGrayText)));
+  ShowEditMessages(&e, nullptr);
+  EXPECT_TRUE(e.toolTip().isEmpty());
+  EXPECT_EQ(e.palette().color(QPalette::Text), ToQColor(clWindowText));
+  EXPECT_EQ(e.palette().color(QPalette::Base), ToQColor(clWindow));
+  // An empty list is valid input.
+  TParserMessages none;
+  ShowEditMessages(&e, &none);
+  EXPECT_EQ(e.palette().color(QPalette::Base), ToQColor(clWindow));
+}
+
+TEST(DEditTest, CtrlASelectsAllButNotWithOtherModifiers) {
+  test::UiApp();
+  TDEdit e;
+  TDMemo m;
+  e.setText("12 + 3");
+  m.setPlainText("one\ntwo");
+  e.setCursorPosition(0);
+  QTest::keyClick(&e, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(e.hasSelectedText());
+  QTest::keyClick(&e, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(e.selectedText(), "12 + 3");
+  QTest::keyClick(&m, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(m.textCursor().selectedText(), QString("one") + QChar(0x2029) + "two");
+}
+
+} // namespace
+} // namespace lentiva
