@@ -110,6 +110,7 @@ public:
   char16_t*& Pos() { return FPos; }
   void Put(char16_t C) { *--FPos = C; }
   void Put(std::u16string_view S) {
+    if (S.empty()) return;
     FPos -= S.size();
     std::memcpy(FPos, S.data(), S.size() * sizeof(char16_t));
   }

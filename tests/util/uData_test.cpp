@@ -15,7 +15,7 @@ struct Tracked : TObject {
   int Id;
   explicit Tracked(int I) : Id(I) { ++Live; }
   ~Tracked() override { --Live; }
-  std::u16string ToString() const override { return u"T" + std::u16string(1, char16_t('0' + Id)); }
+  std::u16string ToString() const override { return {u'T', char16_t(u'0' + Id)}; }
 };
 
 struct Rec20 {
