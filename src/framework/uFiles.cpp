@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
-#include <locale.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -20,6 +18,7 @@
 #include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 #include "util/uDateTime.h"
+#include "util/uSorts.h"
 #include "util/uStrings.h"
 
 extern char** environ;
@@ -79,7 +78,9 @@ size_t ExtPos(const std::u16string& FileName) {
   return dot;
 }
 
-std::u16string Quote(const std::u16string& S) { return u"\"" + S + u"\""; }
+std::u16string Quote(const std::u16string& S) {
+  return u"\"" + S + u"\"";
+}
 
 } // namespace
 
@@ -115,8 +116,8 @@ std::u16string PrivateTempDir(const std::u16string& Dir) {
   else if (st.st_uid != geteuid())
     refused = u"belongs to another user";
   if (refused) {
-    IOError(Dir, u"The program's temporary folder " + std::u16string(refused) +
-                     u" and is not used");
+    IOError(Dir,
+            u"The program's temporary folder " + std::u16string(refused) + u" and is not used");
     return u"";
   }
   if ((st.st_mode & 077) != 0) chmod(p.c_str(), 0700);
@@ -148,7 +149,9 @@ bool IsFolderVariable(const TStringPair& V) {
 
 } // namespace
 
-std::string SysPath(const std::u16string& Path) { return ToUtf8(Path); }
+std::string SysPath(const std::u16string& Path) {
+  return ToUtf8(Path);
+}
 
 void InitPaths(const std::u16string& ProgramFile) {
   if (PathsDone) return;
@@ -174,8 +177,8 @@ void InitPaths(const std::u16string& ProgramFile) {
   TempDir = AddPathDelimiter(EnvValue("TMPDIR"));
   if (TempDir.empty()) TempDir = u"/tmp/";
   const std::u16string internal = ProgramInternalName();
-  ProgramTempDir = PrivateTempDir(TempDir + u"_" + internal + u"_" +
-                                  FromUtf8(std::to_string(geteuid())) + u"/");
+  ProgramTempDir =
+      PrivateTempDir(TempDir + u"_" + internal + u"_" + FromUtf8(std::to_string(geteuid())) + u"/");
 
   AppDataDir = AddPathDelimiter(EnvValue("XDG_CONFIG_HOME"));
   if (AppDataDir.empty()) {
@@ -202,8 +205,8 @@ void InitPaths(const std::u16string& ProgramFile) {
 
 void DonePaths() {
   for (auto* s : {&StartDir, &ExeFileName, &ProgramDir, &GraphicsDir, &SoundsDir, &DataDir,
-                  &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir, &ProgramTempDir,
-                  &AppDataDir, &UserDataDir, &SettingsFileName, &LogFileName})
+                  &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir, &ProgramTempDir, &AppDataDir,
+                  &UserDataDir, &SettingsFileName, &LogFileName})
     s->clear();
   UserDataExisted = false;
   EnvironmentVariables.clear();
@@ -291,9 +294,13 @@ std::u16string NearestExistingDir(const std::u16string& Path) {
   return AddPathDelimiter(dir);
 }
 
-bool FileExistsEx(const std::u16string& Name) { return IsFile(SysPath(FullDir(Name))); }
+bool FileExistsEx(const std::u16string& Name) {
+  return IsFile(SysPath(FullDir(Name)));
+}
 
-bool DirectoryExistsEx(const std::u16string& Name) { return IsDir(SysPath(FullDir(Name))); }
+bool DirectoryExistsEx(const std::u16string& Name) {
+  return IsDir(SysPath(FullDir(Name)));
+}
 
 namespace {
 
@@ -324,25 +331,6 @@ bool ListFolder(const std::u16string& Folder, std::vector<TDirEntry>& Entries) {
   closedir(d);
   if (err != 0) IOError(Folder, err);
   return err == 0;
-}
-
-// The user's collation order (LC_COLLATE, LANG), as a file manager sorts.
-int CompareLocale(const std::u16string& A, const std::u16string& B) {
-  static const locale_t loc = [] {
-    locale_t l = newlocale(LC_COLLATE_MASK, "", locale_t(0));
-    return l ? l : newlocale(LC_COLLATE_MASK, "C", locale_t(0));
-  }();
-  auto wide = [](const std::u16string& s) {
-    std::wstring w;
-    for (size_t i = 0; i < s.size(); ++i) {
-      char32_t c = s[i];
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-      w += wchar_t(c);
-    }
-    return w;
-  };
-  return wcscoll_l(wide(A).c_str(), wide(B).c_str(), loc);
 }
 
 bool ExtensionPasses(const std::u16string& Name, const std::vector<std::u16string>& Extensions) {
@@ -383,10 +371,13 @@ struct TDirListing {
     for (auto& e : all)
       if (e.Dir || (IncludeFiles && ExtensionPasses(e.Name, Extensions)))
         entries.push_back(std::move(e));
-    std::stable_sort(entries.begin(), entries.end(), [](const TDirEntry& A, const TDirEntry& B) {
-      return CompareLocale(A.Name, B.Name) < 0;
-    });
-    for (const TDirEntry& e : entries) {
+    std::vector<std::u16string> names;
+    for (const auto& e : entries) names.push_back(e.Name);
+    std::vector<TIndex> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = TIndex(i);
+    SortStrings(order.data(), names.data(), int32_t(names.size()), false);
+    for (const TIndex i : order) {
+      const TDirEntry& e = entries[size_t(i)];
       if (!e.Dir) {
         Out.push_back(e.Name);
         continue;
@@ -419,8 +410,8 @@ bool GetFileTimes(const std::u16string& FileName, TFileTime& Created, TFileTime&
                   TFileTime& Modified) {
   Created = Accessed = Modified = 0;
   struct statx sx;
-  if (statx(AT_FDCWD, SysPath(FileName).c_str(), 0,
-            STATX_BTIME | STATX_ATIME | STATX_MTIME, &sx) != 0) {
+  if (statx(AT_FDCWD, SysPath(FileName).c_str(), 0, STATX_BTIME | STATX_ATIME | STATX_MTIME, &sx) !=
+      0) {
     IOError(FileName, errno);
     return false;
   }
@@ -494,8 +485,13 @@ int CopyFileOnce(const std::string& Source, const std::string& Dest, bool FailIf
   close(in);
   if (err == 0) {
     if (FailIfExists) {
-      // link refuses an existing Dest in the same step that creates it.
-      if (link(temp.c_str(), Dest.c_str()) != 0) err = errno;
+      // link refuses an existing Dest in the same step that creates it; a
+      // file system without links falls back to testing first.
+      if (link(temp.c_str(), Dest.c_str()) != 0) {
+        err = errno;
+        if (err != EEXIST && access(Dest.c_str(), F_OK) != 0)
+          err = rename(temp.c_str(), Dest.c_str()) == 0 ? 0 : errno;
+      }
     } else if (rename(temp.c_str(), Dest.c_str()) != 0) {
       err = errno;
     }
@@ -506,10 +502,8 @@ int CopyFileOnce(const std::string& Source, const std::string& Dest, bool FailIf
 
 } // namespace
 
-bool CopyFileRetry(const std::u16string& Source, const std::u16string& Dest,
-                   bool FailIfExists) {
-  if (IsLogged(mlDebug))
-    LogAdd(u"Copy file " + Quote(Source) + u" to " + Quote(Dest), mlDebug);
+bool CopyFileRetry(const std::u16string& Source, const std::u16string& Dest, bool FailIfExists) {
+  if (IsLogged(mlDebug)) LogAdd(u"Copy file " + Quote(Source) + u" to " + Quote(Dest), mlDebug);
   for (;;) {
     const int err = CopyFileOnce(SysPath(Source), SysPath(Dest), FailIfExists);
     if (err == 0) return true;
@@ -589,9 +583,7 @@ bool ReadStringFromFile(const std::u16string& FileName, std::u16string& Text) {
   if (charset == fcUTF8) {
     Text = FromUtf8(bytes);
   } else if (charset == fcUTF16LE) {
-    Text.resize(bytes.size() / 2);
-    for (size_t i = 0; i < Text.size(); ++i)
-      Text[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+    Text = FromUtf16LE(bytes);
   } else {
     Text = FromAnsi(bytes);
   }
@@ -656,14 +648,18 @@ std::u16string MakeFilterEntry(const std::u16string& Description,
   std::u16string patterns;
   for (size_t i = 0; i < Extensions.size(); ++i) {
     if (i) patterns += u";";
-    patterns += Extensions[i].find(u'.') == std::u16string::npos ? u"*." + Extensions[i]
-                                                                  : Extensions[i];
+    patterns +=
+        Extensions[i].find(u'.') == std::u16string::npos ? u"*." + Extensions[i] : Extensions[i];
   }
   return Description + u" (" + patterns + u")|" + patterns;
 }
 
-std::u16string AllFilesFilter() { return MakeFilterEntry(u"All Files", {u"*"}); }
+std::u16string AllFilesFilter() {
+  return MakeFilterEntry(u"All Files", {u"*"});
+}
 
-std::u16string WaveFilter() { return MakeFilterEntry(u"Sound Wave", {u"wav"}); }
+std::u16string WaveFilter() {
+  return MakeFilterEntry(u"Sound Wave", {u"wav"});
+}
 
 } // namespace lentiva

@@ -40,9 +40,12 @@ std::u16string HexDigits(unsigned Value, int Digits) {
 
 int DigitValue(char16_t C, int Base) {
   int v = 99;
-  if (C >= u'0' && C <= u'9') v = C - u'0';
-  else if (C >= u'a' && C <= u'f') v = C - u'a' + 10;
-  else if (C >= u'A' && C <= u'F') v = C - u'A' + 10;
+  if (C >= u'0' && C <= u'9')
+    v = C - u'0';
+  else if (C >= u'a' && C <= u'f')
+    v = C - u'a' + 10;
+  else if (C >= u'A' && C <= u'F')
+    v = C - u'A' + 10;
   return v < Base ? v : -1;
 }
 
@@ -160,8 +163,10 @@ void MigrateOldLog() {
     const auto tab = line.find(u'\t');
     std::u16string first = line.substr(0, tab);
     const std::u16string rest = tab == std::u16string::npos ? u"" : line.substr(tab + 1);
-    if (first == u"S") first = u"Started";
-    else if (first == u"F") first = u"Finished";
+    if (first == u"S")
+      first = u"Started";
+    else if (first == u"F")
+      first = u"Finished";
     out += rest + u"\tI\t" + first + u"\r\n";
   }
   if (WriteStringToFile(LogFileName, out, false, FILE_FLAG_SEQUENTIAL_SCAN, fcUTF8))
@@ -191,15 +196,33 @@ std::u16string AddEscape(const std::u16string& Text, bool Strict) {
   out.reserve(Text.size());
   for (const char16_t c : Text) {
     switch (c) {
-    case 7: out += u"\\a"; break;
-    case 8: out += u"\\b"; break;
-    case 9: out += u"\\t"; break;
-    case 10: out += u"\\n"; break;
-    case 11: out += u"\\v"; break;
-    case 12: out += u"\\f"; break;
-    case 13: out += u"\\r"; break;
-    case 27: out += u"\\e"; break;
-    case u'\\': out += u"\\\\"; break;
+    case 7:
+      out += u"\\a";
+      break;
+    case 8:
+      out += u"\\b";
+      break;
+    case 9:
+      out += u"\\t";
+      break;
+    case 10:
+      out += u"\\n";
+      break;
+    case 11:
+      out += u"\\v";
+      break;
+    case 12:
+      out += u"\\f";
+      break;
+    case 13:
+      out += u"\\r";
+      break;
+    case 27:
+      out += u"\\e";
+      break;
+    case u'\\':
+      out += u"\\\\";
+      break;
     default:
       if ((c >= 32 && c <= 127) || !Strict)
         out += c;
@@ -233,18 +256,38 @@ std::u16string RemoveEscape(const std::u16string& Text) {
     if (i >= Text.size()) break; // a backslash at the very end is dropped
     const char16_t d = Text[i++];
     switch (d) {
-    case u'a': out += char16_t(7); break;
-    case u'b': out += char16_t(8); break;
-    case u'f': out += char16_t(12); break;
-    case u'n': out += char16_t(10); break;
-    case u'r': out += char16_t(13); break;
-    case u't': out += char16_t(9); break;
-    case u'v': out += char16_t(11); break;
+    case u'a':
+      out += char16_t(7);
+      break;
+    case u'b':
+      out += char16_t(8);
+      break;
+    case u'f':
+      out += char16_t(12);
+      break;
+    case u'n':
+      out += char16_t(10);
+      break;
+    case u'r':
+      out += char16_t(13);
+      break;
+    case u't':
+      out += char16_t(9);
+      break;
+    case u'v':
+      out += char16_t(11);
+      break;
     case u'e':
-    case u'E': out += char16_t(27); break;
-    case u'x': out += number(16, 2); break;
+    case u'E':
+      out += char16_t(27);
+      break;
+    case u'x':
+      out += number(16, 2);
+      break;
     case u'u':
-    case u'U': out += number(16, 4); break;
+    case u'U':
+      out += number(16, 4);
+      break;
     default:
       if (d >= u'0' && d <= u'7') {
         --i;
@@ -275,7 +318,8 @@ void LogLevelParam(const std::u16string& Value) {
 
 std::u16string LogParamDescription() {
   std::u16string names;
-  for (int l = 0; l < MessageLevelCount; ++l) names += (l ? u"|" : u"") + std::u16string(MessageLevelNames[l]);
+  for (int l = 0; l < MessageLevelCount; ++l)
+    names += (l ? u"|" : u"") + std::u16string(MessageLevelNames[l]);
   return u"Logging level: Log[" + names + u"]";
 }
 

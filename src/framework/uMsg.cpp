@@ -14,8 +14,8 @@
 namespace lentiva {
 
 const char16_t* const MessageButtonCaptions[MessageButtonCount] = {
-    u"OK",     u"&Yes",       u"Yes to &All", u"&Retry", u"&Ignore", u"&Abort",
-    u"&Delete", u"Delete All", u"&No",        u"N&o to All", u"Cancel"};
+    u"OK",      u"&Yes",       u"Yes to &All", u"&Retry",     u"&Ignore", u"&Abort",
+    u"&Delete", u"Delete All", u"&No",         u"N&o to All", u"Cancel"};
 
 const char16_t* const IgnoreAllNames[3] = {u"None", u"Same", u"All"};
 
@@ -28,7 +28,9 @@ std::unique_ptr<std::vector<TIgnore>> History;
 std::atomic<TIgnoreAll> IgnoreAllState{iaNone};
 std::atomic<TMessagePresenter*> Presenter{nullptr};
 
-std::u16string Quoted(const std::u16string& S) { return u"'" + S + u"'"; }
+std::u16string Quoted(const std::u16string& S) {
+  return u"'" + S + u"'";
+}
 
 // The class name without namespace, as the user would know it.
 std::u16string ClassName(const TObject& Object) {
@@ -53,17 +55,23 @@ int32_t ShowInUIThread(TMessagePresenter& P, size_t Index) {
 
 } // namespace
 
-void SetMessagePresenter(TMessagePresenter* P) { Presenter = P; }
+void SetMessagePresenter(TMessagePresenter* P) {
+  Presenter = P;
+}
 
 std::u16string MessageSoundName(TMessageLevel Level) {
   switch (Level) {
-  case mlConfirmation: return u"SystemQuestion";
+  case mlConfirmation:
+    return u"SystemQuestion";
   case mlDebug:
   case mlInformation:
-  case mlWarning: return u"SystemExclamation";
+  case mlWarning:
+    return u"SystemExclamation";
   case mlError:
-  case mlFatalError: return u"SystemHand";
-  default: return u"";
+  case mlFatalError:
+    return u"SystemHand";
+  default:
+    return u"";
   }
 }
 
@@ -101,8 +109,7 @@ std::u16string ErrorCodeText(int Code) {
 }
 
 int32_t DoMessage(const std::u16string& Text, const TParams& Params, uint16_t TimeLeft,
-                  const std::vector<std::u16string>& Buttons, TMessageLevel MsgType,
-                  bool Retry) {
+                  const std::vector<std::u16string>& Buttons, TMessageLevel MsgType, bool Retry) {
   size_t index;
   {
     std::lock_guard<std::mutex> g(HistoryLock);
@@ -150,7 +157,9 @@ void ShowMsg(TMessageLevel Level, const std::u16string& Text, const TParams& Par
   MessageButtons(Text, Params, {mbOK}, Level);
 }
 
-void Information(const std::u16string& Text) { ShowMsg(mlInformation, Text); }
+void Information(const std::u16string& Text) {
+  ShowMsg(mlInformation, Text);
+}
 
 void Warning(const std::u16string& Text, const TParams& Params) {
   ShowMsg(mlWarning, Text, Params);
@@ -244,7 +253,9 @@ void SetMessageTimeLeft(size_t Index, uint16_t TimeLeft) {
   if (History && Index < History->size()) (*History)[Index].TimeLeft = TimeLeft;
 }
 
-TIgnoreAll IgnoreState() { return IgnoreAllState; }
+TIgnoreAll IgnoreState() {
+  return IgnoreAllState;
+}
 
 void ClearMessageHistory() {
   std::lock_guard<std::mutex> g(HistoryLock);

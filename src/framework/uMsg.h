@@ -56,7 +56,7 @@ struct TIgnore {
   std::vector<std::u16string> Param;
   int32_t Res = -1; // index of the chosen answer in Buttons; -1 while unanswered
   std::vector<std::u16string> Buttons;
-  double DateTime = 0; // local time of creation
+  double DateTime = 0;   // local time of creation
   uint16_t TimeLeft = 0; // countdown in seconds while shown; 0 for none
 };
 
@@ -113,8 +113,7 @@ TMessageButton MessageButtons(const std::u16string& Text, const TParams& Params,
                               TMessageButtons Buttons, TMessageLevel MsgType);
 // Index of the chosen caption, or -1.
 int32_t DoMessage(const std::u16string& Text, const TParams& Params, uint16_t TimeLeft,
-                  const std::vector<std::u16string>& Buttons, TMessageLevel MsgType,
-                  bool Retry);
+                  const std::vector<std::u16string>& Buttons, TMessageLevel MsgType, bool Retry);
 
 // The run's history, safe to use from any thread.
 size_t MessageCount();

@@ -16,30 +16,28 @@
 
 namespace lentiva {
 
-const char16_t* const FileModeNames[4] = {u"Read Only", u"Rewrite", u"Append",
-                                          u"Read And Write"};
+const char16_t* const FileModeNames[4] = {u"Read Only", u"Rewrite", u"Append", u"Read And Write"};
 
 const char16_t* const FileCharsetNames[FileCharsetCount] = {
-    u"Ansi",  u"UTF8",  u"UTF16BE", u"UTF16LE",    u"UTF32BE", u"UTF32LE", u"UTF7a",  u"UTF7b",
+    u"Ansi",  u"UTF8",  u"UTF16BE", u"UTF16LE",   u"UTF32BE", u"UTF32LE", u"UTF7a",  u"UTF7b",
     u"UTF7c", u"UTF7d", u"UTF1",    u"UTFEBCDIC", u"SCSU",    u"BOCU1",   u"BOCU1b", u"GB18030"};
 
-const std::string ByteOrderMarks[FileCharsetCount] = {
-    "",
-    "\xEF\xBB\xBF",
-    "\xFE\xFF",
-    "\xFF\xFE",
-    std::string("\x00\x00\xFE\xFF", 4),
-    std::string("\xFF\xFE\x00\x00", 4),
-    "\x2B\x2F\x76\x38",
-    "\x2B\x2F\x76\x39",
-    "\x2B\x2F\x76\x2B",
-    "\x2B\x2F\x76\x2F",
-    "\xF7\x64\x4C",
-    "\xDD\x73\x66\x73",
-    "\x0E\xFE\xFF",
-    "\xFB\xEE\x28",
-    "\xFB\xEE\x28\xFF",
-    "\x84\x31\x95\x33"};
+const std::string ByteOrderMarks[FileCharsetCount] = {"",
+                                                      "\xEF\xBB\xBF",
+                                                      "\xFE\xFF",
+                                                      "\xFF\xFE",
+                                                      std::string("\x00\x00\xFE\xFF", 4),
+                                                      std::string("\xFF\xFE\x00\x00", 4),
+                                                      "\x2B\x2F\x76\x38",
+                                                      "\x2B\x2F\x76\x39",
+                                                      "\x2B\x2F\x76\x2B",
+                                                      "\x2B\x2F\x76\x2F",
+                                                      "\xF7\x64\x4C",
+                                                      "\xDD\x73\x66\x73",
+                                                      "\x0E\xFE\xFF",
+                                                      "\xFB\xEE\x28",
+                                                      "\xFB\xEE\x28\xFF",
+                                                      "\x84\x31\x95\x33"};
 
 std::atomic<uint32_t> ReadCount{0};
 std::atomic<uint32_t> WriteCount{0};
@@ -70,6 +68,13 @@ std::u16string LockedText() {
 }
 
 } // namespace
+
+std::u16string FromUtf16LE(const std::string& Bytes) {
+  std::u16string text(Bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = char16_t(uint8_t(Bytes[2 * i]) | uint8_t(Bytes[2 * i + 1]) << 8);
+  return text;
+}
 
 TFile::TFile() = default;
 
@@ -246,13 +251,12 @@ bool TFile::Transfer(bool Writing, int64_t Pos, char* Buf, uint32_t Count, uint3
   const char16_t* verb = Writing ? u"Writing " : u"Reading ";
   const char16_t* prep = Writing ? u" to " : u" from ";
   if (Done == Count) {
-    if (IsLogged(mlDebug))
-      LogAdd(verb + BytesToText(Done, ofIO) + prep + FTempFileName, mlDebug);
+    if (IsLogged(mlDebug)) LogAdd(verb + BytesToText(Done, ofIO) + prep + FTempFileName, mlDebug);
     return true;
   }
   // A short transfer is a failure: the caller must not take it for success.
-  Warning(std::u16string(Writing ? u"Writing only " : u"Reading only ") +
-          BytesToText(Done, ofIO) + u"/" + BytesToText(Count, ofIO) + prep + FTempFileName);
+  Warning(std::u16string(Writing ? u"Writing only " : u"Reading only ") + BytesToText(Done, ofIO) +
+          u"/" + BytesToText(Count, ofIO) + prep + FTempFileName);
   return false;
 }
 
@@ -379,7 +383,9 @@ bool TFile::ReadlnNoConversion(std::string& Line) {
   return true;
 }
 
-void TFile::UnsupportedCharset() { Warning(u"Unsupported charset in file %1", {FFileName}); }
+void TFile::UnsupportedCharset() {
+  Warning(u"Unsupported charset in file %1", {FFileName});
+}
 
 bool TFile::Readln(std::string& Line) {
   if (FCharset != fcAnsi && FCharset != fcUTF8) {
@@ -402,12 +408,14 @@ bool TFile::Readln(std::u16string& Line) {
   std::string bytes;
   if (!ReadlnNoConversion(bytes)) return false;
   switch (FCharset) {
-  case fcAnsi: Line = FromAnsi(bytes); break;
-  case fcUTF8: Line = FromUtf8(bytes); break;
+  case fcAnsi:
+    Line = FromAnsi(bytes);
+    break;
+  case fcUTF8:
+    Line = FromUtf8(bytes);
+    break;
   default:
-    Line.resize(bytes.size() / 2);
-    for (size_t i = 0; i < Line.size(); ++i)
-      Line[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+    Line = FromUtf16LE(bytes);
   }
   return true;
 }
@@ -434,10 +442,15 @@ std::string Utf16LEBytes(const std::u16string& Text) {
 bool TFile::Write(const std::string& Line) {
   if (Line.empty()) return true;
   switch (FCharset) {
-  case fcAnsi: return WriteNoConversion(Line);
-  case fcUTF8: return WriteNoConversion(ToUtf8(FromAnsi(Line)));
-  case fcUTF16LE: return WriteNoConversion(Utf16LEBytes(FromAnsi(Line)));
-  default: UnsupportedCharset(); return false;
+  case fcAnsi:
+    return WriteNoConversion(Line);
+  case fcUTF8:
+    return WriteNoConversion(ToUtf8(FromAnsi(Line)));
+  case fcUTF16LE:
+    return WriteNoConversion(Utf16LEBytes(FromAnsi(Line)));
+  default:
+    UnsupportedCharset();
+    return false;
   }
 }
 
@@ -445,15 +458,23 @@ bool TFile::Write(const std::u16string& Line) {
   if (Line.empty()) return true;
   switch (FCharset) {
   case fcAnsi:
-  case fcUTF8: return WriteNoConversion(ToUtf8(Line));
-  case fcUTF16LE: return WriteNoConversion(Utf16LEBytes(Line));
-  default: UnsupportedCharset(); return false;
+  case fcUTF8:
+    return WriteNoConversion(ToUtf8(Line));
+  case fcUTF16LE:
+    return WriteNoConversion(Utf16LEBytes(Line));
+  default:
+    UnsupportedCharset();
+    return false;
   }
 }
 
-bool TFile::Writeln(const std::string& Line) { return Write(Line + "\r\n"); }
+bool TFile::Writeln(const std::string& Line) {
+  return Write(Line + "\r\n");
+}
 
-bool TFile::Writeln(const std::u16string& Line) { return Write(Line + u"\r\n"); }
+bool TFile::Writeln(const std::u16string& Line) {
+  return Write(Line + u"\r\n");
+}
 
 bool TFile::Truncate() {
   for (;;) {
@@ -490,8 +511,7 @@ bool RangeLock(int Handle, short Type, int64_t From, int64_t Count,
     fl.l_len = Count;
     if (fcntl(Handle, F_OFD_SETLK, &fl) == 0) return true;
     const int err = errno;
-    if (!IOErrorRetry(FileName, err == EAGAIN || err == EACCES ? LockedText()
-                                                                : ErrorCodeText(err)))
+    if (!IOErrorRetry(FileName, err == EAGAIN || err == EACCES ? LockedText() : ErrorCodeText(err)))
       return false;
   }
 }
@@ -551,8 +571,7 @@ bool TFile::FinishProtectedSave() {
     return true;
   }
   if (FWriteFailed) {
-    Warning(u"File %1 was left unchanged because writing its new content failed.",
-            {FFileName});
+    Warning(u"File %1 was left unchanged because writing its new content failed.", {FFileName});
     unlink(temp.c_str());
     return false;
   }

@@ -52,6 +52,9 @@ extern std::atomic<uint32_t> WriteCount;
 extern std::atomic<int64_t> ReadBytes;
 extern std::atomic<int64_t> WriteBytes;
 
+// Little-endian UTF-16 bytes to text; an odd last byte is dropped.
+std::u16string FromUtf16LE(const std::string& Bytes);
+
 class TFile : public TObject {
 public:
   static constexpr int64_t DefaultBufferSize = 131072;

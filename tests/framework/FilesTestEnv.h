@@ -4,6 +4,7 @@
 // message dialog.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,8 +19,12 @@
 
 namespace lentiva::test {
 
-inline std::u16string U16(const std::string& S) { return FromUtf8(S); }
-inline std::string U8(const std::u16string& S) { return ToUtf8(S); }
+inline std::u16string U16(const std::string& S) {
+  return FromUtf8(S);
+}
+inline std::string U8(const std::u16string& S) {
+  return ToUtf8(S);
+}
 
 // Keeps every line, at every level.
 class TRecordingLog : public TLogger {
@@ -58,7 +63,7 @@ public:
   std::vector<TAnswer> Script;
   std::vector<TIgnore> Shown;
   bool FVisible = false;
-  int HandOvers = 0;
+  std::atomic<int> HandOvers{0};
   std::thread::id UIThread = std::this_thread::get_id();
 
   TScriptedPresenter() { SetMessagePresenter(this); }

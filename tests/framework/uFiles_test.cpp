@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,8 +121,8 @@ TEST_F(FilesTest, NameParts) {
     std::u16string In;
     bool Ok;
     std::u16string Out;
-  } parents[] = {{u"/a/b/", true, u"/a/"}, {u"/a/", true, u"/"}, {u"/", false, u"/"},
-                 {u"a/", false, u"a/"}};
+  } parents[] = {
+      {u"/a/b/", true, u"/a/"}, {u"/a/", true, u"/"}, {u"/", false, u"/"}, {u"a/", false, u"a/"}};
   for (const auto& c : parents) {
     std::u16string d = c.In;
     EXPECT_EQ(ParentDir(d), c.Ok) << U8(c.In);
@@ -137,8 +137,7 @@ TEST_F(FilesTest, RealPathAndNearestFolder) {
   EXPECT_TRUE(SameFileName(U16(dir + "sub/../sub/f"), U16(dir + "sub/f")));
   EXPECT_FALSE(SameFileName(U16(dir + "sub/f"), U16(dir + "sub/g")));
   EXPECT_EQ(RealPath(u"relative/x"), u"relative/x");
-  EXPECT_EQ(NearestExistingDir(U16(dir + "sub/missing/deeper/f.txt")),
-            RealPath(U16(dir + "sub/")));
+  EXPECT_EQ(NearestExistingDir(U16(dir + "sub/missing/deeper/f.txt")), RealPath(U16(dir + "sub/")));
   EXPECT_TRUE(FileExistsEx(U16(dir + "sub/f")));
   EXPECT_FALSE(FileExistsEx(U16(dir + "sub")));
   EXPECT_TRUE(DirectoryExistsEx(U16(dir + "sub")));

@@ -61,7 +61,8 @@ TEST_F(LogTest, FileFormat) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], ";Local Date Time\tType\tMessage");
   const std::regex entry(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t[CDIWEFN]\t[^\t]*)");
-  for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], entry)) << lines[i];
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_TRUE(std::regex_match(lines[i], entry)) << lines[i];
   EXPECT_EQ(Message(lines[1]), "Started Version " + test::U8(GetProjectInfo(piFileVersion)));
   EXPECT_EQ(lines[2].substr(24), "W\ttab\\there\\nnext line \\\\ done \xC3\xA9");
   EXPECT_EQ(lines[3].substr(24), "D\twritten");
@@ -101,10 +102,11 @@ TEST_F(LogTest, LevelFromText) {
     std::u16string Text;
     TMessageLevel Level;
   } cases[] = {
-      {u"", mlInformation},    {u"0", mlNone},         {u"0anything", mlNone},
-      {u"debug", mlDebug},     {u"DEBUG", mlDebug},    {u"warning", mlWarning},
-      {u"none", mlNone},       {u"fatal error", mlInformation}, // "Fatal error" is no name
-      {u"E", mlInformation},   {u"nonsense", mlInformation},
+      {u"", mlInformation},   {u"0", mlNone},
+      {u"0anything", mlNone}, {u"debug", mlDebug},
+      {u"DEBUG", mlDebug},    {u"warning", mlWarning},
+      {u"none", mlNone},      {u"fatal error", mlInformation}, // "Fatal error" is no name
+      {u"E", mlInformation},  {u"nonsense", mlInformation},
   };
   for (const auto& c : cases) EXPECT_EQ(LogLevelFromText(c.Text), c.Level) << test::U8(c.Text);
   EXPECT_EQ(LogParamDescription(),
@@ -217,7 +219,8 @@ TEST_F(LogTest, FileDebugLinesDoNotLogTheLogItself) {
   bool otherLogged = false;
   for (const auto& l : lines) {
     EXPECT_EQ(l.find("Lentiva.log"), std::string::npos) << l;
-    otherLogged |= l.find("Writing") != std::string::npos && l.find("other.txt") != std::string::npos;
+    otherLogged |=
+        l.find("Writing") != std::string::npos && l.find("other.txt") != std::string::npos;
   }
   EXPECT_TRUE(otherLogged);
 }

@@ -88,15 +88,15 @@ TEST_F(FileTest, WrittenLinesReadBackAcrossTheBufferWindow) {
   // Lines long enough to cross several 128 KiB windows.
   std::vector<std::u16string> lines;
   for (int i = 0; i < 3000; ++i)
-    lines.push_back(u"line " + U16(std::to_string(i)) + u" " + std::u16string(size_t(i % 200), u'\u00fc'));
+    lines.push_back(u"line " + U16(std::to_string(i)) + u" " +
+                    std::u16string(size_t(i % 200), u'\u00fc'));
   for (TFileCharset cs : {fcAnsi, fcUTF8, fcUTF16LE}) {
     TFile f;
     f.SetCharset(cs);
     ASSERT_TRUE(f.Open(U16(Dir + "big"), fmRewrite));
     for (const auto& l : lines) ASSERT_TRUE(f.Writeln(l));
     ASSERT_TRUE(f.Close());
-    EXPECT_EQ(ReadFileBytes(Dir + "big").substr(0, ByteOrderMarks[cs].size()),
-              ByteOrderMarks[cs]);
+    EXPECT_EQ(ReadFileBytes(Dir + "big").substr(0, ByteOrderMarks[cs].size()), ByteOrderMarks[cs]);
     EXPECT_EQ(ReadLines(Dir + "big"), lines) << int(cs);
   }
 }
@@ -222,7 +222,7 @@ TEST_F(FileTest, FailedWriteIsAFailure) {
   ASSERT_TRUE(f.Open(u"/dev/full", fmReadAndWrite, NoByteOrderMark));
   EXPECT_FALSE(f.BlockWrite("abc", 3));
   EXPECT_TRUE(f.WriteNoConversion("abc")); // buffered...
-  EXPECT_FALSE(f.Close(false)); // ...and lost at close
+  EXPECT_FALSE(f.Close(false));            // ...and lost at close
   EXPECT_TRUE(MessageShown(u"No space left on device", mlError));
 }
 
