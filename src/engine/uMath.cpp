@@ -48,7 +48,7 @@ namespace {
 [[maybe_unused]] const bool CounterInitialised = (InitPerformanceCounter(), true);
 } // namespace
 
-int64_t PerformanceCounter() {
+int64_t SlowPerformanceCounter() {
   switch (TimeSource.load(std::memory_order_relaxed)) {
   case tsPerformanceCounter:
     return MonotonicNanoseconds();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <type_traits>
 #include <utility>
 
@@ -25,6 +26,9 @@ extern std::atomic<TTimeSource> TimeSource;
 // Ticks of the chosen clock per second; never below 1000.
 extern std::atomic<int64_t> PerformanceFrequency;
 
+// PerformanceCounter for the clocks other than the high-resolution counter.
+int64_t SlowPerformanceCounter();
+
 // Chooses TimeSource and PerformanceFrequency; running it again gives the same.
 void InitPerformanceCounter();
 // The rule behind it: a usable high-resolution counter (the query succeeded
@@ -33,8 +37,16 @@ void InitPerformanceCounter();
 void ChooseTimeSource(bool QuerySucceeded, int64_t QueriedFrequency, TTimeSource& Source,
                       int64_t& Frequency);
 
-// The current reading of the chosen clock.
-int64_t PerformanceCounter();
+// The current reading of the chosen clock. Inline: the burn loop and every
+// measurement read it, and it should cost no more than the clock itself.
+inline int64_t PerformanceCounter() {
+  if (TimeSource.load(std::memory_order_relaxed) == tsPerformanceCounter) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+  }
+  return SlowPerformanceCounter();
+}
 // PerformanceCounter() - Start.
 int64_t TimeSince(int64_t Start);
 // Returns after at least Ticks ticks, keeping the thread on the processor all

@@ -17,6 +17,7 @@
 #include "platform/uPriority.h"
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
+#include "util/uSorts.h"
 
 namespace lentiva {
 
@@ -96,12 +97,17 @@ bool TOneThread::Synchronize(const TProcedure& Proc) {
 void TOneThread::TakeCommand() {
   TThreadPool* pool = FCore->Pool;
   Command = pool ? pool->TakeFirst() : nullptr;
+  // Counted as working from the hand-over on, so that an item added before
+  // this worker resumes finds it busy and gets a worker of its own.
+  if (Command) FCore->Working.fetch_add(1);
 }
 
 void TOneThread::Execute() {
   TPoolCore& core = *FCore;
   CurrentPauseGate = &core.Gate;
   SetThreadPriorityLower();
+  // A burn cycle's share rests on its idle sleep ending on time.
+  UsePreciseSleeps();
   try {
     while (FId < core.MaxThreads.load() && !core.Terminated.load()) {
       if (!core.Gate.Pass()) break;
@@ -112,7 +118,6 @@ void TOneThread::Execute() {
         core.WaitForWake(seen);
         continue;
       }
-      core.Working.fetch_add(1);
       Command->Thread = this;
       try {
         Command->Execute();
@@ -178,43 +183,13 @@ void TThreadPool::RandomizeCommands() {
   for (int32_t i = 0; i < count; ++i) FQueue->Swap(i, RandomBelow(count));
 }
 
-namespace {
-
-// Sorts Keys ascending and Indexes along with them.
-void QuickSortIndexes(int32_t* Keys, int32_t* Indexes, int32_t Low, int32_t High) {
-  while (Low < High) {
-    const int32_t pivot = Keys[Low + (High - Low) / 2];
-    int32_t i = Low, j = High;
-    while (i <= j) {
-      while (Keys[i] < pivot) ++i;
-      while (Keys[j] > pivot) --j;
-      if (i <= j) {
-        std::swap(Keys[i], Keys[j]);
-        std::swap(Indexes[i], Indexes[j]);
-        ++i;
-        --j;
-      }
-    }
-    // Recurse into the smaller half, loop on the larger: bounded stack depth.
-    if (j - Low < High - i) {
-      QuickSortIndexes(Keys, Indexes, Low, j);
-      Low = i;
-    } else {
-      QuickSortIndexes(Keys, Indexes, i, High);
-      High = j;
-    }
-  }
-}
-
-} // namespace
-
 void TThreadPool::SortCommands(std::vector<int32_t>& A) {
   const int32_t count = FQueue->Count(), length = int32_t(A.size());
   // More keys than items would refer to items that are not there.
   if (length == 0 || length > count) return;
   std::vector<int32_t> indexes(length);
   FillIndexes(indexes.data(), length);
-  QuickSortIndexes(A.data(), indexes.data(), 0, length - 1);
+  SortS4(false, false, indexes.data(), length, A.data());
   const int32_t first = count - length;
   auto sorted = std::make_unique<TQueue>();
   for (int32_t i = 0; i < first; ++i) sorted->Add(FQueue->GetObject(i));

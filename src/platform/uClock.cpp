@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include <sched.h>
+#include <sys/prctl.h>
 
 namespace lentiva {
 
@@ -46,10 +47,8 @@ void Sleep(uint32_t Ms) {
   }
 }
 
-int64_t ThreadCPUTime() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return Nanoseconds(t);
+void UsePreciseSleeps() {
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 } // namespace lentiva

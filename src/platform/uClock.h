@@ -21,7 +21,8 @@ uint32_t GetTickCount();
 // Sleeps Ms milliseconds; 0 only gives up the rest of the time slice.
 void Sleep(uint32_t Ms);
 
-// Processor time used by the calling thread so far, in nanoseconds.
-int64_t ThreadCPUTime();
+// Lets the calling thread's sleeps end as close to their time as the system
+// can, instead of within the default 50 microseconds of slack.
+void UsePreciseSleeps();
 
 } // namespace lentiva

@@ -61,6 +61,13 @@ protected:
   static void Await(const std::function<bool()>& Done) {
     ASSERT_TRUE(PumpMessagesUntil(Done, 15000));
   }
+  // Queues N burn workers into Pool and waits until all of them burn.
+  static void StartBurners(TThreadPool& Pool, int N) {
+    Pool.SetMaxThreads(N);
+    Running = true;
+    for (int i = 0; i < N; ++i) Pool.AddCommand(new TMyCommand);
+    Await([&] { return ActiveBurners.load() == N; });
+  }
   static int64_t Sum(const std::vector<int64_t>& Times) {
     int64_t s = 0;
     for (int64_t t : Times) s += t;
@@ -81,10 +88,7 @@ TEST_F(BurnTest, AWorkerTakenAfterTheRunEndedLeavesAtOnceAndReports) {
 
 TEST_F(BurnTest, StoppingSeveralWorkersReportsTheEndOnce) {
   TThreadPool pool;
-  pool.SetMaxThreads(3);
-  Running = true;
-  for (int i = 0; i < 3; ++i) pool.AddCommand(new TMyCommand);
-  Await([&] { return ActiveBurners.load() == 3; });
+  StartBurners(pool, 3);
   PumpMessagesUntil([] { return false; }, 150);
   Running = false;
   Await([&] { return ActiveBurners.load() == 0 && Aborts > 0; });
@@ -94,10 +98,7 @@ TEST_F(BurnTest, StoppingSeveralWorkersReportsTheEndOnce) {
 
 TEST_F(BurnTest, WatchdogEndsTheRunWhenMessagesStopAndHonoursANewLimit) {
   TThreadPool pool;
-  pool.SetMaxThreads(2);
-  Running = true;
-  for (int i = 0; i < 2; ++i) pool.AddCommand(new TMyCommand);
-  Await([&] { return ActiveBurners.load() == 2; });
+  StartBurners(pool, 2);
   // Nobody stamps the message time from here on; the 60 s limit holds.
   PumpMessagesUntil([] { return false; }, 400);
   EXPECT_TRUE(Running.load());
@@ -109,12 +110,10 @@ TEST_F(BurnTest, WatchdogEndsTheRunWhenMessagesStopAndHonoursANewLimit) {
 
 TEST_F(BurnTest, APausedPoolUsesNoProcessorTime) {
   auto pool = std::make_unique<TThreadPool>();
-  pool->SetMaxThreads(2);
   BurnShare = 1000; // one-second burns: a pause must hold them mid-burn
   IdleTime = 0;
-  Running = true;
-  for (int i = 0; i < 2; ++i) pool->AddCommand(new TMyCommand);
-  Await([&] { return ActiveBurners.load() == 2 && Sum(pool->WorkerCPUTimes()) > 50000000; });
+  StartBurners(*pool, 2);
+  Await([&] { return Sum(pool->WorkerCPUTimes()) > 50000000; });
 
   pool->Pause();
   PumpMessagesUntil([] { return false; }, 50); // let the workers reach their gate

@@ -72,11 +72,25 @@ TEST_F(ThreadPoolTest, GrowsOneWorkerPerWaitingItemUpToTheLimit) {
   EXPECT_EQ(pool.RunThreads(), 4); // idle workers stay
 }
 
+TEST_F(ThreadPoolTest, AnItemAddedRightAfterAHandOverGetsItsOwnWorker) {
+  TThreadPool pool;
+  pool.SetMaxThreads(2);
+  pool.AddCommand(new TProbe(Log, 0));
+  // Returns as soon as the hand-over has run in this thread, before the
+  // worker has had a chance to start the item.
+  Await([&] { return pool.QueueCount() == 0; });
+  pool.AddCommand(new TProbe(Log, 1));
+  EXPECT_EQ(pool.RunThreads(), 2);
+  Await([&] { return Log.Started == 2; });
+  Log.Release = true;
+  Await([&] { return Log.Destroyed == 2; });
+}
+
 TEST_F(ThreadPoolTest, LoweringTheLimitEndsTheHigherWorkersAfterTheirItems) {
   TThreadPool pool;
   pool.SetMaxThreads(4);
   for (int i = 0; i < 4; ++i) pool.AddCommand(new TProbe(Log, i));
-  Await([&] { return pool.Working() == 4; });
+  Await([&] { return Log.Started == 4; });
   pool.SetMaxThreads(1);
   EXPECT_EQ(pool.RunThreads(), 4); // busy workers finish their items first
   Log.Release = true;
@@ -92,7 +106,7 @@ TEST_F(ThreadPoolTest, ClearDestroysOnlyTheWaitingItems) {
   TThreadPool pool;
   pool.SetMaxThreads(1);
   for (int i = 0; i < 3; ++i) pool.AddCommand(new TProbe(Log, i));
-  Await([&] { return pool.Working() == 1; });
+  Await([&] { return Log.Started == 1; });
   pool.Clear();
   EXPECT_EQ(Log.Destroyed, 2);
   EXPECT_EQ(pool.QueueCount(), 0);
@@ -131,7 +145,7 @@ TEST_F(ThreadPoolTest, DestructionEndsWorkersAndDestroysWaitingItems) {
   auto pool = std::make_unique<TThreadPool>();
   pool->SetMaxThreads(1);
   for (int i = 0; i < 3; ++i) pool->AddCommand(new TProbe(Log, i));
-  Await([&] { return pool->Working() == 1; });
+  Await([&] { return Log.Started == 1; });
   pool->Pause(); // a held pool must not keep its threads either
   pool.reset();
   // The running item saw the pool end and was destroyed by its worker; the
