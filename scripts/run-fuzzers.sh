@@ -11,10 +11,10 @@ for f in "$BUILD"/fuzz/fuzz_*; do
   corpus="$BUILD/corpus/$name"
   mkdir -p "$corpus"
   seeds=()
-  if [ -d "fuzz/seeds/$name" ]; then seeds+=("fuzz/seeds/$name"); fi
+  if [ -d "fuzz/seeds/$name" ]; then seeds+=("$PWD/fuzz/seeds/$name"); fi
   echo "== $name for ${SECONDS_EACH}s"
   if ! (cd "$BUILD" && "./fuzz/$name" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="./fuzz-$name-" "corpus/$name" "${seeds[@]/#/$PWD/}" 2>"fuzz-$name.log"); then
+        -artifact_prefix="./fuzz-$name-" "corpus/$name" "${seeds[@]}" 2>"fuzz-$name.log"); then
     echo "fuzz target $name failed:"; tail -n 40 "$BUILD/fuzz-$name.log"; status=1
   else
     tail -n 2 "$BUILD/fuzz-$name.log"

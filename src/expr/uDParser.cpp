@@ -147,19 +147,41 @@ PNode NewFunctionNode(std::u16string_view Name, int32_t ArgCount) {
   return node;
 }
 
-void ReleaseTree(PNode Node) {
-  std::vector<PNode> pending;
-  if (Node) pending.push_back(Node);
+namespace {
+
+// Shallow trees (every tree a person types) are walked recursively; below
+// this depth the walks switch to explicit stacks, so a chain of thousands of
+// operators cannot exhaust the stack.
+constexpr int32_t RecursionDepth = 64;
+
+void FreeNode(PNode Node) {
+  Node->~TNode();
+  ::operator delete(Node);
+}
+
+void ReleaseDeepTree(PNode Node) {
+  std::vector<PNode> pending{Node};
   while (!pending.empty()) {
     PNode node = pending.back();
     pending.pop_back();
     if (!node->IsNumber())
       for (int32_t i = 0; i < node->ArgCount; ++i)
         if (node->Args[i]) pending.push_back(node->Args[i]);
-    node->~TNode();
-    ::operator delete(node);
+    FreeNode(node);
   }
 }
+
+void ReleaseTree(PNode Node, int32_t Depth) {
+  if (!Node) return;
+  if (Depth >= RecursionDepth) return ReleaseDeepTree(Node);
+  if (!Node->IsNumber())
+    for (int32_t i = 0; i < Node->ArgCount; ++i) ReleaseTree(Node->Args[i], Depth + 1);
+  FreeNode(Node);
+}
+
+} // namespace
+
+void ReleaseTree(PNode Node) { ReleaseTree(Node, 0); }
 
 PNode ExpressionRoot = nullptr;
 
@@ -167,6 +189,15 @@ void ReleaseExpressionRoot() {
   ReleaseTree(ExpressionRoot);
   ExpressionRoot = nullptr;
 }
+
+namespace {
+
+// The last tree is released at shutdown like the registry.
+struct TExpressionRootRelease {
+  ~TExpressionRootRelease() { ReleaseExpressionRoot(); }
+} ExpressionRootRelease;
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Evaluation
@@ -187,26 +218,18 @@ void CheckFault(const TVector& Result) {
 }
 
 TVector Apply(PNode Node, TVectorArgs Args) {
-  std::feclearexcept(FaultFlags);
   TVector r = CallFunction(Node->Operation.View(), Args);
   CheckFault(r);
   return r;
 }
 
-} // namespace
-
-TVector CalcNode(PNode Node) {
-  if (!Node) return {};
-  if (Node->IsNumber()) return One(Node->Num);
-  // Post-order walk with explicit stacks: a chain of thousands of operators
-  // is a tree of that depth.
+TVector CalcDeepNode(PNode Node) {
   struct TFrame {
     PNode Node;
     int32_t Next;
   };
-  std::vector<TFrame> frames;
+  std::vector<TFrame> frames{{Node, 0}};
   std::vector<TVector> values;
-  frames.push_back({Node, 0});
   while (!frames.empty()) {
     TFrame& top = frames.back();
     if (top.Next < top.Node->ArgCount) {
@@ -223,6 +246,32 @@ TVector CalcNode(PNode Node) {
     frames.pop_back();
   }
   return std::move(values.back());
+}
+
+TVector Calc(PNode Node, int32_t Depth) {
+  if (!Node) return {};
+  if (Node->IsNumber()) return One(Node->Num);
+  if (Depth >= RecursionDepth) return CalcDeepNode(Node);
+  const int32_t n = Node->ArgCount;
+  if (n <= 3) {
+    TVector args[3];
+    for (int32_t i = 0; i < n; ++i) args[i] = Calc(Node->Args[i], Depth + 1);
+    return Apply(Node, TVectorArgs(args, size_t(n)));
+  }
+  std::vector<TVector> args;
+  args.reserve(size_t(n));
+  for (int32_t i = 0; i < n; ++i) args.push_back(Calc(Node->Args[i], Depth + 1));
+  return Apply(Node, args);
+}
+
+} // namespace
+
+TVector CalcNode(PNode Node) {
+  // Flags are sticky and clearing them is slow, so they are cleared only when
+  // something (such as reading a huge number) left one set; after that the
+  // first function that raises one ends the evaluation.
+  if (std::fetestexcept(FaultFlags)) std::feclearexcept(FaultFlags);
+  return Calc(Node, 0);
 }
 
 std::u16string GeneralToText(long double Value) {
@@ -672,6 +721,19 @@ struct TNestingGuard {
   ~TNestingGuard() { --Depth; }
 };
 
+// The arguments of a call: a few in place, more on the heap.
+struct TArgList {
+  PNode Few[8];
+  std::vector<PNode> More;
+  int32_t Count = 0;
+  void Add(PNode Node) {
+    if (Count < 8) Few[Count] = Node;
+    else More.push_back(Node);
+    ++Count;
+  }
+  PNode Get(int32_t I) const { return I < 8 ? Few[I] : More[size_t(I - 8)]; }
+};
+
 } // namespace
 
 bool TDParser::NestingRefused() {
@@ -777,7 +839,7 @@ PNode TDParser::ParseFactor() {
 PNode TDParser::ParseCall() {
   const std::u16string name = Id;
   ReadInput();
-  std::vector<PNode> args;
+  TArgList args;
   if (IsOpening(InputType)) {
     ++BracketDepth;
     ReadInput();
@@ -794,7 +856,7 @@ PNode TDParser::ParseCall() {
       const int32_t before = BufRI;
       PNode arg = NodeE(nullptr);
       if (arg) {
-        args.push_back(arg);
+        args.Add(arg);
       } else if (BufRI == before && !FNestingExceeded) {
         // Nothing here could start an argument: report it and move past it.
         // (A part already reported, such as an undeclared name, is not
@@ -804,10 +866,10 @@ PNode TDParser::ParseCall() {
       }
     }
   }
-  const int32_t count = int32_t(args.size());
+  const int32_t count = args.Count;
   if (!FindFunction(name, count)) AddMes(pmIllegalParamCount, {IntToText(count, ofDisplay)});
   PNode node = NewFunctionNode(name, count);
-  for (int32_t i = 0; i < count; ++i) node->Args[i] = args[size_t(i)];
+  for (int32_t i = 0; i < count; ++i) node->Args[i] = args.Get(i);
   return node;
 }
 

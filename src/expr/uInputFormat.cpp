@@ -98,6 +98,8 @@ namespace {
 // Reads Text with a strftime pattern of the locale; the whole text must match
 // (trailing blanks aside).
 bool ParseLocale(std::u16string_view Line, const std::string& Pattern, std::tm& Tm) {
+  // The C library would stop at a character 0 and accept what precedes it.
+  if (Line.find(u'\0') != std::u16string_view::npos) return false;
   const std::string text = ToUtf8(Line);
   Tm = std::tm{};
   const char* end = strptime(text.c_str(), Pattern.c_str(), &Tm);

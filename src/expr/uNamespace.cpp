@@ -21,9 +21,10 @@ public:
 
   void Add(TFunction* Entry) {
     const uint32_t key = FunctionKey(Entry->Name);
-    TFunction** slot = SlotOf(key);
-    delete *slot;
-    *slot = nullptr;
+    if (TFunction** slot = SlotOf(key)) {
+      delete *slot;
+      *slot = nullptr;
+    }
     FTable.Add(key, &Entry);
   }
 
@@ -34,9 +35,10 @@ public:
 
   void Clear() {
     for (uint32_t i = 0; i < FunctionSlots; ++i) {
-      TFunction** slot = static_cast<TFunction**>(FTable.Get(int32_t(i)));
-      delete *slot;
-      *slot = nullptr;
+      if (TFunction** slot = static_cast<TFunction**>(FTable.Get(int32_t(i)))) {
+        delete *slot;
+        *slot = nullptr;
+      }
     }
   }
 
@@ -91,37 +93,27 @@ uint32_t FunctionKey(std::u16string_view Name) {
 
 void RegisterFunction(std::u16string_view Group, std::u16string_view Name, TFunction0 Address,
                       std::u16string_view Description) {
-  TFunctionAddress a{};
-  a.F0 = Address;
-  Register(Group, Name, 0, a, Description);
+  Register(Group, Name, 0, {.F0 = Address}, Description);
 }
 
 void RegisterFunction(std::u16string_view Group, std::u16string_view Name, TFunction1 Address,
                       std::u16string_view Description) {
-  TFunctionAddress a{};
-  a.F1 = Address;
-  Register(Group, Name, 1, a, Description);
+  Register(Group, Name, 1, {.F1 = Address}, Description);
 }
 
 void RegisterFunction(std::u16string_view Group, std::u16string_view Name, TFunction2 Address,
                       std::u16string_view Description) {
-  TFunctionAddress a{};
-  a.F2 = Address;
-  Register(Group, Name, 2, a, Description);
+  Register(Group, Name, 2, {.F2 = Address}, Description);
 }
 
 void RegisterFunction(std::u16string_view Group, std::u16string_view Name, TFunction3 Address,
                       std::u16string_view Description) {
-  TFunctionAddress a{};
-  a.F3 = Address;
-  Register(Group, Name, 3, a, Description);
+  Register(Group, Name, 3, {.F3 = Address}, Description);
 }
 
 void RegisterFunction(std::u16string_view Group, std::u16string_view Name, TFunctionN Address,
                       std::u16string_view Description) {
-  TFunctionAddress a{};
-  a.FN = Address;
-  Register(Group, Name, -1, a, Description);
+  Register(Group, Name, -1, {.FN = Address}, Description);
 }
 
 const TFunction* FindFunction(std::u16string_view Name, int32_t ArgCount) {

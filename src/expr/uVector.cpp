@@ -68,18 +68,26 @@ namespace {
 
 constexpr long double Two63 = 9223372036854775808.0L;
 
-int64_t Saturate64(long double Integral) {
-  if (std::isnan(Integral) || Integral >= Two63) return std::numeric_limits<int64_t>::max();
-  if (Integral < -Two63) return std::numeric_limits<int64_t>::min();
-  return int64_t(Integral);
+// The value is outside the 64-bit range (or not a number): the nearer end.
+bool OutOf64(long double X, int64_t& End) {
+  if (std::isnan(X) || X >= Two63) {
+    End = std::numeric_limits<int64_t>::max();
+    return true;
+  }
+  if (X < -Two63) {
+    End = std::numeric_limits<int64_t>::min();
+    return true;
+  }
+  return false;
 }
 
 } // namespace
 
+// llroundl rounds halves away from zero with integer operations on the
+// extended value, which is much faster than switching the x87 rounding mode.
 int64_t RoundHalfAway64(long double X) {
-  if (!std::isfinite(X)) return Saturate64(X);
-  const long double t = std::trunc(X);
-  return Saturate64(t + std::trunc((X - t) * 2));
+  int64_t end;
+  return OutOf64(X, end) ? end : int64_t(std::llround(X));
 }
 
 int32_t RoundHalfAway32(long double X) {
@@ -89,14 +97,10 @@ int32_t RoundHalfAway32(long double X) {
   return int32_t(r);
 }
 
+// The default rounding mode rounds halves to even.
 int64_t RoundHalfEven64(long double X) {
-  if (!std::isfinite(X)) return Saturate64(X);
-  const long double t = std::trunc(X);
-  const long double f = X - t;
-  long double r = t;
-  if (std::fabs(f) > 0.5L || (std::fabs(f) == 0.5L && std::fmod(t, 2.0L) != 0))
-    r += f > 0 ? 1 : -1;
-  return Saturate64(r);
+  int64_t end;
+  return OutOf64(X, end) ? end : int64_t(std::llrint(X));
 }
 
 const char16_t* const MathErrorKindNames[3] = {u"Floating point division by zero",
