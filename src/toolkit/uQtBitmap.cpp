@@ -35,6 +35,10 @@ TBitmapPainter::TBitmapPainter(TDBitmap& Bitmap) : FImage(WrapBitmap(Bitmap)) {
                     Bitmap.GraphMaxY - Bitmap.GraphMinY + 1));
 }
 
+TBitmapPainter::~TBitmapPainter() {
+  if (isActive()) end();
+}
+
 QColor ToQColor(TColor Color) {
   const TColor c = ColorToRGB(Color);
   return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));

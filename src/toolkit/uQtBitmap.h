@@ -22,6 +22,8 @@ QImage WrapBitmap(TDBitmap& Bitmap);
 class TBitmapPainter : public QPainter {
 public:
   explicit TBitmapPainter(TDBitmap& Bitmap);
+  // Ends painting before the image over the pixels goes.
+  ~TBitmapPainter();
 
 private:
   QImage FImage;
