@@ -18,6 +18,7 @@
 
 #include "framework/uCommon.h"
 #include "framework/uMsg.h"
+#include "framework/uMsgDlg.h"
 #include "platform/uUIPort.h"
 #include "platform/uUnicode.h"
 #include "toolkit/uQtText.h"
@@ -78,33 +79,6 @@ public:
   void RunInUIThread(const std::function<void()>& Proc) override { Synchronize(Proc); }
 };
 
-class TDialogPresenter : public TUIPresenter {
-public:
-  bool Visible() const override { return FVisible; }
-  void Show(size_t Index) override {
-    TIgnore m;
-    if (!GetMessage(Index, m)) return;
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(LevelCaption(m.MsgType));
-    box.setText(ToQString(ReplaceParams(m.Text, m.Param)));
-    box.setIcon(m.MsgType >= mlError     ? QMessageBox::Critical
-                : m.MsgType == mlWarning ? QMessageBox::Warning
-                                         : QMessageBox::Information);
-    std::vector<QPushButton*> buttons;
-    for (const auto& caption : m.Buttons)
-      buttons.push_back(box.addButton(ToQString(caption), QMessageBox::AcceptRole));
-    if (buttons.empty()) box.addButton(QMessageBox::Ok);
-    FVisible = true;
-    box.exec();
-    FVisible = false;
-    for (size_t i = 0; i < buttons.size(); ++i)
-      if (box.clickedButton() == buttons[i]) AnswerMessage(Index, int32_t(i), false, false);
-  }
-
-private:
-  bool FVisible = false;
-};
-
 // Without a display every message goes to the terminal; questions stay
 // unanswered, as when the dialog's countdown runs out.
 class TTerminalPresenter : public TUIPresenter {
@@ -143,33 +117,19 @@ void InitCommonFormUI(QMainWindow* Form) {
 }
 
 void InstallDialogMessages() {
-  InstallPresenter(std::make_unique<TDialogPresenter>());
+  SetMessagePresenter(nullptr);
+  Presenter.reset();
+  InstallMessageDialog();
 }
 void InstallTerminalMessages() {
   InstallPresenter(std::make_unique<TTerminalPresenter>());
 }
 void RemoveMessagePresenter() {
+  RemoveMessageDialog();
   SetMessagePresenter(nullptr);
   Presenter.reset();
 }
 
-void ShowMessageHistory() {
-  QDialog d(QApplication::activeWindow());
-  d.setWindowTitle("Messages");
-  auto* text = new QPlainTextEdit(&d);
-  text->setReadOnly(true);
-  QString all;
-  TIgnore m;
-  for (size_t i = 0; GetMessage(i, m); ++i)
-    all += LevelCaption(m.MsgType) + ": " + ToQString(ReplaceParams(m.Text, m.Param)) + "\n";
-  text->setPlainText(all);
-  auto* close = new QPushButton("&Close", &d);
-  QObject::connect(close, &QPushButton::clicked, &d, &QDialog::accept);
-  auto* box = new QVBoxLayout(&d);
-  box->addWidget(text);
-  box->addWidget(close);
-  d.resize(480, 320);
-  d.exec();
-}
+void ShowMessageHistory() { ShowMessages(); }
 
 } // namespace lentiva

@@ -11,6 +11,7 @@
 
 #include "components/uDWinControl.h"
 #include "components/uDrawText.h"
+#include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
@@ -73,18 +74,6 @@ bool IsUpper(char16_t C) {
 }
 
 } // namespace
-
-std::u16string ControlNameToText(const std::u16string& Name) {
-  const std::u16string upper = Upper(Name);
-  for (const char16_t* prefix : {u"DBUTTON", u"BUTTON", u"COMBOBOX", u"EDIT", u"MEMO"}) {
-    const std::u16string p = prefix;
-    if (upper.compare(0, p.size(), p) == 0) return Name.substr(p.size());
-  }
-  size_t end = Name.size();
-  while (end > 0 && Name[end - 1] >= u'0' && Name[end - 1] <= u'9') --end;
-  if (end < Name.size() && end > 0 && Name[end - 1] == u'_') --end;
-  return Name.substr(0, end);
-}
 
 std::u16string ButtonCaption(const std::u16string& Name, const std::u16string& Caption) {
   std::u16string c = Caption;

@@ -17,9 +17,6 @@ extern const char16_t* const HighlightNames[7];
 enum TButtonLayout : uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 extern const char16_t* const ButtonLayoutNames[4];
 
-// A control's name made readable: the first matching type prefix removed,
-// otherwise trailing digits (with one "_" before them).
-std::u16string ControlNameToText(const std::u16string& Name);
 // The caption a button shows: "/" becomes its name as words, and a caption
 // without "&" in front gets one, so that its first letter is the accelerator.
 std::u16string ButtonCaption(const std::u16string& Name, const std::u16string& Caption);

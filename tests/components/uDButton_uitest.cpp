@@ -1,4 +1,5 @@
 #include "components/uDButton.h"
+#include "framework/uDIniFile.h"
 
 #include <gtest/gtest.h>
 
