@@ -100,9 +100,8 @@ QLabel* NewLabel(QWidget* Parent, const char* Name, const QString& Caption, int 
   return l;
 }
 
-QPushButton* NewButton(QWidget* Parent, const char* Name, const QString& Caption, int X) {
-  auto* b = new QPushButton(Caption, Parent);
-  b->setObjectName(Name);
+TDButton* NewButton(QWidget* Parent, const char* Name, const QString& Caption, int X) {
+  auto* b = new TDButton(FromQString(QString::fromLatin1(Name)), FromQString(Caption), Parent);
   b->setGeometry(X, 152, 79, 25);
   return b;
 }
@@ -158,7 +157,7 @@ void TfMain::CreateControls() {
   lblCPUUsage->resize(std::max(56, lblCPUUsage->width()), 13);
   Label1 = NewLabel(area, "Label1", "%", 192, 60);
 
-  edCPUUsage = new QLineEdit(area);
+  edCPUUsage = new TDEdit(area);
   edCPUUsage->setObjectName("edCPUUsage");
   edCPUUsage->setReadOnly(true);
   edCPUUsage->setGeometry(216, 56, 49, 21);

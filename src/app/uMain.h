@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "components/uDButton.h"
+#include "components/uDEdit.h"
 #include "engine/uProcess.h"
 #include "platform/uPriority.h"
 
@@ -20,7 +22,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QSlider;
 class QTimer;
 
@@ -58,16 +59,16 @@ public:
   QComboBox* cbIdlePercent;
   QComboBox* cbBurnPercent;
   QLabel* Label1;
-  QLineEdit* edCPUUsage;
+  TDEdit* edCPUUsage;
   QComboBox* cbIdleTime;
   QComboBox* cbBurnTime;
   QLabel* Label3;
   QLabel* Label2;
   QComboBox* ComboBoxThreads;
   QFrame* Bevel1;
-  QPushButton* ButtonRun;
-  QPushButton* ButtonPause;
-  QPushButton* ButtonStop;
+  TDButton* ButtonRun;
+  TDButton* ButtonPause;
+  TDButton* ButtonStop;
   QTimer* tmr1;
   QMenu* File1;
   QMenu* Options1;
