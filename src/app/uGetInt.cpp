@@ -11,6 +11,7 @@
 
 #include <limits>
 
+#include "expr/uOutputFormat.h"
 #include "expr/uInputFormat.h"
 #include "expr/uParserMsg.h"
 #include "toolkit/uQtText.h"
@@ -21,10 +22,6 @@ namespace {
 
 QPointer<TfGetInt> Instance;
 
-std::u16string Decimal(int64_t Value) {
-  const std::string s = std::to_string(Value);
-  return std::u16string(s.begin(), s.end());
-}
 
 int ToSliderInt(int64_t Value) {
   return int(std::max<int64_t>(std::numeric_limits<int32_t>::min(),
@@ -82,8 +79,8 @@ void TfGetInt::SetupControls() {
   TrackBar->setTickInterval(step);
   TrackBar->setPageStep(step);
   TrackBar->setRange(ToSliderInt(TMinVal), ToSliderInt(TMaxVal));
-  LabelMin->setText(ToQString(Decimal(TMinVal)));
-  LabelMax->setText(ToQString(Decimal(TMaxVal)));
+  LabelMin->setText(ToQString(Int64ToText(TMinVal, ofIO)));
+  LabelMax->setText(ToQString(Int64ToText(TMaxVal, ofIO)));
 }
 
 void TfGetInt::UpdateTrackBars() {
@@ -93,11 +90,11 @@ void TfGetInt::UpdateTrackBars() {
 
 void TfGetInt::UpdateButtons() {
   TValueDialog::UpdateButtons();
-  LabelNow->setText(ToQString(Decimal(NowVal)));
+  LabelNow->setText(ToQString(Int64ToText(NowVal, ofIO)));
 }
 
 void TfGetInt::UpdateEdit() {
-  SetText(EditInput, Decimal(NowVal));
+  SetText(EditInput, Int64ToText(NowVal, ofIO));
 }
 
 void TfGetInt::ReadEdit() {

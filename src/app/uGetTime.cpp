@@ -23,10 +23,6 @@ constexpr int64_t MsPerSecond = 1000;
 
 QPointer<TfGetTime> Instance;
 
-std::u16string Decimal(int64_t Value) {
-  const std::string s = std::to_string(Value);
-  return std::u16string(s.begin(), s.end());
-}
 
 } // namespace
 
@@ -107,10 +103,10 @@ void TfGetTime::UpdateButtons() {
   TValueDialog::UpdateButtons();
   uint32_t h, m, s, d;
   MsToParts(NowVal, h, m, s, d);
-  LabelH->setText(ToQString(Decimal(h)));
-  LabelM->setText(ToQString(Decimal(m)));
-  LabelS->setText(ToQString(Decimal(s)));
-  LabelD->setText(ToQString(Decimal(d)));
+  LabelH->setText(ToQString(Int64ToText(h, ofIO)));
+  LabelM->setText(ToQString(Int64ToText(m, ofIO)));
+  LabelS->setText(ToQString(Int64ToText(s, ofIO)));
+  LabelD->setText(ToQString(Int64ToText(d, ofIO)));
 }
 
 void TfGetTime::UpdateEdit() {

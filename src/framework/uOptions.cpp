@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "expr/uOutputFormat.h"
 #include "expr/uInputFormat.h"
 #include "framework/uDIniFile.h"
 
@@ -27,10 +28,6 @@ std::vector<std::u16string> Choices(const std::u16string& List) {
   return items;
 }
 
-std::u16string Decimal(int64_t Value) {
-  const std::string s = std::to_string(Value);
-  return std::u16string(s.begin(), s.end());
-}
 
 [[noreturn]] void InvalidType() {
   throw std::logic_error("Invalid option type.");
@@ -106,7 +103,7 @@ bool IsDefaultParam(const TOption& Option, const TParam& Param) {
 std::u16string ParamToStr(const TOption& Option, const TParam& Param) {
   const auto items = Choices(Option.DefaultStr);
   if (Param.Num >= 0 && size_t(Param.Num) < items.size()) return items[size_t(Param.Num)];
-  return Decimal(Param.Num);
+  return Int64ToText(Param.Num, ofIO);
 }
 
 int32_t StrToParam(const TOption& Option, const std::u16string& Text) {

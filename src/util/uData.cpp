@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "expr/uOutputFormat.h"
 #include "engine/uMath.h"
 
 namespace lentiva {
@@ -14,11 +15,6 @@ uint32_t ShiftFor(uint32_t Size) {
   uint32_t s = 0;
   while ((uint64_t(1) << s) < Size) ++s;
   return s;
-}
-
-std::u16string ToText(int64_t V) {
-  const std::string s = std::to_string(V);
-  return std::u16string(s.begin(), s.end());
 }
 
 } // namespace
@@ -186,8 +182,8 @@ TObject* TData::Next() {
 
 std::u16string TData::ToString() const {
   std::u16string s = u"ItemSize: ";
-  s += FItemSize == 0 ? std::u16string(u"VariableSize") : ToText(FItemSize);
-  s += u", ItemCount: " + ToText(FItemCount);
+  s += FItemSize == 0 ? std::u16string(u"VariableSize") : Int64ToText(FItemSize, ofIO);
+  s += u", ItemCount: " + Int64ToText(FItemCount, ofIO);
   const bool ints = !FObjects && FItemSize == 4;
   if (!FObjects && !ints) return s;
   s += u", Items: ";
@@ -199,7 +195,7 @@ std::u16string TData::ToString() const {
     } else {
       int32_t v;
       std::memcpy(&v, ItemAt(i), 4);
-      s += ToText(v);
+      s += Int64ToText(v, ofIO);
     }
   }
   return s;
