@@ -14,6 +14,11 @@
 namespace lentiva::test {
 
 inline QApplication& UiApp() {
+  // The test program's environment normally made it already; a second
+  // application object would take over event delivery from the first and
+  // leave the toolkit's event filter on an application nobody uses.
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return *existing;
   static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
