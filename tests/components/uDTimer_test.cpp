@@ -7,6 +7,7 @@
 
 #include "framework/uLog.h"
 #include "platform/uUnicode.h"
+#include "support/LogCapture.h"
 
 namespace lentiva {
 namespace {
@@ -30,16 +31,6 @@ public:
   bool IsActive = true;
   void SetIdleHandler(TIdleHandler H) override { Handler = std::move(H); }
   bool Active() const override { return IsActive; }
-};
-
-class LinesLogger : public TLogger {
-public:
-  std::vector<std::pair<std::u16string, TMessageLevel>> Lines;
-  void Add(const std::u16string& Line, TMessageLevel Level) override {
-    Lines.emplace_back(Line, Level);
-  }
-  void Add(double, const std::u16string& Line, TMessageLevel Level) override { Add(Line, Level); }
-  TMessageLevel LoggingLevel() const override { return mlConfirmation; }
 };
 
 class DTimerTest : public ::testing::Test {
@@ -205,9 +196,7 @@ TEST_F(DTimerTest, TimerCreatedWhileInactiveWaitsForActivation) {
 }
 
 TEST_F(DTimerTest, HandlerExceptionIsLoggedAndTheTimerKeepsRunning) {
-  LinesLogger log;
-  TLogger* saved = AppLog;
-  AppLog = &log;
+  test::TLogCapture log;
   TDTimer t;
   t.SetInterval(10);
   t.OnTimer = [](TDTimer&) { throw std::runtime_error("Broken"); };
@@ -215,11 +204,11 @@ TEST_F(DTimerTest, HandlerExceptionIsLoggedAndTheTimerKeepsRunning) {
   Idle();
   C.AdvanceMs(10);
   Idle();
-  AppLog = saved;
   EXPECT_EQ(t.TimerCount, 2u);
-  ASSERT_EQ(log.Lines.size(), 2u);
-  EXPECT_EQ(log.Lines[0].first, u"Broken in class 'TDTimer'");
-  EXPECT_EQ(log.Lines[0].second, mlFatalError);
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].Text, u"Broken in class 'TDTimer'");
+  EXPECT_EQ(lines[0].Level, mlFatalError);
 }
 
 TEST_F(DTimerTest, HandlerMayFreeItsOwnTimer) {

@@ -15,6 +15,7 @@
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
 #include "platform/uUnicode.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace lentiva::test {
@@ -27,28 +28,6 @@ inline std::string U8(const std::u16string& S) {
 }
 
 // Keeps every line, at every level.
-class TRecordingLog : public TLogger {
-public:
-  TRecordingLog() : FPrevious(AppLog) { AppLog = this; }
-  ~TRecordingLog() override { AppLog = FPrevious; }
-  void Add(const std::u16string& Line, TMessageLevel Level) override {
-    std::lock_guard<std::mutex> g(FLock);
-    FLines.push_back({Line, Level});
-  }
-  void Add(double, const std::u16string& Line, TMessageLevel Level) override { Add(Line, Level); }
-  TMessageLevel LoggingLevel() const override { return mlConfirmation; }
-  bool Has(const std::u16string& Part, TMessageLevel Level) const {
-    std::lock_guard<std::mutex> g(FLock);
-    for (const auto& l : FLines)
-      if (l.second == Level && l.first.find(Part) != std::u16string::npos) return true;
-    return false;
-  }
-
-private:
-  TLogger* FPrevious;
-  mutable std::mutex FLock;
-  std::vector<std::pair<std::u16string, TMessageLevel>> FLines;
-};
 
 // A message dialog that answers from a script: each call of Answer decides
 // the answer to the message shown (Res, UseForAll, NeverShow); no script

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "expr/uInputFormat.h"
-#include "framework/LogCapture.h"
+#include "support/LogCapture.h"
 #include "framework/AnsweringDialog.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"

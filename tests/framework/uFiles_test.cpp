@@ -187,7 +187,7 @@ TEST_F(FilesTest, CopyMoveDelete) {
   const std::u16string a = U16(dir + "a"), b = U16(dir + "b"), c = U16(dir + "c");
   WriteFileBytes(dir + "a", "alpha");
   WriteFileBytes(dir + "b", "beta");
-  test::TRecordingLog log;
+  test::TLogCapture log;
   EXPECT_FALSE(CopyFileRetry(a, b, true)); // b exists: left alone
   EXPECT_EQ(ReadFileBytes(dir + "b"), "beta");
   EXPECT_TRUE(MessageShown(u"During copying file", mlError));

@@ -12,7 +12,7 @@ namespace {
 
 class MsgTest : public ::testing::Test {
 protected:
-  test::TRecordingLog Log;
+  test::TLogCapture Log;
   void SetUp() override { ClearMessageHistory(); }
   void TearDown() override { ClearMessageHistory(); }
   static TIgnore Last() {

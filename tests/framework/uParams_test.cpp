@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "framework/LogCapture.h"
+#include "support/LogCapture.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {

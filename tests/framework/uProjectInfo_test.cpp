@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "framework/HttpTestServer.h"
-#include "framework/LogCapture.h"
+#include "support/LogCapture.h"
 #include "framework/uAPI.h"
 #include "framework/uDIniFile.h"
 #include "util/uFile.h"

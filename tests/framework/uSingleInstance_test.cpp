@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "framework/LogCapture.h"
+#include "support/LogCapture.h"
 #include "framework/uParams.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/LogCapture.h"
+#include "support/LogCapture.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 

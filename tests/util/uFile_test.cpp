@@ -171,7 +171,7 @@ TEST_F(FileTest, AppendWritesTheMarkOnlyToAnEmptyFile) {
 }
 
 TEST_F(FileTest, MisuseIsReportedAndSurvived) {
-  test::TRecordingLog log;
+  test::TLogCapture log;
   const std::string a = Dir + "a", b = Dir + "b";
   TFile f;
   ASSERT_TRUE(f.Open(U16(a), fmRewrite));

@@ -44,6 +44,12 @@ public:
       if (l.Text.find(Part) != std::u16string::npos) return true;
     return false;
   }
+  // Some line logged at Level holds Part.
+  bool Has(const std::u16string& Part, TMessageLevel Level) const {
+    for (const auto& l : Lines())
+      if (l.Level == Level && l.Text.find(Part) != std::u16string::npos) return true;
+    return false;
+  }
 
 private:
   TLogger* FPrevious;
