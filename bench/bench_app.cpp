@@ -5,8 +5,9 @@
 // length is the achieved share, beside `stress-ng --cpu N --cpu-load P` for
 // the same case when stress-ng is installed. Idle: the program without a run
 // for 10 seconds, ended with SIGTERM; its processor use in per cent of one
-// processor (target below 0.2) and its peak memory. Other load on the machine
-// raises the measured shares.
+// processor (target below 0.2) and its peak memory, beside the peak memory of
+// a minimal Qt Widgets program (peers/qt_minimal_window) started and ended the
+// same way. Other load on the machine raises the measured shares.
 //
 // The program is looked up beside the bench folder (the build's lentiva).
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,13 +38,17 @@ struct TResult {
   long MaxRssKb = 0;
 };
 
-std::string ProgramPath() {
+std::string BenchDir() {
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "lentiva";
-  std::string self(buf, size_t(n));
-  self = self.substr(0, self.rfind('/')); // .../bench
-  return self.substr(0, self.rfind('/')) + "/lentiva";
+  if (n <= 0) return ".";
+  const std::string self(buf, size_t(n));
+  return self.substr(0, self.rfind('/')); // .../bench
+}
+
+std::string ProgramPath() {
+  const std::string bench = BenchDir();
+  return bench.substr(0, bench.rfind('/')) + "/lentiva";
 }
 
 // A private settings folder, so that no update check runs and nothing of the
@@ -162,6 +168,8 @@ int main(int argc, char** argv) {
   std::printf("Duty cycle through the program, %d s per case (share of N processors, %%)\n",
               seconds);
   std::printf("%8s %8s %10s %10s %10s\n", "burn %", "threads", "lentiva", "stress-ng", "ratio");
+  double lError = 0, sError = 0;
+  int lCases = 0, sCases = 0;
   for (const int threads : {1, 2})
     for (const int share : {25, 50, 75}) {
       const TResult l = Run({program, "-run", "-Burn=" + std::to_string(share),
@@ -169,12 +177,20 @@ int main(int argc, char** argv) {
                             env);
       // The run covers the given duration; start-up and shutdown are not burned.
       const double lShare = l.Ok ? 100.0 * l.CpuSeconds / (seconds * threads) : -1;
+      if (lShare >= 0) {
+        lError += std::fabs(lShare - share);
+        ++lCases;
+      }
       double sShare = -1;
       if (stress) {
         const TResult s = Run({"stress-ng", "--cpu", std::to_string(threads), "--cpu-load",
                                std::to_string(share), "--timeout", dur + "s", "--quiet"},
                               env);
-        if (s.Ok) sShare = 100.0 * s.CpuSeconds / (seconds * threads);
+        if (s.Ok) {
+          sShare = 100.0 * s.CpuSeconds / (seconds * threads);
+          sError += std::fabs(sShare - share);
+          ++sCases;
+        }
       }
       std::printf("%8d %8d %10.1f ", share, threads, lShare);
       if (sShare >= 0)
@@ -182,6 +198,12 @@ int main(int argc, char** argv) {
       else
         std::printf("%10s %10s\n", "n/a", "n/a");
     }
+  std::printf("Mean absolute error in points: lentiva %.2f (target at most 0.5), stress-ng ",
+              lCases ? lError / lCases : -1.0);
+  if (sCases)
+    std::printf("%.2f\n", sError / sCases);
+  else
+    std::printf("n/a\n");
 
   const TResult idle = Run({program}, env, 10);
   std::printf(
@@ -189,6 +211,15 @@ int main(int argc, char** argv) {
       "peak memory %ld KiB\n",
       idle.WallSeconds, idle.WallSeconds > 0 ? 100.0 * idle.CpuSeconds / idle.WallSeconds : -1,
       idle.MaxRssKb);
+  const std::string peer = BenchDir() + "/peers/qt_minimal_window";
+  if (access(peer.c_str(), X_OK) == 0) {
+    const TResult minimal = Run({peer}, env, 10);
+    std::printf("Minimal Qt Widgets program, same start: peak memory %ld KiB; ratio %.2f\n",
+                minimal.MaxRssKb,
+                minimal.MaxRssKb > 0 ? double(idle.MaxRssKb) / double(minimal.MaxRssKb) : 0.0);
+  } else {
+    std::printf("Minimal Qt Widgets program not built (%s); no memory ratio\n", peer.c_str());
+  }
   const std::string cleanup = "rm -rf '" + root + "'";
   [[maybe_unused]] const int rc = std::system(cleanup.c_str());
   return 0;
