@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "components/UiTestApp.h"
 #include "engine/uBurn.h"
 #include "engine/uThreadPool.h"
 #include "framework/uDIniFile.h"
@@ -106,6 +107,7 @@ TEST_F(MainWindowTest, FixedGradientFormPlacedWhereStored) {
   EXPECT_EQ(Form->Background(), baGradient);
   EXPECT_FALSE(IsResizable(Form.get()));
   EXPECT_EQ(Form->findChild<QMenuBar*>()->objectName(), "MainMenu1");
+  test::SaveScreenshot(test::Grab(*Form), "main_window");
   // A first start centres the window in the work area (up to its frame,
   // which is known only once the window shows).
   const QRect area = Form->screen()->availableGeometry();
