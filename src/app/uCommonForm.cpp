@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -68,10 +67,6 @@ void AddItems(QMenu* Menu, const std::vector<TCommonMenuItem>& Items) {
   }
 }
 
-QString LevelCaption(TMessageLevel Level) {
-  return ToQString(MessageLevelNames[Level]);
-}
-
 // Both presenters show in the user-interface thread, reached through the port.
 class TUIPresenter : public TMessagePresenter {
 public:
@@ -111,9 +106,9 @@ void CreateCommonMenu(QMenuBar* Menu) {
   }
 }
 
-void InitCommonFormUI(QMainWindow* Form) {
+void InitCommonFormUI(QWidget* Form) {
   InitCommonForm();
-  if (QMenuBar* bar = Form->menuBar()) CreateCommonMenu(bar);
+  if (auto* bar = Form->findChild<QMenuBar*>()) CreateCommonMenu(bar);
 }
 
 void InstallDialogMessages() {
@@ -130,6 +125,8 @@ void RemoveMessagePresenter() {
   Presenter.reset();
 }
 
-void ShowMessageHistory() { ShowMessages(); }
+void ShowMessageHistory() {
+  ShowMessages();
+}
 
 } // namespace lentiva

@@ -4,14 +4,14 @@
 #include <string>
 
 class QMenuBar;
-class QMainWindow;
+class QWidget;
 
 namespace lentiva {
 
 // Adds the common entries to the top-level menus named File1, Options1 and Help1.
 void CreateCommonMenu(QMenuBar* Menu);
-// InitCommonForm and the common menu of Form.
-void InitCommonFormUI(QMainWindow* Form);
+// InitCommonForm and the common menu of Form's menu bar.
+void InitCommonFormUI(QWidget* Form);
 
 // Messages shown in a dialog (with a display) or written to the terminal
 // (without); Remove restores plain logging.

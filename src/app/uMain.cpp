@@ -9,12 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
@@ -34,6 +33,7 @@
 #include "framework/uProjectInfo.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uAppEvents.h"
+#include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
@@ -50,22 +50,6 @@ namespace {
 const std::u16string OptionsSection = u"Options";
 constexpr int32_t MaxThreadCount = 1048576;
 constexpr uint32_t DefaultFreezeLimit = 5000;
-
-// The client area that paints the window's gradient background.
-class TGradientArea : public QWidget {
-public:
-  using QWidget::QWidget;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    const QColor face = palette().color(QPalette::Window);
-    g.setColorAt(0, face.lighter(115));
-    g.setColorAt(1, face.darker(108));
-    p.fillRect(rect(), g);
-  }
-};
 
 QComboBox* NewCombo(QWidget* Parent, const char* Name, int X, int Y, int W, int H,
                     const QStringList& Items, bool Simple) {
@@ -112,11 +96,22 @@ std::u16string PerMilleText(int32_t Value) {
 
 } // namespace
 
-TfMain::TfMain(QWidget* Parent) : QMainWindow(Parent) {
-  setObjectName("fMain");
+TfMain::TfMain(QWidget* Parent) : TDForm(u"fMain", Parent) {
+  // A single fixed border with the system menu and the minimise button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   fMain = this;
+  MainForm = this;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   CreateControls();
   CreateMenu();
+  // The size is fixed before the stored position is read, so that a first
+  // start centres the window as it will show.
+  layout->activate();
   FormCreate();
 }
 
@@ -126,17 +121,15 @@ TfMain::~TfMain() {
 }
 
 void TfMain::SetCaption(const std::u16string& Caption) {
-  setWindowTitle(ToQString(Caption));
+  TDForm::SetCaption(Caption);
 }
 
 void TfMain::CreateControls() {
-  auto* area = new TGradientArea(this);
+  // The controls sit on a see-through client area, over the form's background.
+  auto* area = new QWidget(this);
   area->setObjectName("ClientArea");
   area->setFixedSize(272, 185);
-  QFont font = area->font();
-  font.setPixelSize(11);
-  area->setFont(font);
-  setCentralWidget(area);
+  layout()->addWidget(area);
 
   TrackBarUsed = new QSlider(Qt::Horizontal, area);
   TrackBarUsed->setObjectName("TrackBarUsed");
@@ -206,8 +199,9 @@ void TfMain::CreateControls() {
 }
 
 void TfMain::CreateMenu() {
-  QMenuBar* bar = menuBar();
+  QMenuBar* bar = MainMenu1 = new QMenuBar(this);
   bar->setObjectName("MainMenu1");
+  layout()->setMenuBar(bar);
   File1 = bar->addMenu("&File");
   File1->setObjectName("File1");
   Options1 = bar->addMenu("&Options");
@@ -237,6 +231,7 @@ void TfMain::CreateMenu() {
 }
 
 void TfMain::FormCreate() {
+  SetBackground(baGradient);
   Messages = std::make_unique<TParserMessages>();
   RWMainOptions(false);
   UpdateFromTimes();
@@ -255,7 +250,6 @@ void TfMain::FormCreate() {
   ComboBoxThreadsChange();
   RegisterParams();
   tmr1->start();
-  setFixedSize(sizeHint());
 }
 
 void TfMain::RegisterParams() {
@@ -283,7 +277,7 @@ void TfMain::RegisterParams() {
 }
 
 void TfMain::showEvent(QShowEvent* Event) {
-  QMainWindow::showEvent(Event);
+  TDForm::showEvent(Event);
   if (!Event->spontaneous()) FormShow();
 }
 
@@ -532,31 +526,12 @@ void TfMain::tmr1Timer() {
 
 // ---- Settings ------------------------------------------------------------------
 
-void TfMain::RWFormPos(bool Save) {
-  // A fixed-size window keeps only its place; the first start centres it.
-  const std::u16string section = FromQString(objectName());
-  int32_t left = x(), top = y();
-  if (!Save) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      left = area.x() + (area.width() - width()) / 2;
-      top = area.y() + (area.height() - height()) / 2;
-    }
-  }
-  AppSettings->RWNum(section, u"Left", left, Save);
-  AppSettings->RWNum(section, u"Top", top, Save);
-  if (!Save) move(left, top);
-}
-
 void TfMain::RWMainOptions(bool Save) {
   if (!AppSettings) return;
-  RWFormPos(Save);
-  for (QComboBox* field : {cbIdlePercent, cbBurnPercent, cbIdleTime, cbBurnTime, ComboBoxThreads}) {
-    std::u16string text = FromQString(field->currentText());
-    AppSettings->RWString(OptionsSection, ControlNameToText(FromQString(field->objectName())), text,
-                          Save);
-    if (!Save) WriteField(field, text);
-  }
+  RWFormPos(*AppSettings, this, Save);
+  // Loading runs no change handler; the fields are read and marked after it.
+  for (QComboBox* field : {cbIdlePercent, cbBurnPercent, cbIdleTime, cbBurnTime, ComboBoxThreads})
+    RWComboBox(*AppSettings, OptionsSection, field, Save);
   uint32_t limit = Save ? FreezeLimit.load() : DefaultFreezeLimit;
   AppSettings->RWNum(OptionsSection, u"Freeze Limit", limit, Save);
   FreezeLimit = limit;

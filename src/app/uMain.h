@@ -4,8 +4,6 @@
 // Stop; and the measured processor usage. It owns the run's status (shown in
 // the caption) and the pool of burn workers, and writes the shared burn state
 // the workers read.
-#include <QMainWindow>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +11,7 @@
 
 #include "components/uDButton.h"
 #include "components/uDEdit.h"
+#include "components/uDForm.h"
 #include "engine/uProcess.h"
 #include "platform/uPriority.h"
 
@@ -22,6 +21,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QSlider;
 class QTimer;
 
@@ -44,11 +44,12 @@ extern bool RealTimeWarned;
 extern std::function<void(const std::u16string& Field, const std::u16string& Text)>
     FieldMessagesHook;
 
-class TfMain : public QMainWindow, public TCaptionPort {
+class TfMain : public TDForm, public TCaptionPort {
 public:
   explicit TfMain(QWidget* Parent = nullptr);
   ~TfMain() override;
 
+  // The status object's captions go to the form's Caption.
   void SetCaption(const std::u16string& Caption) override;
 
   // Controls, named as the window's components.
@@ -70,6 +71,7 @@ public:
   TDButton* ButtonPause;
   TDButton* ButtonStop;
   QTimer* tmr1;
+  QMenuBar* MainMenu1;
   QMenu* File1;
   QMenu* Options1;
   QMenu* Prioroty1;
@@ -107,6 +109,8 @@ public:
 protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  // Escape does not close the main window; closing goes through closeEvent.
+  void reject() override {}
 
 private:
   void FormCreate();
@@ -120,7 +124,6 @@ private:
   void SetBurnShare(int32_t Value);
   void UpdateFromTimes();
   void RWMainOptions(bool Save);
-  void RWFormPos(bool Save);
   void AbortRun();
   // Quiet: a refusal is only logged (every showing tries High, which an
   // ordinary user may not get); otherwise the user is warned.

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "components/UiTestApp.h"
 #include "engine/uBurn.h"
 #include "engine/uThreadPool.h"
 #include "framework/uDIniFile.h"
@@ -22,6 +25,7 @@
 #include "framework/uParams.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
@@ -97,6 +101,35 @@ TEST_F(MainWindowTest, FirstStartClampsTheTenSecondTimesAndStartsAtHalf) {
   EXPECT_EQ(Form->TrackBarUsed->value(), 50);
   EXPECT_EQ(FreezeLimit.load(), 5000u);
   EXPECT_EQ(ThreadCount, 1);
+}
+
+TEST_F(MainWindowTest, FixedGradientFormPlacedWhereStored) {
+  EXPECT_EQ(Form->Background(), baGradient);
+  EXPECT_FALSE(IsResizable(Form.get()));
+  EXPECT_EQ(Form->findChild<QMenuBar*>()->objectName(), "MainMenu1");
+  test::SaveScreenshot(test::Grab(*Form), "main_window");
+  // A first start centres the window in the work area (up to its frame,
+  // which is known only once the window shows).
+  const QRect area = Form->screen()->availableGeometry();
+  const QPoint centre = area.center() - QRect(QPoint(), Form->frameGeometry().size()).center();
+  const QPoint first = Form->pos();
+  EXPECT_NEAR(first.x(), centre.x(), 10);
+  EXPECT_NEAR(first.y(), centre.y(), 10);
+  // Escape leaves the main window open.
+  QTest::keyClick(Form.get(), Qt::Key_Escape);
+  EXPECT_TRUE(Form->isVisible());
+  CloseWindow();
+  {
+    TDIniFile ini(FromUtf8(IniPath));
+    EXPECT_EQ(ini.ReadNum(u"fMain", u"Left", int32_t(-1)), first.x());
+    // A fixed window keeps only its place, in the keys it always had.
+    EXPECT_FALSE(ini.ValueExists(u"fMain", u"WindowState"));
+    EXPECT_FALSE(ini.ValueExists(u"fMain", u"Width"));
+    ini.WriteNum(u"fMain", u"Left", int32_t(37));
+    ini.WriteNum(u"fMain", u"Top", int32_t(41));
+  }
+  OpenWindow();
+  EXPECT_EQ(Form->pos(), QPoint(37, 41));
 }
 
 TEST_F(MainWindowTest, TrackBarToThirty) {
