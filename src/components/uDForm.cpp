@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "components/uDButton.h"
 #include "components/uDTimer.h"
@@ -97,25 +98,51 @@ uint32_t BuildFontLists(QOpenGLFunctions_2_0& F, const QFont& Font) {
   const uint32_t base = F.glGenLists(256);
   if (base == 0) return 0;
   const QFontMetrics fm(Font);
-  F.glPixelStorei(GL_UNPACK_ALIGNMENT, 4); // the row alignment of QImage
+  const int h = std::max(fm.height(), 1);
+  F.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   F.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  F.glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
   for (int c = 0; c < 256; ++c) {
     const QString ch{QChar(char16_t(c))};
-    const int advance = fm.horizontalAdvance(ch);
-    QImage glyph(std::max(advance, 1), std::max(fm.height(), 1), QImage::Format_Mono);
+    const int advance = fm.horizontalAdvance(ch), w = std::max(advance, 1);
+    QImage glyph(w, h, QImage::Format_Grayscale8);
     glyph.fill(0);
     if (c >= 32) {
       QPainter p(&glyph);
       p.setFont(Font);
-      p.setPen(Qt::color1);
+      p.setPen(Qt::white);
       p.drawText(0, fm.ascent(), ch);
     }
-    glyph = glyph.mirrored(); // OpenGL bitmaps run bottom-up
+    // One bit a pixel, leftmost first, the bottom row first.
+    const int rowBytes = (w + 7) / 8;
+    std::vector<uint8_t> bits(size_t(rowBytes) * h);
+    for (int y = 0; y < h; ++y) {
+      const uchar* src = glyph.constScanLine(h - 1 - y);
+      for (int x = 0; x < w; ++x)
+        if (src[x] >= 128) bits[size_t(y) * rowBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
     F.glNewList(base + c, GL_COMPILE);
-    F.glBitmap(glyph.width(), glyph.height(), 0, fm.descent(), advance, 0, glyph.constBits());
+    F.glBitmap(w, h, 0, GLfloat(fm.descent()), GLfloat(advance), 0, bits.data());
     F.glEndList();
   }
+  F.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   return base;
+}
+
+// What a painter on the OpenGL widget leaves bound would take over the
+// fixed-function drawing of the 3-D modes.
+void ResetState(QOpenGLFunctions_2_0& F, int Width, int Height) {
+  F.glUseProgram(0);
+  F.glBindBuffer(GL_ARRAY_BUFFER, 0);
+  F.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  F.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  for (GLenum skip : {GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ROW_LENGTH})
+    F.glPixelStorei(skip, 0);
+  F.glActiveTexture(GL_TEXTURE0);
+  for (GLuint i = 0; i < 8; ++i) F.glDisableVertexAttribArray(i);
+  F.glDisable(GL_SCISSOR_TEST);
+  F.glDisable(GL_BLEND);
+  F.glViewport(0, 0, Width, Height);
 }
 
 // Draws the bitmap over the whole viewport as a texture, everything that
@@ -139,11 +166,13 @@ void DrawBitmapTexture(QOpenGLFunctions_2_0& F, const TDBitmap& B, GLuint& Textu
   F.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   F.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   F.glPixelStorei(GL_UNPACK_ROW_LENGTH, B.ByteX() / 4);
-  // The block starts with the bottom row, where OpenGL starts too.
-  F.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, B.Width(), B.Height(), 0,
+  // The block starts with the bottom row, where OpenGL starts too. The
+  // fourth byte of the pixels is no alpha: the window is drawn opaque.
+  F.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, B.Width(), B.Height(), 0,
                  B.ChangeRB ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE, B.GLData());
   F.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   F.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  F.glColor4f(1, 1, 1, 1);
   F.glEnable(GL_TEXTURE_2D);
   F.glMatrixMode(GL_PROJECTION);
   F.glPushMatrix();
@@ -224,8 +253,10 @@ protected:
   void paintGL() override {
     QOpenGLFunctions_2_0* f = GL(context());
     if (!f) return;
-    if (FForm.FBackground == baOpenGLBitmap) {
-      PaintOver(); // draws into BackBitmap
+    const bool bitmap = FForm.FBackground == baOpenGLBitmap;
+    if (bitmap) PaintOver(); // draws into BackBitmap
+    ResetState(*f, int(width() * devicePixelRatioF()), int(height() * devicePixelRatioF()));
+    if (bitmap) {
       FForm.UpdateBackground(false);
       DrawBitmapTexture(*f, FForm.FBitmapB, FTexture);
       return;
