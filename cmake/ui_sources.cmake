@@ -14,4 +14,5 @@ set(LENTIVA_UI_SOURCES
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES
   gif
+  Qt6::OpenGL Qt6::OpenGLWidgets
 )

@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
   libalglib-dev libgif-dev libcurl4-openssl-dev
   stress-ng
+  xvfb
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -46,13 +47,6 @@ const TFrameColors& FrameColors() {
     return TFrameColors{active, inactive, MixColors(active, inactive)};
   }();
   return colors;
-}
-
-std::u16string Upper(const std::u16string& S) {
-  std::u16string u = S;
-  for (auto& c : u)
-    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-  return u;
 }
 
 bool IsArrowCaption(const std::u16string& C, int& Orient) {
@@ -130,7 +124,29 @@ void TDButton::SetMargin(int32_t Value) {
 }
 
 void TDButton::SetCancel(bool Value) {
+  if (FCancel == Value) return;
   Set(FCancel, Value);
+  delete FCancelKey;
+  FCancelKey = nullptr;
+  if (!Value) return;
+  FCancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  FCancelKey->setContext(Qt::WindowShortcut);
+  // Several cancel buttons in one window make the key ambiguous; each press
+  // then still presses one of them.
+  QObject::connect(FCancelKey, &QShortcut::activated, [this] { PressCancelButton(*window()); });
+  QObject::connect(FCancelKey, &QShortcut::activatedAmbiguously,
+                   [this] { PressCancelButton(*window()); });
+}
+
+bool PressCancelButton(QWidget& Window) {
+  QList<TDButton*> buttons = Window.findChildren<TDButton*>();
+  if (auto* self = dynamic_cast<TDButton*>(&Window)) buttons.prepend(self);
+  for (TDButton* b : buttons)
+    if (b->Cancel() && b->isVisible() && b->isEnabled()) {
+      b->click();
+      return true;
+    }
+  return false;
 }
 
 void TDButton::SetGlyph(std::unique_ptr<TDBitmap> Glyph) {

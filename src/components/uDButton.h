@@ -4,6 +4,8 @@
 // hover light and the press and release sound events.
 #include <QPushButton>
 
+class QShortcut;
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +31,10 @@ extern const char16_t* const ButtonSoundEvents[2];
 using TButtonSoundHook = std::function<void(int32_t Event, int32_t Position, int32_t Width)>;
 extern TButtonSoundHook ButtonSoundHook;
 
+// Presses the first visible and enabled cancel button of the window, as
+// Escape does; false when it has none.
+bool PressCancelButton(QWidget& Window);
+
 class TDButton : public QPushButton {
 public:
   // The name is needed first: the caption "/" and the glyph come from it.
@@ -52,7 +58,8 @@ public:
   int32_t Margin() const { return FMargin; }
   // Values below -1 are refused.
   void SetMargin(int32_t Value);
-  // Escape in the button's form presses a cancel button.
+  // Escape in the button's window presses a cancel button; with several, the
+  // first one that is visible and enabled.
   bool Cancel() const { return FCancel; }
   void SetCancel(bool Value);
   // A dialog holding the button closes with this result when it is clicked.
@@ -92,6 +99,7 @@ private:
   int32_t FMargin = -1;
   bool FIsFocused = false;
   bool FCancel = false;
+  QShortcut* FCancelKey = nullptr;
   int FModalResult = 0;
   int32_t FEllipseSize = 0;
   std::unique_ptr<TDBitmap> FGlyph;

@@ -1,8 +1,9 @@
 #pragma once
 // TDForm: the base of every window: the program's font, colour and
 // background (a colour, optionally a lighter-to-darker gradient with a tiled
-// texture), its icon from the graphics folder, kept inside the work area,
-// centred over the active window, and full screen on request.
+// texture, or an OpenGL scene), its icon from the graphics folder, kept
+// inside the work area, centred over the active window, and full screen on
+// request.
 #include <QDialog>
 
 #include <functional>
@@ -10,10 +11,22 @@
 
 #include "components/uDBitmap.h"
 
+class QOpenGLContext;
+
 namespace lentiva {
 
 enum TBackground : uint8_t { baNone, baUser, baStandard, baGradient, baOpenGL, baOpenGLBitmap };
 extern const char16_t* const BackgroundNames[6];
+
+// The background a form gets when Requested is asked for: the 3-D modes need
+// an OpenGL context that widgets can render with and become baStandard
+// without one.
+TBackground UsableBackground(TBackground Requested, bool HaveContext);
+// Whether this display gives widgets an OpenGL context with the fixed-function
+// calls the 3-D modes use; probed once per run.
+bool OpenGLAvailable();
+// The probe the forms ask; tests replace it.
+extern bool (*OpenGLProbe)();
 
 // Makes the event timers run from the application's idle step and follow its
 // activation; done by the first form, callable earlier.
@@ -56,8 +69,23 @@ public:
   // Brings the background bitmap up to date (Force: rebuild it).
   void UpdateBackground(bool Force);
 
-  // Paints over the background (baUser paints into BackBitmap before it).
+  // The 3-D modes' rendering context; null in the other modes and until the
+  // form is first shown.
+  QOpenGLContext* RC() const;
+  // First of the 256 display lists that draw the characters 0..255 of the
+  // form's font (glCallLists); 0 while there are none.
+  uint32_t FontBase = 0;
+  // Sets the projection of the 3-D modes for the client size again.
+  void ResizeScene();
+
+  // Paints over the background; baUser and baOpenGLBitmap paint into
+  // BackBitmap here before it is shown, so what they paint on the painter
+  // is covered.
   std::function<void(TDForm& Sender, QPainter& Painter)> OnPaint;
+  // Draws the 3-D scene of baOpenGL, with the rendering context current, the
+  // window cleared to Color and the perspective of ResizeScene set; OnPaint
+  // follows it.
+  std::function<void(TDForm& Sender)> OnPaintGL;
   std::function<void(TDForm& Sender, bool Save)> OnRWOptions;
 
 protected:
@@ -79,7 +107,9 @@ private:
   TBackground FBackground = baGradient;
   bool FFullScreen = false;
   bool FChangeMode = false;
-  bool FHasGLContext = false;
+  // The OpenGL widget that draws the 3-D modes over the whole client area.
+  class TGLView;
+  TGLView* FGLView = nullptr;
 
   void LoadIcon();
 };

@@ -1,6 +1,7 @@
 #pragma once
-// The application the UI tests of the controls run in: one QApplication on
-// the offscreen platform with the toolkit installed, created on first use.
+// The application the UI tests of the controls run in: the test program's one
+// QApplication on the offscreen platform with the toolkit installed, created
+// here on first use where the program has not made it yet.
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -14,11 +15,8 @@
 namespace lentiva::test {
 
 inline QApplication& UiApp() {
-  // The test program's environment normally made it already; a second
-  // application object would take over event delivery from the first and
-  // leave the toolkit's event filter on an application nobody uses.
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-    return *existing;
+  // Never a second application object: the test program's own comes first.
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static QApplication* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;

@@ -7,8 +7,14 @@
 #include <QEnterEvent>
 #include <QTest>
 
+#include <filesystem>
+
 #include "components/UiTestApp.h"
+#include "framework/uFiles.h"
+#include "support/TestEnv.h"
+#include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
+#include "platform/uUnicode.h"
 
 namespace lentiva {
 namespace {
@@ -58,15 +64,58 @@ TEST_F(DButtonTest, ToggleFiresOncePerClickAndIgnoresDisabled) {
   EXPECT_EQ(clicks, 2);
 }
 
-// Qt's offscreen platform does not route simulated keys through the shortcut
-// map, so the accelerator is checked as the mnemonic Qt registers for it.
-TEST_F(DButtonTest, CaptionCarriesTheAccelerator) {
+// A shown window that has the keyboard, so that keys go through its shortcuts.
+void ShowActive(QWidget& W) {
+  W.show();
+  W.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&W));
+}
+
+TEST_F(DButtonTest, AltLetterPressesTheButton) {
   QWidget w;
   TDButton run(u"ButtonRun", u"Run", &w);
   TDButton info(u"ButtonSysInfo", u"/", &w);
-  EXPECT_EQ(QKeySequence::mnemonic(run.text()), QKeySequence(Qt::ALT | Qt::Key_R));
-  EXPECT_EQ(QKeySequence::mnemonic(info.text()), QKeySequence(Qt::ALT | Qt::Key_S));
+  info.move(80, 0);
+  int runs = 0, infos = 0;
+  run.OnClick = [&](TDButton&) { ++runs; };
+  info.OnClick = [&](TDButton&) { ++infos; };
+  ShowActive(w);
+  // A button's accelerator shows the press for a moment before it clicks.
+  QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return infos == 1; }, 10000));
+  QTest::keyClick(&w, Qt::Key_R, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 10000));
+  EXPECT_EQ(infos, 1);
   EXPECT_EQ(info.Caption(), u"&Sys Info");
+}
+
+TEST_F(DButtonTest, EscapePressesALoneCancelButton) {
+  QWidget w; // no form around it: the button's own shortcut
+  TDButton ok(u"ButtonOk", u"OK", &w);
+  TDButton cancel(u"ButtonCancel", u"Cancel", &w);
+  TDButton other(u"ButtonStop", u"Stop", &w);
+  cancel.move(80, 0);
+  other.move(160, 0);
+  int cancels = 0, others = 0;
+  cancel.OnClick = [&](TDButton&) { ++cancels; };
+  other.OnClick = [&](TDButton&) { ++others; };
+  cancel.SetCancel(true);
+  ShowActive(w);
+  QTest::keyClick(&ok, Qt::Key_Escape);
+  EXPECT_EQ(cancels, 1);
+  // Two cancel buttons: each press still presses the first one.
+  other.SetCancel(true);
+  QTest::keyClick(&ok, Qt::Key_Escape);
+  QTest::keyClick(&ok, Qt::Key_Escape);
+  EXPECT_EQ(cancels, 3);
+  EXPECT_EQ(others, 0);
+  // No longer a cancel button, or disabled: the key passes it by.
+  cancel.SetCancel(false);
+  QTest::keyClick(&ok, Qt::Key_Escape);
+  EXPECT_EQ(others, 1);
+  other.setEnabled(false);
+  QTest::keyClick(&ok, Qt::Key_Escape);
+  EXPECT_EQ(cancels + others, 4);
 }
 
 TEST_F(DButtonTest, HoverLightensTheFace) {
@@ -115,6 +164,47 @@ TEST_F(DButtonTest, CutCaptionBecomesTheHint) {
   EXPECT_TRUE(b.toolTip().isEmpty());
   b.SetMargin(-2);
   EXPECT_EQ(b.Margin(), -1);
+}
+
+// The glyph comes once from Images/<name without prefix>.png in the graphics
+// folder, scaled down to the button's height - 6 with its aspect kept.
+TEST_F(DButtonTest, GlyphFromTheGraphicsFolder) {
+  const std::u16string savedDir = GraphicsDir;
+  const std::string dir = test::MakeTempDir("graphics");
+  GraphicsDir = FromUtf8(dir);
+  std::filesystem::create_directories(dir + "Images");
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(QColor(0, 200, 0));
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir + "Images/Go.png")));
+
+  QWidget w;
+  w.resize(200, 60);
+  TDButton go(u"ButtonGo", u"Go", &w);
+  TDButton missing(u"ButtonNone", u"None", &w);
+  missing.move(0, 30);
+  w.show();
+  test::Grab(go);
+  ASSERT_NE(go.Glyph(), nullptr);
+  EXPECT_EQ(go.Glyph()->Height(), 19); // 25 - 6
+  EXPECT_EQ(go.Glyph()->Width(), 38);
+  // Left of the caption, Margin 6 in from the face.
+  const QColor shown = test::Grab(go).pixelColor(2 + 6 + 19, 12);
+  EXPECT_GT(shown.green(), 150); // green, whatever focus light lies over it
+  EXPECT_LT(shown.red(), 80);
+  // Disabled, the glyph shows at a quarter of its strength.
+  go.setEnabled(false);
+  const QColor faded = test::Grab(go).pixelColor(2 + 6 + 19, 12);
+  EXPECT_GT(faded.red(), 100); // mostly the face
+  EXPECT_GT(faded.green(), faded.red() + 10);
+
+  test::Grab(missing);
+  EXPECT_TRUE(missing.Glyph() == nullptr || missing.Glyph()->Empty());
+  // Looked up once: a file that appears later is not taken.
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir + "Images/None.png")));
+  missing.resize(80, 25);
+  test::Grab(missing);
+  EXPECT_TRUE(missing.Glyph() == nullptr || missing.Glyph()->Empty());
+  GraphicsDir = savedDir;
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include "components/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 
@@ -20,14 +23,25 @@ int DiffCount(TDBitmap& A, TDBitmap& B) {
   return n;
 }
 
-void SetUpLabel(TDLabel& l) {
-  l.resize(80, 24);
-  l.SetColor(clNone); // no gradient: the pixels are fixed
-  QPalette pal = l.palette();
-  pal.setColor(QPalette::WindowText, Qt::white); // text that shows on the unfilled face
-  l.setPalette(pal);
-  l.SetBevelOuter(bvLowered);
-  l.SetBorderStyle(bsSingle);
+// White text, so that it shows on any face.
+void WhiteText(TDLabel& L) {
+  QPalette pal = L.palette();
+  pal.setColor(QPalette::WindowText, Qt::white);
+  L.setPalette(pal);
+}
+
+void FramedLabel(TDLabel& L) {
+  L.resize(80, 24);
+  L.SetColor(clNone); // no gradient: the pixels are fixed
+  WhiteText(L);
+  L.SetBevelOuter(bvLowered);
+  L.SetBorderStyle(bsSingle);
+}
+
+TEST(DLabelTest, FramesAndCaption) {
+  test::UiApp();
+  TDLabel l;
+  FramedLabel(l);
   l.FillBitmap();
   TDBitmap& b = l.Bitmap();
   EXPECT_EQ(PixelAt(b, 0, 5), ColorToRGB(clBtnShadow));     // the single border, outside
@@ -41,7 +55,7 @@ void SetUpLabel(TDLabel& l) {
   l.FillBitmap();
   EXPECT_GT(DiffCount(l.Bitmap(), empty), 0);
   TDLabel hidden; // ef00 shows no caption
-  SetUpLabel(hidden);
+  FramedLabel(hidden);
   hidden.SetFontEffect(ef00);
   hidden.SetCaption(u"Text");
   hidden.FillBitmap();
@@ -63,6 +77,88 @@ TEST(DLabelTest, DisplayDrawsTheCaptionAsSegments) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 60; ++x) red += PixelAt(l.Bitmap(), x, y) == 0x0000FF;
   EXPECT_GT(red, 20); // both eights lit in ColorA
+}
+
+// The text's ink, counted by quadrant about the centre, and its extent.
+struct TInk {
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  int Quadrant[4] = {}; // top-left, top-right, bottom-left, bottom-right
+};
+
+TInk InkOf(TDBitmap& B) {
+  TInk ink;
+  for (int y = 0; y < B.Height(); ++y)
+    for (int x = 0; x < B.Width(); ++x) {
+      const TColor c = PixelAt(B, x, y);
+      if ((c & 0xFF) < 200 || (c >> 8 & 0xFF) < 200 || (c >> 16) < 200) continue;
+      ink.Left = std::min(ink.Left, x);
+      ink.Right = std::max(ink.Right, x);
+      ink.Top = std::min(ink.Top, y);
+      ink.Bottom = std::max(ink.Bottom, y);
+      ++ink.Quadrant[(y >= B.Height() / 2) * 2 + (x >= B.Width() / 2)];
+    }
+  return ink;
+}
+
+TEST(DLabelTest, RotatedTextLiesInTheTurnedDirection) {
+  test::UiApp();
+  TDLabel l;
+  l.resize(100, 100);
+  l.SetColor(clBlack);
+  l.SetBevelOuter(bvNone);
+  l.SetAlignment(taCenter);
+  WhiteText(l);
+  QFont f = l.font();
+  f.setPixelSize(16);
+  l.setFont(f);
+  l.SetCaption(u"MMMMMMM");
+
+  l.FillBitmap();
+  TInk ink = InkOf(l.Bitmap());
+  ASSERT_GE(ink.Right, 0) << "no text drawn";
+  EXPECT_GT(ink.Right - ink.Left, 3 * (ink.Bottom - ink.Top)); // along the rows
+
+  l.SetFontAngle(256); // a quarter turn
+  l.FillBitmap();
+  ink = InkOf(l.Bitmap());
+  ASSERT_GE(ink.Right, 0);
+  EXPECT_GT(ink.Bottom - ink.Top, 3 * (ink.Right - ink.Left)); // along the columns
+
+  l.SetFontAngle(128); // an eighth, counter-clockwise: bottom left to top right
+  l.FillBitmap();
+  ink = InkOf(l.Bitmap());
+  EXPECT_GT(ink.Quadrant[1] + ink.Quadrant[2], 4 * (ink.Quadrant[0] + ink.Quadrant[3]));
+}
+
+TEST(DLabelTest, AcceleratorFocusesItsControl) {
+  test::UiApp();
+  QWidget w;
+  w.resize(200, 80);
+  TDLabel label(&w);
+  label.resize(60, 20);
+  label.SetCaption(u"&Name");
+  QLineEdit name(&w), other(&w);
+  name.move(70, 0);
+  other.move(70, 40);
+  label.SetFocusControl(&name);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+  struct Case {
+    bool LabelEnabled, ControlEnabled, Focused;
+  } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    label.setEnabled(c.LabelEnabled);
+    name.setEnabled(c.ControlEnabled);
+    other.clear();
+    other.setFocus();
+    QTest::keyClick(&other, Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(name.hasFocus(), c.Focused) << c.LabelEnabled << c.ControlEnabled;
+  }
+  // The key is consumed: the field that had the focus got no "n".
+  EXPECT_TRUE(other.text().isEmpty());
+  EXPECT_TRUE(name.text().isEmpty());
 }
 
 } // namespace
