@@ -72,7 +72,9 @@ TEST_F(DFormTest, OpenGLModesFallBackWithoutAContext) {
     EXPECT_EQ(UsableBackground(b, true), b);
   }
   // Qt renders no OpenGL widget on the offscreen platform.
-  if (QGuiApplication::platformName() == "offscreen") EXPECT_FALSE(OpenGLAvailable());
+  if (QGuiApplication::platformName() == "offscreen") {
+    EXPECT_FALSE(OpenGLAvailable());
+  }
 
   const auto savedProbe = OpenGLProbe;
   OpenGLProbe = [] { return false; };
