@@ -46,12 +46,12 @@ enum TChannel : uint8_t { chBlue = 1, chGreen = 2, chRed = 4, chAll = 7 };
 // A filled area as several windows draw it: a generated pattern, an optional
 // tiled texture over it, and an optional frame.
 struct TDrawStyle {
-  int32_t Kind = 16;                                   // generated-pattern kind 0..16
+  int32_t Kind = 16; // generated-pattern kind 0..16
   TColor Colors[4] = {clBtnFace, clBtnFace, clBtnFace, clBtnFace};
   TEffect Effect = ef16;
-  const TDBitmap* Texture = nullptr;                   // tiled from (0, 0) when set
+  const TDBitmap* Texture = nullptr; // tiled from (0, 0) when set
   TEffect TextureEffect = ef04;
-  int32_t BorderLines = 0;                             // frame width; 0 for none
+  int32_t BorderLines = 0; // frame width; 0 for none
   TColor BorderLight = clBtnHighlight, BorderDark = clBtnShadow;
   TEffect BorderEffect = ef16;
 };
@@ -69,8 +69,8 @@ public:
   virtual void LoadPicture(const std::u16string& Extension, TMemoryStream& Stream,
                            TDBitmap& Bitmap) = 0;
   // Encodes the bitmap; Quality is the JPEG quality 1..100.
-  virtual void SavePicture(const std::u16string& Extension, const TDBitmap& Bitmap,
-                           int Quality, TMemoryStream& Stream) = 0;
+  virtual void SavePicture(const std::u16string& Extension, const TDBitmap& Bitmap, int Quality,
+                           TMemoryStream& Stream) = 0;
   virtual bool SaveToClipboard(const TDBitmap& Bitmap) = 0;
   // The picture save dialog; true with the chosen name.
   virtual bool SaveDialog(std::u16string& FileName) = 0;
@@ -206,8 +206,7 @@ public:
                const TInterruptProcedure& Interrupt = nullptr);
   // GBlur: a Gaussian of standard deviation Radius, approximated by three box
   // blurs in each direction.
-  bool GBlur(int32_t Radius, TEffect Effect = ef16,
-             const TInterruptProcedure& Interrupt = nullptr);
+  bool GBlur(int32_t Radius, TEffect Effect = ef16, const TInterruptProcedure& Interrupt = nullptr);
   // GBlurTo: the same blur of this bitmap combined into Target at the same
   // coordinates, clipped to Target's cut window; this bitmap is unchanged. An
   // empty Target first becomes a copy of this bitmap.
@@ -220,7 +219,8 @@ public:
                        const TInterruptProcedure& Interrupt = nullptr);
   // A motion blur whose direction and strength vary per pixel: the pixel of
   // Directions at the same position gives the angle as its blue value x 4 and
-  // the radius as Radius x green / 255; pixels outside Directions stay.
+  // the radius as Radius x green / 255; pixels outside Directions stay. As
+  // each pixel has its own line, the cost grows with the radius (linearly).
   bool ApplyDirectionBitmap(const TDBitmap& Directions, int32_t Radius, TEffect Effect = ef16,
                             const TInterruptProcedure& Interrupt = nullptr);
   // A magnifying glass of the given radius centred on (X, Y): magnified by
@@ -245,8 +245,8 @@ public:
   // (clNone: left alone). A line feed starts a new line below X; characters
   // above 255 draw as "?". Without the font picture nothing is drawn (logged
   // once per font and folder). Returns the width of the widest line.
-  int32_t FTextOut(int32_t X, int32_t Y, TRasterFontStyle Font, TColor FontColor,
-                   TColor BackColor, const std::u16string& Text, TEffect Effect = ef16);
+  int32_t FTextOut(int32_t X, int32_t Y, TRasterFontStyle Font, TColor FontColor, TColor BackColor,
+                   const std::u16string& Text, TEffect Effect = ef16);
   // The colour at a real position, pixel centres at whole coordinates,
   // interpolated bilinearly between the four nearest pixels (positions beyond
   // the edges take the edge); clNone for an empty bitmap.
@@ -260,8 +260,7 @@ public:
   bool PixelOnBitmap(int32_t X, int32_t Y) const;
   // BmpS stretched by nearest-neighbour sampling onto the rectangle (corners
   // in any order), clipped to the cut window; transparent source pixels skipped.
-  void Sample(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, const TDBitmap& BmpS,
-              TEffect Effect);
+  void Sample(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, const TDBitmap& BmpS, TEffect Effect);
   // The fourth byte of the pixels inside the cut window := Alpha; with the
   // Transparent flag set, pixels of the transparent colour get 0.
   void SetAlpha(uint8_t Alpha);

@@ -121,6 +121,15 @@ int32_t MinorOffset(double Slope, int64_t I) {
 // independent of the radius.
 bool LinePass(TPlane& Plane, TDirection Dir, int32_t Radius, TProgress& Progress) {
   const int32_t major = Dir.MajorX ? Plane.W : Plane.H, minor = Dir.MajorX ? Plane.H : Plane.W;
+  if (Dir.Slope == 0) { // rows or columns: work in place
+    std::vector<int32_t> tmp;
+    const ptrdiff_t stride = Dir.MajorX ? 3 : ptrdiff_t(Plane.W) * 3;
+    for (int32_t c = 0; c < minor; ++c) {
+      if (!Progress.Step()) return false;
+      BoxLine(Dir.MajorX ? Plane.At(0, c) : Plane.At(c, 0), stride, major, Radius, tmp);
+    }
+    return true;
+  }
   std::vector<int32_t> offset(static_cast<size_t>(major));
   for (int32_t i = 0; i < major; ++i) offset[size_t(i)] = MinorOffset(Dir.Slope, i);
   const auto [lo, hi] = std::minmax_element(offset.begin(), offset.end());
@@ -252,10 +261,10 @@ void TDBitmap::CombineArea(int32_t X, int32_t Y, int32_t W, int32_t H, const uin
   WithOp(Effect, false, [&](auto op) {
     for (int32_t y = y1; y <= y2; ++y) {
       uint32_t* d = Row(y);
-      const uint32_t* s = Pixels + size_t(y - Y) * size_t(W) - X;
+      const uint32_t* s = Pixels + size_t(y - Y) * size_t(W);
       for (int32_t x = x1; x <= x2; ++x) {
         if (transparent && (d[x] & 0xFFFFFF) == key) continue;
-        d[x] = op(d[x], (d[x] & 0xFF000000u) | (s[x] & 0xFFFFFF));
+        d[x] = op(d[x], (d[x] & 0xFF000000u) | (s[x - X] & 0xFFFFFF));
       }
     }
   });
