@@ -311,6 +311,14 @@ private:
                    TEffect Effect);
   // Draws each point once, clipped to the cut window.
   void PlotOnce(std::vector<TPoint>& Points, TColor C, TEffect Effect);
+  // Source itself, or a copy of it when it is this bitmap, which the caller
+  // is about to draw on.
+  const TDBitmap* Unaliased(const TDBitmap& Source, std::unique_ptr<TDBitmap>& Copy) const;
+  enum TBlurKind : uint8_t { bkBox, bkGauss, bkDirection };
+  // Blurs this bitmap's part inside its cut window into Target (this bitmap
+  // or another) at the same coordinates.
+  bool BlurInto(TDBitmap& Target, TBlurKind Kind, int32_t Radius, int32_t Angle, TEffect Effect,
+                const TInterruptProcedure& Interrupt) const;
   void HLine(int32_t X1, int32_t X2, int32_t Y, TColor C, TEffect Effect);
   void VLine(int32_t X, int32_t Y1, int32_t Y2, TColor C, TEffect Effect);
   void LoadPictureStream(const std::u16string& Ext, TMemoryStream& Stream);

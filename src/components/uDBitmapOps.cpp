@@ -193,9 +193,8 @@ bool BlurPlane(TPlane& Plane, const std::vector<int32_t>& Radii,
   return true;
 }
 
-std::vector<int32_t> GaussRadii(int32_t Radius, const TPlane& Plane) {
-  const double sigma = std::min<double>(Radius, std::max(Plane.W, Plane.H));
-  const std::array<int32_t, 3> r = GaussBoxRadii(sigma);
+std::vector<int32_t> GaussRadii(int32_t Radius) {
+  const std::array<int32_t, 3> r = GaussBoxRadii(Radius);
   return std::vector<int32_t>(r.begin(), r.end());
 }
 
@@ -402,54 +401,46 @@ bool TDBitmap::Colors(int32_t Brightness, int32_t Contrast, double Gamma, bool B
   return true;
 }
 
-bool TDBitmap::BoxBlur(int32_t Radius, TEffect Effect, const TInterruptProcedure& Interrupt) {
+bool TDBitmap::BlurInto(TDBitmap& Target, TBlurKind Kind, int32_t Radius, int32_t Angle,
+                        TEffect Effect, const TInterruptProcedure& Interrupt) const {
   int32_t x1, y1, x2, y2;
   if (Radius < 1 || !CutArea(x1, y1, x2, y2)) return true;
   TPlane plane;
   plane.Load(*this, x1, y1, x2, y2);
-  if (!BlurPlane(plane, {std::min(Radius, std::max(plane.W, plane.H))}, Interrupt)) return false;
-  CombineArea(x1, y1, plane.W, plane.H, plane.Pixels().data(), Effect);
-  return true;
-}
-
-bool TDBitmap::GBlur(int32_t Radius, TEffect Effect, const TInterruptProcedure& Interrupt) {
-  int32_t x1, y1, x2, y2;
-  if (Radius < 1 || !CutArea(x1, y1, x2, y2)) return true;
-  TPlane plane;
-  plane.Load(*this, x1, y1, x2, y2);
-  if (!BlurPlane(plane, GaussRadii(Radius, plane), Interrupt)) return false;
-  CombineArea(x1, y1, plane.W, plane.H, plane.Pixels().data(), Effect);
-  return true;
-}
-
-bool TDBitmap::GBlurTo(TDBitmap& Target, int32_t Radius, TEffect Effect,
-                       const TInterruptProcedure& Interrupt) const {
-  if (&Target == this) return const_cast<TDBitmap*>(this)->GBlur(Radius, Effect, Interrupt);
-  if (Target.Empty()) {
-    Target.FromBitmap(*this);
-    Target.ChangeRB = ChangeRB;
-    Target.SetFullRect();
+  const int32_t radius = std::min(Radius, std::max(plane.W, plane.H));
+  if (Kind == bkDirection) {
+    const TDirection dir = DirectionOf(Angle);
+    TProgress progress(Interrupt, PassLines(plane, dir));
+    if (!LinePass(plane, dir, radius, progress)) return false;
+  } else if (!BlurPlane(plane, Kind == bkBox ? std::vector<int32_t>{radius} : GaussRadii(radius),
+                        Interrupt)) {
+    return false;
   }
-  int32_t x1, y1, x2, y2;
-  if (!CutArea(x1, y1, x2, y2)) return true;
-  TPlane plane;
-  plane.Load(*this, x1, y1, x2, y2);
-  if (Radius > 0 && !BlurPlane(plane, GaussRadii(Radius, plane), Interrupt)) return false;
   Target.CombineArea(x1, y1, plane.W, plane.H, plane.Pixels().data(), Effect);
   return true;
 }
 
+bool TDBitmap::BoxBlur(int32_t Radius, TEffect Effect, const TInterruptProcedure& Interrupt) {
+  return BlurInto(*this, bkBox, Radius, 0, Effect, Interrupt);
+}
+
+bool TDBitmap::GBlur(int32_t Radius, TEffect Effect, const TInterruptProcedure& Interrupt) {
+  return BlurInto(*this, bkGauss, Radius, 0, Effect, Interrupt);
+}
+
+bool TDBitmap::GBlurTo(TDBitmap& Target, int32_t Radius, TEffect Effect,
+                       const TInterruptProcedure& Interrupt) const {
+  if (&Target != this && Target.Empty()) {
+    Target.FromBitmap(*this);
+    Target.ChangeRB = ChangeRB;
+    Target.SetFullRect();
+  }
+  return BlurInto(Target, bkGauss, Radius, 0, Effect, Interrupt);
+}
+
 bool TDBitmap::DirectionalBlur(int32_t Angle, int32_t Radius, TEffect Effect,
                                const TInterruptProcedure& Interrupt) {
-  int32_t x1, y1, x2, y2;
-  if (Radius < 1 || !CutArea(x1, y1, x2, y2)) return true;
-  TPlane plane;
-  plane.Load(*this, x1, y1, x2, y2);
-  const TDirection dir = DirectionOf(Angle);
-  TProgress progress(Interrupt, PassLines(plane, dir));
-  if (!LinePass(plane, dir, std::min(Radius, std::max(plane.W, plane.H)), progress)) return false;
-  CombineArea(x1, y1, plane.W, plane.H, plane.Pixels().data(), Effect);
-  return true;
+  return BlurInto(*this, bkDirection, Radius, Angle, Effect, Interrupt);
 }
 
 bool TDBitmap::ApplyDirectionBitmap(const TDBitmap& Directions, int32_t Radius, TEffect Effect,
@@ -459,11 +450,7 @@ bool TDBitmap::ApplyDirectionBitmap(const TDBitmap& Directions, int32_t Radius, 
   const int32_t w = x2 - x1 + 1, h = y2 - y1 + 1;
   Radius = std::min(Radius, std::max(w, h));
   std::unique_ptr<TDBitmap> copy;
-  const TDBitmap* dirs = &Directions;
-  if (&Directions == this) {
-    copy = GetBitmap(GetFullRect());
-    dirs = copy.get();
-  }
+  const TDBitmap* dirs = Unaliased(Directions, copy);
   std::array<TDirection, 256> directions;
   for (int32_t i = 0; i < 256; ++i) directions[size_t(i)] = DirectionOf(4 * i);
   std::vector<uint32_t> out(size_t(w) * size_t(h));
@@ -705,11 +692,7 @@ void TDBitmap::Sample(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, const TDBi
   const int32_t ox = X1, oy = Y1;
   if (!ClipRect(X1, Y1, X2, Y2)) return;
   std::unique_ptr<TDBitmap> copy;
-  const TDBitmap* src = &BmpS;
-  if (&BmpS == this) {
-    copy = GetBitmap(GetFullRect());
-    src = copy.get();
-  }
+  const TDBitmap* src = Unaliased(BmpS, copy);
   const bool transparent = src->Transparent;
   const uint32_t key = src->TransparentPixel();
   std::vector<int32_t> columns(size_t(X2 - X1 + 1));
