@@ -168,6 +168,12 @@ void TDBitmap::ToBitmap(TBitmap& Target) const {
   Target.TransparentColor = TransparentColor;
 }
 
+const TDBitmap* TDBitmap::Unaliased(const TDBitmap& Source, std::unique_ptr<TDBitmap>& Copy) const {
+  if (&Source != this) return &Source;
+  Copy = GetBitmap(GetFullRect());
+  return Copy.get();
+}
+
 std::unique_ptr<TDBitmap> TDBitmap::GetBitmap(const TRect& Range) const {
   auto result = std::make_unique<TDBitmap>();
   int32_t x1 = std::max(std::min(Range.Left, Range.Right), 0);
@@ -674,11 +680,7 @@ void TDBitmap::BmpRotate(const TDBitmap& BmpS, int32_t Angle, TEffect Effect) {
   const double tcx = (Width() - 1) / 2.0, tcy = (Height() - 1) / 2.0;
   const double scx = (BmpS.Width() - 1) / 2.0, scy = (BmpS.Height() - 1) / 2.0;
   std::unique_ptr<TDBitmap> copy;
-  const TDBitmap* src = &BmpS;
-  if (&BmpS == this) {
-    copy = GetBitmap(GetFullRect());
-    src = copy.get();
-  }
+  const TDBitmap* src = Unaliased(BmpS, copy);
   const bool transparent = src->Transparent;
   const uint32_t key = src->TransparentPixel();
   WithOp(Effect, false, [&](auto op) {
