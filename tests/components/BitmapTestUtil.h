@@ -1,12 +1,12 @@
 #pragma once
 // Helpers for the bitmap and picture tests: pixel access, a picture drawn as
-// a character map, and a logger that keeps what it was given.
+// a character map, and the shared log capture.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "components/uDBitmap.h"
-#include "framework/uLog.h"
+#include "support/LogCapture.h"
 
 namespace lentiva::test {
 
@@ -34,24 +34,5 @@ inline std::vector<std::string> Map(const TDBitmap& B,
   }
   return rows;
 }
-
-class TCaptureLog : public TLogger {
-public:
-  TCaptureLog() { AppLog = this; }
-  ~TCaptureLog() override { AppLog = nullptr; }
-  void Add(const std::u16string& Line, TMessageLevel Level) override {
-    Lines.push_back(Line);
-    Levels.push_back(Level);
-  }
-  void Add(double, const std::u16string& Line, TMessageLevel Level) override { Add(Line, Level); }
-  TMessageLevel LoggingLevel() const override { return mlConfirmation; }
-  bool Contains(const std::u16string& Part) const {
-    for (const auto& l : Lines)
-      if (l.find(Part) != std::u16string::npos) return true;
-    return false;
-  }
-  std::vector<std::u16string> Lines;
-  std::vector<TMessageLevel> Levels;
-};
 
 } // namespace lentiva::test

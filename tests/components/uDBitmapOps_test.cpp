@@ -402,14 +402,14 @@ TEST(TDBitmapOps, FTextOutDrawsGlyphsFromTheFontPicture) {
   EXPECT_EQ(glyphs[8], ".#-----.......");
 
   {
-    lentiva::test::TCaptureLog log;
+    lentiva::test::TLogCapture log;
     GraphicsDir = FromUtf8(lentiva::test::MakeTempDir("nofont"));
     b.Bar(clBlack, ef16);
     EXPECT_EQ(b.FTextOut(0, 0, fs8x16, clWhite, clGray, u"ab"), 16);
     b.FTextOut(0, 0, fs8x16, clWhite, clGray, u"ab");
     EXPECT_EQ(b.ColorCount(4), 1);
     int logged = 0;
-    for (const auto& line : log.Lines) logged += line.find(u"Font8x16") != std::u16string::npos;
+    for (const auto& line : log.Lines()) logged += line.Text.find(u"Font8x16") != std::u16string::npos;
     EXPECT_EQ(logged, 1);
   }
   GraphicsDir = savedDir;

@@ -344,7 +344,7 @@ TEST(TDBitmapFiles, OwnFormatsRoundTripByExtension) {
 }
 
 TEST(TDBitmapFiles, FailuresAreLoggedAndReturnFalse) {
-  test::TCaptureLog log;
+  test::TLogCapture log;
   const std::u16string dir = FromUtf8(test::MakeTempDir("bad"));
   TDBitmap b;
   b.SetSize(2, 2, clWhite);
@@ -369,7 +369,7 @@ TEST(TDBitmapFiles, FailuresAreLoggedAndReturnFalse) {
   b.SetSize(2, 2, clWhite);
   std::u16string name = dir + u"out.xyz";
   int quality = 0;
-  log.Lines.clear();
+  log.Clear();
   EXPECT_FALSE(b.SaveToFileEx(name, quality));
   EXPECT_TRUE(log.Contains(u"Picture format not supported."));
   name = dir + u"no-such-folder/out.ppm";

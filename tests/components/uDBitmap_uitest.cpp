@@ -124,7 +124,7 @@ TEST(TDBitmapQt, TransparencyOfIconsGifAndPng) {
 }
 
 TEST(TDBitmapQt, DamagedPicturesFailCleanly) {
-  test::TCaptureLog log;
+  test::TLogCapture log;
   const std::u16string dir = TempDir();
   for (const char* file : {"broken.png", "broken.jpg", "broken.gif", "broken.tif"}) {
     test::WriteFileBytes(ToUtf8(dir) + file, "\x89PNG\r\n\x1a\n garbage");
@@ -132,7 +132,7 @@ TEST(TDBitmapQt, DamagedPicturesFailCleanly) {
     EXPECT_FALSE(b.LoadFromFileEx(dir + FromUtf8(file))) << file;
     EXPECT_TRUE(b.Empty());
   }
-  EXPECT_FALSE(log.Lines.empty());
+  EXPECT_FALSE(log.Lines().empty());
 }
 
 TEST(TDBitmapQt, AntialiasedLinesStayInTheCutWindow) {

@@ -28,6 +28,10 @@ public:
   }
   TMessageLevel LoggingLevel() const override { return mlConfirmation; }
 
+  void Clear() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FLines.clear();
+  }
   std::vector<TLine> Lines() const {
     std::lock_guard<std::mutex> lock(FMutex);
     return FLines;
