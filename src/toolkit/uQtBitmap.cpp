@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QInputDialog>
 #include <QPalette>
 
 #include <gif_lib.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/uGetInt.h"
 #include "components/uFileDialogs.h"
 #include "framework/uDictionary.h"
 #include "toolkit/uQtText.h"
@@ -211,12 +211,10 @@ public:
   }
 
   bool AskJpegQuality(int& Quality) override {
-    bool ok = false;
-    const int q = QInputDialog::getInt(QApplication::activeWindow(),
-                                       ToQString(TranslateText(u"JPEG Quality")),
-                                       ToQString(TranslateText(u"JPEG Quality")), 90, 1, 100, 1, &ok);
-    if (ok) Quality = q;
-    return ok;
+    int32_t q = 90;
+    if (!GetNumber(u"JPEG Quality", q, 1, 90, 100, nullptr)) return false;
+    Quality = q;
+    return true;
   }
 };
 

@@ -11,12 +11,16 @@
 #include <QToolButton>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "app/uGetInt.h"
 #include "app/uGetStr.h"
 #include "app/uGetTime.h"
+#include "components/uDBitmap.h"
+#include "platform/uUnicode.h"
+#include "support/TestEnv.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
@@ -132,6 +136,34 @@ TEST(GetIntDialog, TypedExpressionAndBounds) {
   });
   EXPECT_TRUE(GetNumber(u"Fixed", big, nullptr, 5, 5, 1));
   EXPECT_EQ(big, 5);
+}
+
+// Saving a JPEG with a positive quality asks through the integer dialog; a
+// cancelled question saves nothing.
+TEST(GetIntDialog, JpegQualityIsAskedWhenSaving) {
+  TDBitmap b;
+  b.SetSize(8, 8, 0x336699);
+  const std::u16string dir = FromUtf8(test::MakeTempDir("jpeg"));
+  std::u16string name = dir + u"asked.jpg";
+  int quality = 1;
+  WhileOpen<TfGetInt>(GetIntDialog, [](TfGetInt& d) {
+    EXPECT_EQ(d.windowTitle(), "JPEG Quality");
+    EXPECT_EQ(d.LabelMin->text(), "1");
+    EXPECT_EQ(d.LabelMax->text(), "100");
+    EXPECT_EQ(d.NowVal, 90);
+    d.EditInput->selectAll();
+    QTest::keyClicks(d.EditInput, "75");
+    return d.ButtonOk;
+  });
+  ASSERT_TRUE(b.SaveToFileEx(name, quality));
+  EXPECT_EQ(quality, 75);
+  EXPECT_TRUE(std::filesystem::exists(ToUtf8(name)));
+
+  name = dir + u"cancelled.jpg";
+  quality = 1;
+  WhileOpen<TfGetInt>(GetIntDialog, [](TfGetInt& d) { return d.ButtonCancel; });
+  EXPECT_FALSE(b.SaveToFileEx(name, quality));
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8(name)));
 }
 
 TEST(GetStrDialog, PasswordAndButtons) {
