@@ -241,16 +241,38 @@ void TDBitmap::LineFast(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor C
   const uint32_t s = PixelOf(Color);
   const int32_t minX = std::max(GraphMinX, 0), minY = std::max(GraphMinY, 0);
   const int32_t maxX = std::min(GraphMaxX, Width() - 1), maxY = std::min(GraphMaxY, Height() - 1);
+  if (minX > maxX || minY > maxY) return;
+  const int64_t adx = std::abs(int64_t(X2) - X1), ady = std::abs(int64_t(Y2) - Y1);
+  const int sx = X1 < X2 ? 1 : -1, sy = Y1 < Y2 ? 1 : -1;
+  // Steps along the longer axis that fall inside the window; the rest of the
+  // line is never walked, so far-away end points cost nothing.
+  const bool xMajor = adx >= ady;
+  const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const int64_t from = xMajor ? X1 : Y1;
+  const int s1 = xMajor ? sx : sy;
+  const int64_t lo = xMajor ? minX : minY, hi = xMajor ? maxX : maxY;
+  const int64_t first = std::max<int64_t>(0, s1 > 0 ? lo - from : from - hi);
+  const int64_t last = std::min<int64_t>(major, s1 > 0 ? hi - from : from - lo);
+  if (first > last) return;
+  // The walk below is the all-octant Bresenham line; after i steps along the
+  // longer axis it has taken round-half-down(i * minor / major) steps along
+  // the other, which gives its exact state at the first step inside.
+  const int64_t k = major == 0 ? 0
+                               : int64_t((__int128(2) * first * minor + major) /
+                                         (__int128(2) * major));
+  const int64_t steps = last - first;
   WithOp(Effect, true, [&](auto op) {
-    int64_t dx = std::abs(int64_t(X2) - X1), dy = -std::abs(int64_t(Y2) - Y1);
-    const int sx = X1 < X2 ? 1 : -1, sy = Y1 < Y2 ? 1 : -1;
-    int64_t err = dx + dy, x = X1, y = Y1;
-    for (;;) {
+    const int64_t dx = adx, dy = -ady;
+    int64_t x = X1 + int64_t(sx) * (xMajor ? first : k);
+    int64_t y = Y1 + int64_t(sy) * (xMajor ? k : first);
+    const int64_t xSteps = xMajor ? first : k, ySteps = xMajor ? k : first;
+    int64_t err = int64_t(__int128(dx) + dy + __int128(xSteps) * dy + __int128(ySteps) * dx);
+    for (int64_t n = 0;; ++n) {
       if (x >= minX && x <= maxX && y >= minY && y <= maxY) {
         uint32_t& p = Row(int32_t(y))[x];
         p = op(p, s);
       }
-      if (x == X2 && y == Y2) break;
+      if (n == steps) break;
       const int64_t e2 = 2 * err;
       if (e2 >= dy) {
         err += dy;

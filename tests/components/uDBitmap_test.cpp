@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
+#include <set>
+
 #include "components/BitmapTestUtil.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
@@ -285,6 +289,62 @@ TEST(TDBitmap, ColourCountAndHistogram) {
   EXPECT_EQ(hm[999].Count, 2u);
   EXPECT_EQ(hm[1999].Count, 1u);
   EXPECT_EQ(many.ColorCount(1500), 1501);
+}
+
+// The straightforward walk over every point of the line, clipped pixel by
+// pixel: what the drawn line must match.
+std::set<std::pair<int64_t, int64_t>> WalkedLine(int64_t X1, int64_t Y1, int64_t X2, int64_t Y2,
+                                                 const TRect& W) {
+  std::set<std::pair<int64_t, int64_t>> pixels;
+  const int64_t dx = std::abs(X2 - X1), dy = -std::abs(Y2 - Y1);
+  const int sx = X1 < X2 ? 1 : -1, sy = Y1 < Y2 ? 1 : -1;
+  int64_t err = dx + dy, x = X1, y = Y1;
+  for (;;) {
+    if (x >= W.Left && x <= W.Right && y >= W.Top && y <= W.Bottom) pixels.insert({x, y});
+    if (x == X2 && y == Y2) break;
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) err += dy, x += sx;
+    if (e2 <= dx) err += dx, y += sy;
+  }
+  return pixels;
+}
+
+TEST(TDBitmap, LineFastMatchesTheFullWalkAndSkipsFarEnds) {
+  TDBitmap b;
+  b.SetSize(30, 20, clBlack);
+  std::mt19937 rnd(7);
+  auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rnd); };
+  for (int n = 0; n < 3000; ++n) {
+    const TRect w{coord(0, 29), coord(0, 19), coord(0, 29), coord(0, 19)};
+    b.SetFullRect();
+    b.Bar(clBlack, ef16);
+    b.SetRect(w.Left, w.Top, w.Right, w.Bottom);
+    const TRect cut = b.CutWindow();
+    const int x1 = coord(-60, 90), y1 = coord(-60, 80), x2 = coord(-60, 90), y2 = coord(-60, 80);
+    b.LineFast(x1, y1, x2, y2, clWhite, ef16);
+    std::set<std::pair<int64_t, int64_t>> drawn;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 30; ++x)
+        if (Px(b, x, y) == PWhite) drawn.insert({x, y});
+    ASSERT_EQ(drawn, WalkedLine(x1, y1, x2, y2, cut))
+        << x1 << "," << y1 << " - " << x2 << "," << y2;
+  }
+  // End points at the far ends of the coordinate range draw at once and land
+  // where the full walk would.
+  b.SetFullRect();
+  b.Bar(clBlack, ef16);
+  b.LineFast(INT32_MIN, 5, INT32_MAX, 5, clWhite, ef16);
+  b.LineFast(-1000000000, -1000000000, 1000000000, 1000000000, clWhite, ef16);
+  b.LineFast(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, clWhite, ef16);
+  for (int x = 0; x < 30; ++x) EXPECT_EQ(Px(b, x, 5), PWhite);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Px(b, i, i), PWhite);
+  // The anti-diagonal through the whole range passes (x, -1 - x).
+  EXPECT_EQ(b.ColorCount(4), 2);
+  int onDiagonals = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x)
+      if (Px(b, x, y) == PWhite) onDiagonals += (y == 5 || x == y) ? 1 : 0;
+  EXPECT_EQ(onDiagonals, 30 + 20 - 1);
 }
 
 TEST(TDBitmap, FurtherOperations) {
