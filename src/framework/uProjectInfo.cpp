@@ -163,6 +163,13 @@ void RWStatistics(TDIniFile& Ini, bool Save) {
   }
 }
 
+void RestartRunStatistics() {
+  RunStored = false;
+  StoredElapsed = 0;
+  RunStatistics.RunCount = 0;
+  RunStatistics.RunTimeBase = 0;
+}
+
 std::vector<TStatisticsRow> StatisticsRows() {
   const auto& s = RunStatistics;
   const auto row = [](const char16_t* Name, std::u16string Value) {

@@ -64,6 +64,9 @@ class TDIniFile;
 // The statistics' part of the common settings callback. Writing stores the run
 // time so far; the first reading of a run counts this run.
 void RWStatistics(TDIniFile& Ini, bool Save);
+// Forgets that this run was counted and stored, so that the next reading
+// counts a run again (a process that serves several settings files in turn).
+void RestartRunStatistics();
 // The seven rows the About window shows: translated name and display value.
 struct TStatisticsRow {
   std::u16string Name;

@@ -121,6 +121,7 @@ TEST(ProjectInfo, RunStatisticsContinueFromTheStoredTotals) {
   const std::string path = test::MakeTempDir("stats") + "Lentiva.ini";
   test::WriteFileBytes(path, "[Statistics]\nVersion=1.0.0.0\nRunCount=5\nRunTime=1000\n"
                              "ReadCount=7\nReadBytes=7000\nWriteCount=3\nWriteBytes=30\n");
+  RestartRunStatistics(); // earlier tests in this process stored a run
   TDIniFile ini(FromUtf8(path));
   const int owner = 0;
   ini.RegisterRW(&owner, [&](bool Save) { RWStatistics(ini, Save); });
