@@ -1,33 +1,20 @@
 // Blurs of a full-HD bitmap in pixels per second at small and large radii,
 // against a plain memcpy of the same bytes measured in the same run. The
 // running sums should keep the large radii about as fast as the small ones.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "components/uDBitmap.h"
 
 using namespace lentiva;
+using lentiva::bench::Measure;
 
 namespace {
 
 constexpr int W = 1920, H = 1080;
-
-// Seconds per call, over enough calls to last about half a second.
-double Measure(const std::function<void()>& Op) {
-  using Clock = std::chrono::steady_clock;
-  Op();
-  int calls = 1;
-  for (;;) {
-    const auto start = Clock::now();
-    for (int i = 0; i < calls; ++i) Op();
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    if (s > 0.5) return s / calls;
-    calls *= 2;
-  }
-}
 
 } // namespace
 
