@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "components/uDWinControl.h"
 #include "framework/uCommon.h"
 #include "framework/uMsg.h"
 #include "framework/uMsgDlg.h"
@@ -104,6 +105,11 @@ void CreateCommonMenu(QMenuBar* Menu) {
     const auto items = CommonMenu->Items(FromQString(sub->objectName()), !sub->actions().isEmpty());
     AddItems(sub, items);
   }
+}
+
+void ApplyWindowOptions() {
+  WindowOptions.BackgroundTexture = GlobalParams[goWindowBackgroundTexture].Num != 0;
+  WindowOptions.BackgroundColor = TColor(uint32_t(GlobalParams[goWindowBackgroundColor].Num));
 }
 
 void InitCommonFormUI(QWidget* Form) {

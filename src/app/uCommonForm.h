@@ -10,6 +10,9 @@ namespace lentiva {
 
 // Adds the common entries to the top-level menus named File1, Options1 and Help1.
 void CreateCommonMenu(QMenuBar* Menu);
+// The forms and drawn controls follow the global options read from the
+// settings (background texture and colour); call before creating windows.
+void ApplyWindowOptions();
 // InitCommonForm and the common menu of Form's menu bar.
 void InitCommonFormUI(QWidget* Form);
 

@@ -128,6 +128,7 @@ int RunProgram(int argc, char** argv) {
     RemoveToolkit();
     return 1;
   }
+  ApplyWindowOptions();
   auto* form = new TfMain;
   CommonHooks.DestroyMainForm = [] { delete fMain; };
   if (headless) {

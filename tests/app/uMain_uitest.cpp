@@ -17,9 +17,11 @@
 #include <functional>
 #include <memory>
 
+#include "app/uCommonForm.h"
 #include "components/UiTestApp.h"
 #include "engine/uBurn.h"
 #include "engine/uThreadPool.h"
+#include "framework/uCommon.h"
 #include "framework/uDIniFile.h"
 #include "framework/uMsg.h"
 #include "framework/uParams.h"
@@ -130,6 +132,28 @@ TEST_F(MainWindowTest, FixedGradientFormPlacedWhereStored) {
   }
   OpenWindow();
   EXPECT_EQ(Form->pos(), QPoint(37, 41));
+}
+
+// The window's background follows the global options read at start-up.
+TEST_F(MainWindowTest, BackgroundFollowsTheGlobalOptions) {
+  const QImage textured = test::Grab(*Form);
+  const TParam savedTexture = GlobalParams[goWindowBackgroundTexture];
+  const TParam savedColor = GlobalParams[goWindowBackgroundColor];
+  GlobalParams[goWindowBackgroundTexture].Num = 0;
+  GlobalParams[goWindowBackgroundColor].Num = 0x336699; // red 0x99, blue 0x33
+  ApplyWindowOptions();
+  CloseWindow();
+  OpenWindow();
+  const QImage plain = test::Grab(*Form);
+  GlobalParams[goWindowBackgroundTexture] = savedTexture;
+  GlobalParams[goWindowBackgroundColor] = savedColor;
+  ApplyWindowOptions();
+  const QPoint corner(plain.width() - 3, plain.height() - 3);
+  EXPECT_EQ(plain.pixel(corner) & 0xFFFFFF, 0x996633u);
+  EXPECT_EQ(plain.pixel(QPoint(3, plain.height() / 2)) & 0xFFFFFF, 0x996633u);
+  // With the texture on, the default background is a gradient, not one colour.
+  EXPECT_NE(textured.pixel(QPoint(3, textured.height() - 3)),
+            textured.pixel(QPoint(textured.width() - 3, 30)));
 }
 
 TEST_F(MainWindowTest, TrackBarToThirty) {
