@@ -43,16 +43,20 @@ int main() {
   const struct {
     const char* Name;
     TEffect Effect;
-  } fills[] = {{"Bar ef16", ef16}, {"Bar ef08", ef08}, {"Bar ef04", ef04}, {"Bar ef12", ef12},
-               {"Bar efAdd", efAdd}, {"Bar efSub127", efSub127}, {"Bar efXor", efXor}};
-  for (const auto& f : fills) row(f.Name, Measure([&] { target.Bar(0x123456, f.Effect); }), memsetTime, "memset");
+  } fills[] = {{"Bar ef16", ef16},  {"Bar ef08", ef08},   {"Bar ef04", ef04},
+               {"Bar ef12", ef12},  {"Bar efAdd", efAdd}, {"Bar efSub127", efSub127},
+               {"Bar efXor", efXor}};
+  for (const auto& f : fills)
+    row(f.Name, Measure([&] { target.Bar(0x123456, f.Effect); }), memsetTime, "memset");
   const struct {
     const char* Name;
     TEffect Effect;
   } copies[] = {{"Bmp ef16", ef16}, {"Bmp ef08", ef08}, {"Bmp efAdd", efAdd}};
-  for (const auto& c : copies) row(c.Name, Measure([&] { target.Bmp(0, 0, source, c.Effect); }), memcpyTime, "memcpy");
+  for (const auto& c : copies)
+    row(c.Name, Measure([&] { target.Bmp(0, 0, source, c.Effect); }), memcpyTime, "memcpy");
   source.Transparent = true;
   source.TransparentColor = 0x996633;
-  row("Bmp ef16 transparent", Measure([&] { target.Bmp(0, 0, source, ef16); }), memcpyTime, "memcpy");
+  row("Bmp ef16 transparent", Measure([&] { target.Bmp(0, 0, source, ef16); }), memcpyTime,
+      "memcpy");
   return sink == 255 ? 1 : 0;
 }

@@ -40,10 +40,13 @@ uint32_t NextRandom() {
   return state;
 }
 // 0 .. N - 1 (0 for N below 2).
-int32_t Random(int32_t N) { return N > 1 ? int32_t(NextRandom() % uint32_t(N)) : 0; }
+int32_t Random(int32_t N) {
+  return N > 1 ? int32_t(NextRandom() % uint32_t(N)) : 0;
+}
 
-int Chan(TColor C, int K) { return int((C >> (8 * K)) & 0xFF); }
-
+int Chan(TColor C, int K) {
+  return int((C >> (8 * K)) & 0xFF);
+}
 
 // Applies Op to Count pixels from P with the source value S.
 template <class Op> inline void FillRun(uint32_t* P, int32_t Count, uint32_t S, Op op) {
@@ -76,9 +79,13 @@ void RegisterOwnPictureFormats() {
   RegisterTGAImage();
 }
 
-TDBitmap::TDBitmap() { RegisterOwnPictureFormats(); }
+TDBitmap::TDBitmap() {
+  RegisterOwnPictureFormats();
+}
 
-TDBitmap::TDBitmap(const std::u16string& FileName) : TDBitmap() { LoadFromFileEx(FileName); }
+TDBitmap::TDBitmap(const std::u16string& FileName) : TDBitmap() {
+  LoadFromFileEx(FileName);
+}
 
 PPixel TDBitmap::Data() const {
   return Empty() ? nullptr : reinterpret_cast<PPixel>(const_cast<uint8_t*>(ScanLine(0)));
@@ -107,7 +114,9 @@ void TDBitmap::SetSize(int32_t NewWidth, int32_t NewHeight, TColor InitialColor)
   }
 }
 
-void TDBitmap::FreeImage() { Allocate(0, 0, pf32bit); }
+void TDBitmap::FreeImage() {
+  Allocate(0, 0, pf32bit);
+}
 
 void TDBitmap::SetFullRect() {
   GraphMinX = 0;
@@ -221,7 +230,9 @@ void TDBitmap::Bar(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor C, TEf
   });
 }
 
-void TDBitmap::Bar(TColor C, TEffect Effect) { Bar(0, 0, Width() - 1, Height() - 1, C, Effect); }
+void TDBitmap::Bar(TColor C, TEffect Effect) {
+  Bar(0, 0, Width() - 1, Height() - 1, C, Effect);
+}
 
 void TDBitmap::Bar(const TRect& R, TColor C, TEffect Effect) {
   Bar(R.Left, R.Top, R.Right, R.Bottom, C, Effect);
@@ -257,9 +268,8 @@ void TDBitmap::LineFast(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor C
   // The walk below is the all-octant Bresenham line; after i steps along the
   // longer axis it has taken round-half-down(i * minor / major) steps along
   // the other, which gives its exact state at the first step inside.
-  const int64_t k = major == 0 ? 0
-                               : int64_t((__int128(2) * first * minor + major) /
-                                         (__int128(2) * major));
+  const int64_t k =
+      major == 0 ? 0 : int64_t((__int128(2) * first * minor + major) / (__int128(2) * major));
   const int64_t steps = last - first;
   WithOp(Effect, true, [&](auto op) {
     const int64_t dx = adx, dy = -ady;
@@ -352,7 +362,8 @@ void TDBitmap::Border(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor C1,
 }
 
 void TDBitmap::Border(TColor C1, TColor C2, int32_t Lines, TEffect Effect) {
-  if (Lines < Width() && Lines < Height()) Border(0, 0, Width() - 1, Height() - 1, C1, C2, Lines, Effect);
+  if (Lines < Width() && Lines < Height())
+    Border(0, 0, Width() - 1, Height() - 1, C1, C2, Lines, Effect);
 }
 
 void TDBitmap::BarBorder(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor C, TEffect Effect) {
@@ -487,7 +498,8 @@ void TDBitmap::Resize(int32_t NewX, int32_t NewY, const TInterruptProcedure& Int
   const uint32_t key = src.TransparentPixel();
   const int64_t area = int64_t(src.Width()) * src.Height();
   for (int32_t ty = 0; ty < NewY; ++ty) {
-    if (Interrupt && Interrupt(int32_t(int64_t(ty) * 1024 / NewY), int32_t(int64_t(ty) * 1024 % NewY)))
+    if (Interrupt &&
+        Interrupt(int32_t(int64_t(ty) * 1024 / NewY), int32_t(int64_t(ty) * 1024 % NewY)))
       return;
     const TSpan& sy = ys[size_t(ty)];
     uint32_t* out = target.Row(ty);
@@ -528,7 +540,13 @@ struct TPatternTables {
   int T[512];
   TPatternTables() {
     for (int i = 0; i < 2560; ++i)
-      S[i] = i < 256 ? 255 : i < 512 ? 511 - i : i < 1024 ? 0 : i < 1280 ? i - 1024 : i < 1792 ? 255 : i < 2048 ? 2047 - i : 0;
+      S[i] = i < 256    ? 255
+             : i < 512  ? 511 - i
+             : i < 1024 ? 0
+             : i < 1280 ? i - 1024
+             : i < 1792 ? 255
+             : i < 2048 ? 2047 - i
+                        : 0;
     for (int j = 0; j < 512; ++j) T[j] = j < 256 ? j : 511 - j;
   }
 };
@@ -538,7 +556,9 @@ const TPatternTables& Tables() {
   return tables;
 }
 
-int Dither(int64_t A, int32_t N) { return int((A + Random(N)) / N); }
+int Dither(int64_t A, int32_t N) {
+  return int((A + Random(N)) / N);
+}
 
 // The blend of one channel from A to B at step I of N, dithered.
 int Blend(int A, int B, int32_t I, int32_t N) {
@@ -547,8 +567,8 @@ int Blend(int A, int B, int32_t I, int32_t N) {
 
 } // namespace
 
-void TDBitmap::GenerateRGB(int32_t Func, const TColor Colors[4], const TInterruptProcedure& Interrupt,
-                           TEffect Effect, int32_t Phase) {
+void TDBitmap::GenerateRGB(int32_t Func, const TColor Colors[4],
+                           const TInterruptProcedure& Interrupt, TEffect Effect, int32_t Phase) {
   GenerateRGBEx(0, 0, Width() - 1, Height() - 1, Func, Colors, Interrupt, Effect, Phase);
 }
 
@@ -586,7 +606,8 @@ void TDBitmap::GenerateRGBEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int
   int walk[3] = {127, 127, 127};
   const bool transparent = Transparent;
   const uint32_t key = TransparentPixel();
-  const uint32_t solid = (IsSystemColor(Colors[0]) ? 0 : Colors[0] & 0xFF000000u) | ::lentiva::SwapRB(c[0]);
+  const uint32_t solid =
+      (IsSystemColor(Colors[0]) ? 0 : Colors[0] & 0xFF000000u) | ::lentiva::SwapRB(c[0]);
   WithOp(Effect, true, [&](auto op) {
     for (int32_t row = cy1; row <= cy2; ++row) {
       if (Interrupt && Interrupt(int32_t(int64_t(row - cy1) * 1024 / (cy2 - cy1 + 1)),
@@ -633,7 +654,8 @@ void TDBitmap::GenerateRGBEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int
           const int a = tb.T[(8 * int64_t(Func == 6 ? y : x)) % 512];
           const int b = tb.T[(8 * int64_t(Func == 6 ? x : y)) % 512];
           const int r = Func == 6 ? Ry : Rx;
-          for (int k = 0; k < 3; ++k) v[k] = ch(0, k) * a / 256 + ch(1, k) * b / 256 + ch(2, k) * r / 256;
+          for (int k = 0; k < 3; ++k)
+            v[k] = ch(0, k) * a / 256 + ch(1, k) * b / 256 + ch(2, k) * r / 256;
           break;
         }
         case 8:
@@ -652,7 +674,8 @@ void TDBitmap::GenerateRGBEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int
           for (int k = 0; k < 3; ++k) v[k] = rowBlend[size_t(y) * 3 + k];
           break;
         case 12:
-          for (int k = 0; k < 3; ++k) v[k] = (colBlend[size_t(x) * 3 + k] + rowBlend[size_t(y) * 3 + k]) / 2;
+          for (int k = 0; k < 3; ++k)
+            v[k] = (colBlend[size_t(x) * 3 + k] + rowBlend[size_t(y) * 3 + k]) / 2;
           break;
         case 13:
           for (int k = 0; k < 3; ++k)
@@ -744,10 +767,14 @@ void TDBitmap::DrawArrow(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Do
   if (n < 1) return;
   auto place = [&](int32_t x, int32_t y) -> TPoint {
     switch (Orient) {
-    case 1: return TPoint{bx + y, by + x};
-    case 2: return TPoint{bx + x, by + H - 1 - y};
-    case 3: return TPoint{bx + W - 1 - y, by + H - 1 - x};
-    default: return TPoint{bx + x, by + y};
+    case 1:
+      return TPoint{bx + y, by + x};
+    case 2:
+      return TPoint{bx + x, by + H - 1 - y};
+    case 3:
+      return TPoint{bx + W - 1 - y, by + H - 1 - x};
+    default:
+      return TPoint{bx + x, by + y};
     }
   };
   constexpr TColor arrow = 0x85614D;
@@ -785,7 +812,8 @@ std::vector<TColorCount> TDBitmap::Histogram(int32_t Limit) const {
       counts.insert(counts.begin() + lo, 1);
       if (int64_t(keys.size()) > Limit) break;
       if (int32_t(keys.size()) > ShortList) {
-        for (size_t k = 0; k < keys.size(); ++k) many.emplace(uint32_t(keys[k]) ^ 0x80000000u, counts[k]);
+        for (size_t k = 0; k < keys.size(); ++k)
+          many.emplace(uint32_t(keys[k]) ^ 0x80000000u, counts[k]);
         keys.clear();
         counts.clear();
       }
@@ -805,7 +833,9 @@ std::vector<TColorCount> TDBitmap::Histogram(int32_t Limit) const {
   return list;
 }
 
-int32_t TDBitmap::ColorCount(int32_t Limit) const { return int32_t(Histogram(Limit).size()); }
+int32_t TDBitmap::ColorCount(int32_t Limit) const {
+  return int32_t(Histogram(Limit).size());
+}
 
 void TDBitmap::Cross(int32_t X, int32_t Y, int32_t Size, TColor C, TEffect Effect) {
   LineFast(X - Size, Y, X + Size, Y, C, Effect);
@@ -915,7 +945,8 @@ bool FileExists(const std::u16string& FileName) {
 const char16_t* const NotSupported = u"Picture format not supported.";
 
 bool IsPlatformPicture(const std::u16string& Ext) {
-  for (const char16_t* e : {u"jpg", u"jpeg", u"jfif", u"gif", u"png", u"tif", u"tiff", u"ico", u"bmp"})
+  for (const char16_t* e :
+       {u"jpg", u"jpeg", u"jfif", u"gif", u"png", u"tif", u"tiff", u"ico", u"bmp"})
     if (Ext == e) return true;
   return false;
 }
@@ -982,7 +1013,8 @@ bool TDBitmap::SaveToFileEx(std::u16string& FileName, int& Quality) {
       std::unique_ptr<TBitmap> picture = format->Create();
       picture->Assign(*this);
       picture->SaveToStream(stream);
-    } else if (ext == u"jpg" || ext == u"jpeg" || ext == u"jfif" || ext == u"gif" || ext == u"png") {
+    } else if (ext == u"jpg" || ext == u"jpeg" || ext == u"jfif" || ext == u"gif" ||
+               ext == u"png") {
       if (!BitmapPlatform) throw EInvalidGraphic(NotSupported);
       int quality = 90;
       if (Quality == 0) Quality = -90;
@@ -1012,6 +1044,8 @@ bool TDBitmap::SaveToFileDialog(std::u16string& FileName) {
   return SaveToFileEx(FileName, quality);
 }
 
-bool TDBitmap::SaveToClipboard() { return BitmapPlatform && BitmapPlatform->SaveToClipboard(*this); }
+bool TDBitmap::SaveToClipboard() {
+  return BitmapPlatform && BitmapPlatform->SaveToClipboard(*this);
+}
 
 } // namespace lentiva

@@ -59,7 +59,6 @@ bool IsArrowCaption(const std::u16string& C, int& Orient) {
   return false;
 }
 
-
 bool IsLower(char16_t C) {
   return C >= u'a' && C <= u'z';
 }

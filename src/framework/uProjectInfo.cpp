@@ -18,8 +18,8 @@
 #include "framework/uDIniFile.h"
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
-#include "framework/uMsg.h"
 #include "framework/uLog.h"
+#include "framework/uMsg.h"
 #include "framework/uVersionBlock.h"
 #include "platform/uUnicode.h"
 #include "util/uFile.h"
@@ -27,10 +27,19 @@
 
 namespace lentiva {
 
-const char16_t* const ProjectInfoKeys[ProjectInfoNameCount] = {
-    u"FileVersion",  u"FileDescription",  u"LegalCopyright", u"CompanyName", u"InternalName",
-    u"LegalTrademarks", u"OriginalFilename", u"ProductName", u"ProductVersion", u"Author",
-    u"EMail",        u"Release",          u"Web"};
+const char16_t* const ProjectInfoKeys[ProjectInfoNameCount] = {u"FileVersion",
+                                                               u"FileDescription",
+                                                               u"LegalCopyright",
+                                                               u"CompanyName",
+                                                               u"InternalName",
+                                                               u"LegalTrademarks",
+                                                               u"OriginalFilename",
+                                                               u"ProductName",
+                                                               u"ProductVersion",
+                                                               u"Author",
+                                                               u"EMail",
+                                                               u"Release",
+                                                               u"Web"};
 
 TRunStatistics RunStatistics;
 
@@ -48,7 +57,8 @@ const bool StartTaken = [] {
   return true;
 }();
 
-std::u16string ReplaceAll(std::u16string Text, const std::u16string& From, const std::u16string& To) {
+std::u16string ReplaceAll(std::u16string Text, const std::u16string& From,
+                          const std::u16string& To) {
   for (size_t p = Text.find(From); p != std::u16string::npos; p = Text.find(From, p + To.size()))
     Text.replace(p, From.size(), To);
   return Text;
@@ -88,7 +98,8 @@ TProjectInfo::TProjectInfo(const std::u16string& ApplicationFileName)
   if (ApplicationFileName != RunningProgramFile()) return;
   for (int i = 0; i < ProjectInfoNameCount; ++i)
     for (int j = 0; j < VersionBlockCount; ++j)
-      if (std::u16string(ProjectInfoKeys[i]) == VersionBlock[j].Key) FValues[i] = VersionBlock[j].Value;
+      if (std::u16string(ProjectInfoKeys[i]) == VersionBlock[j].Key)
+        FValues[i] = VersionBlock[j].Value;
   for (auto name : {piFileVersion, piProductVersion})
     FValues[name] = ReplaceAll(FValues[name], u", ", u".");
   if (FValues[piFileVersion].find(u'.') == std::u16string::npos &&
@@ -119,7 +130,9 @@ void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value) {
   Running().Overrides[Name] = Value;
 }
 
-uint32_t MsSinceProgramStart() { return TickCount() - RunStatistics.StartTick; }
+uint32_t MsSinceProgramStart() {
+  return TickCount() - RunStatistics.StartTick;
+}
 
 namespace {
 
@@ -130,8 +143,8 @@ bool RunStored = false;
 uint32_t StoredElapsed = 0;
 
 // The file class's counters are atomic; the settings work on plain copies.
-template <class T> void RWCounter(TDIniFile& Ini, const char16_t* Key, std::atomic<T>& Counter,
-                                  bool Save) {
+template <class T>
+void RWCounter(TDIniFile& Ini, const char16_t* Key, std::atomic<T>& Counter, bool Save) {
   T value = Counter.load(std::memory_order_relaxed);
   Ini.RWNum(u"Statistics", Key, value, Save);
   if (!Save) Counter.store(value, std::memory_order_relaxed);
@@ -177,7 +190,8 @@ std::vector<TStatisticsRow> StatisticsRows() {
   };
   return {
       row(u"Run Count", Int64ToText(s.RunCount, ofDisplay)),
-      row(u"Now Run Time", MsToText(int64_t(MsSinceProgramStart()) + 500, tdDays, 0, false, ofDisplay)),
+      row(u"Now Run Time",
+          MsToText(int64_t(MsSinceProgramStart()) + 500, tdDays, 0, false, ofDisplay)),
       row(u"Total Run Time", MsToText(s.RunTimeBase, tdDays, 3, false, ofDisplay)),
       row(u"I/O Read Count", Int64ToText(ReadCount.load(), ofDisplay)),
       row(u"I/O Read Bytes", BytesToText(ReadBytes.load(), ofDisplay)),
@@ -316,11 +330,13 @@ std::u16string GetWebVersion(const std::u16string& BaseAddress) {
     if (ProgramTempDir.empty()) throw std::runtime_error("no private temporary folder");
     DownloadFile(address, tempFile, MaxVersionFileSize);
     std::u16string text;
-    if (!ReadStringFromFile(tempFile, text)) throw std::runtime_error("can not read the version file");
+    if (!ReadStringFromFile(tempFile, text))
+      throw std::runtime_error("can not read the version file");
     // A version file commonly ends with a line break, which no version holds.
     result = TrimBlanks(text);
   } catch (const std::exception& e) {
-    Warning(u"%1, can not receive project version from %2!", {TrimBlanks(FromUtf8(e.what())), address});
+    Warning(u"%1, can not receive project version from %2!",
+            {TrimBlanks(FromUtf8(e.what())), address});
   }
   if (!ProgramTempDir.empty() && FileExistsEx(tempFile)) DeleteFileEx(tempFile);
   return result;
@@ -332,18 +348,18 @@ TUpdateCheckResult CheckForUpdate(bool ShowAlways) {
   if (web == u"?") return ucFailed;
   const std::u16string local = GetProjectInfo(piProductVersion);
   switch (CompareVersion(web, local)) {
-    case 1:
-      if (Confirmation(u"New version " + web + u" is available. Your version is " + local +
-                           u". Do you want to download it?",
-                       {mbYes, mbNo}) == mbYes)
-        ShellExecuteAsync(base + GetProjectInfo(piInternalName) + u".zip", u"");
-      return ucWebNewer;
-    case -1:
-      Warning(u"You are using newer version " + local + u" that version " + web + u" on the web!");
-      return ucLocalNewer;
-    default:
-      if (ShowAlways) Information(u"You are using the latest version " + local + u".");
-      return ucSame;
+  case 1:
+    if (Confirmation(u"New version " + web + u" is available. Your version is " + local +
+                         u". Do you want to download it?",
+                     {mbYes, mbNo}) == mbYes)
+      ShellExecuteAsync(base + GetProjectInfo(piInternalName) + u".zip", u"");
+    return ucWebNewer;
+  case -1:
+    Warning(u"You are using newer version " + local + u" that version " + web + u" on the web!");
+    return ucLocalNewer;
+  default:
+    if (ShowAlways) Information(u"You are using the latest version " + local + u".");
+    return ucSame;
   }
 }
 

@@ -113,7 +113,8 @@ void WriteGif(const TDBitmap& Bitmap, TMemoryStream& Stream) {
   GifFileType* gif = EGifOpen(&Stream, WriteToBuffer, &error);
   if (!gif) throw EInvalidGraphic(u"GIF writer failed.");
   ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
-  bool ok = map && EGifPutScreenDesc(gif, indexed.width(), indexed.height(), bits, 0, map) == GIF_OK;
+  bool ok =
+      map && EGifPutScreenDesc(gif, indexed.width(), indexed.height(), bits, 0, map) == GIF_OK;
   if (ok && Bitmap.Transparent) {
     // The transparent colour's palette entry, when the picture has it.
     const qsizetype index = table.indexOf(ToQColor(Bitmap.TransparentColor).rgb());
@@ -124,9 +125,11 @@ void WriteGif(const TDBitmap& Bitmap, TMemoryStream& Stream) {
       ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK;
     }
   }
-  ok = ok && EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, nullptr) == GIF_OK;
+  ok = ok &&
+       EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, nullptr) == GIF_OK;
   for (int y = 0; ok && y < indexed.height(); ++y)
-    ok = EGifPutLine(gif, const_cast<GifByteType*>(indexed.constScanLine(y)), indexed.width()) == GIF_OK;
+    ok = EGifPutLine(gif, const_cast<GifByteType*>(indexed.constScanLine(y)), indexed.width()) ==
+         GIF_OK;
   GifFreeMapObject(map);
   if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
   if (!ok) throw EInvalidGraphic(u"GIF writer failed.");
@@ -161,8 +164,7 @@ public:
     if (size.isValid() && int64_t(size.width()) * size.height() > PictureSizeLimit)
       throw EInvalidGraphic(u"Picture is too large.");
     QImage image;
-    if (!reader.read(&image))
-      throw EInvalidGraphic(FromQString(reader.errorString()));
+    if (!reader.read(&image)) throw EInvalidGraphic(FromQString(reader.errorString()));
     if (Ext == u"ico") {
       QImage canvas(image.size(), QImage::Format_RGB32);
       canvas.fill(ToQColor(IconBackground));
@@ -259,27 +261,53 @@ TColor QtSystemColor(int Index) {
     return FromQColor(pal.color(Group, Role));
   };
   switch (Index) {
-  case scWindow: return c(QPalette::Base);
-  case scWindowText: return c(QPalette::Text);
-  case scMenu: case scMenuBar: case scBtnFace: case scScrollBar: return c(QPalette::Button);
-  case scMenuText: case scBtnText: return c(QPalette::ButtonText);
-  case scHighlight: case scMenuHighlight: return c(QPalette::Highlight);
-  case scHighlightText: return c(QPalette::HighlightedText);
-  case scBtnShadow: return c(QPalette::Dark);
-  case scBtnHighlight: return c(QPalette::Light);
-  case sc3DDkShadow: return c(QPalette::Shadow);
-  case sc3DLight: return c(QPalette::Midlight);
-  case scGrayText: return c(QPalette::Text, QPalette::Disabled);
-  case scInfoText: return c(QPalette::ToolTipText);
-  case scInfoBk: return c(QPalette::ToolTipBase);
-  case scHotLight: return c(QPalette::Link);
-  case scAppWorkSpace: return c(QPalette::Mid);
-  case scActiveCaption: case scGradientActiveCaption: return c(QPalette::Highlight);
-  case scCaptionText: return c(QPalette::HighlightedText);
-  case scInactiveCaption: case scGradientInactiveCaption:
+  case scWindow:
+    return c(QPalette::Base);
+  case scWindowText:
+    return c(QPalette::Text);
+  case scMenu:
+  case scMenuBar:
+  case scBtnFace:
+  case scScrollBar:
+    return c(QPalette::Button);
+  case scMenuText:
+  case scBtnText:
+    return c(QPalette::ButtonText);
+  case scHighlight:
+  case scMenuHighlight:
+    return c(QPalette::Highlight);
+  case scHighlightText:
+    return c(QPalette::HighlightedText);
+  case scBtnShadow:
+    return c(QPalette::Dark);
+  case scBtnHighlight:
+    return c(QPalette::Light);
+  case sc3DDkShadow:
+    return c(QPalette::Shadow);
+  case sc3DLight:
+    return c(QPalette::Midlight);
+  case scGrayText:
+    return c(QPalette::Text, QPalette::Disabled);
+  case scInfoText:
+    return c(QPalette::ToolTipText);
+  case scInfoBk:
+    return c(QPalette::ToolTipBase);
+  case scHotLight:
+    return c(QPalette::Link);
+  case scAppWorkSpace:
+    return c(QPalette::Mid);
+  case scActiveCaption:
+  case scGradientActiveCaption:
+    return c(QPalette::Highlight);
+  case scCaptionText:
+    return c(QPalette::HighlightedText);
+  case scInactiveCaption:
+  case scGradientInactiveCaption:
     return c(QPalette::Highlight, QPalette::Inactive);
-  case scInactiveCaptionText: return c(QPalette::HighlightedText, QPalette::Inactive);
-  default: return DefaultSystemColor(Index);
+  case scInactiveCaptionText:
+    return c(QPalette::HighlightedText, QPalette::Inactive);
+  default:
+    return DefaultSystemColor(Index);
   }
 }
 

@@ -409,7 +409,8 @@ TEST(TDBitmapOps, FTextOutDrawsGlyphsFromTheFontPicture) {
     b.FTextOut(0, 0, fs8x16, clWhite, clGray, u"ab");
     EXPECT_EQ(b.ColorCount(4), 1);
     int logged = 0;
-    for (const auto& line : log.Lines()) logged += line.Text.find(u"Font8x16") != std::u16string::npos;
+    for (const auto& line : log.Lines())
+      logged += line.Text.find(u"Font8x16") != std::u16string::npos;
     EXPECT_EQ(logged, 1);
   }
   GraphicsDir = savedDir;

@@ -84,7 +84,8 @@ TEST(TDBitmap, BarOrdersCornersClipsAndKeepsTransparentPixels) {
 TEST(TDBitmap, RecBorderAndBarBorderOutlines) {
   const uint32_t red = 0xFF0000, blue = 0x0000FF, mid = 0x7F007F;
   const std::vector<std::pair<char, uint32_t>> legend = {
-      {'.', 0x808080}, {'a', red}, {'b', blue}, {'m', mid}, {'#', PWhite}, {'k', PBlack}, {'o', 0x404040}};
+      {'.', 0x808080}, {'a', red},    {'b', blue},    {'m', mid},
+      {'#', PWhite},   {'k', PBlack}, {'o', 0x404040}};
   TDBitmap b;
   b.SetSize(5, 5, clGray);
   b.Rec(3, 3, 0, 0, clRed, ef16);
@@ -93,7 +94,8 @@ TEST(TDBitmap, RecBorderAndBarBorderOutlines) {
 
   b.SetSize(7, 6, clGray);
   b.Border(0, 0, 6, 5, clRed, clBlue, 2, ef16);
-  EXPECT_EQ(Map(b, legend), (TMap{"aaaaaam", "aaaaamb", "aa...bb", "aa...bb", "ambbbbb", "mbbbbbb"}));
+  EXPECT_EQ(Map(b, legend),
+            (TMap{"aaaaaam", "aaaaamb", "aa...bb", "aa...bb", "ambbbbb", "mbbbbbb"}));
   b.Bar(clGray, ef16);
   b.Border(clRed, clBlue, 6, ef16); // as many lines as the height: nothing
   EXPECT_EQ(Map(b, legend)[0], ".......");

@@ -21,7 +21,9 @@ using lentiva::test::SetPx;
 
 namespace {
 
-std::u16string TempDir() { return FromUtf8(test::MakeTempDir("qtpictures")); }
+std::u16string TempDir() {
+  return FromUtf8(test::MakeTempDir("qtpictures"));
+}
 
 // A picture of a few flat colours.
 void Fill(TDBitmap& B) {
@@ -76,7 +78,8 @@ TEST(TDBitmapQt, PngJpegGifTiffThroughTheRegistry) {
     } else {
       for (const auto& [x, y] : {std::pair{2, 2}, {12, 9}, {3, 9}, {12, 2}})
         for (int k = 0; k < 3; ++k)
-          EXPECT_NEAR(int((Px(back, x, y) >> (8 * k)) & 0xFF), int((Px(b, x, y) >> (8 * k)) & 0xFF), 24);
+          EXPECT_NEAR(int((Px(back, x, y) >> (8 * k)) & 0xFF), int((Px(b, x, y) >> (8 * k)) & 0xFF),
+                      24);
     }
     EXPECT_FALSE(back.Transparent);
   }
@@ -148,8 +151,8 @@ TEST(TDBitmapQt, AntialiasedLinesStayInTheCutWindow) {
       if (g > 0 && g < 255) ++partial;
     }
   EXPECT_EQ(outside, 0);
-  EXPECT_GT(partial, 0);                    // smoothed edges
-  EXPECT_GT(Px(b, 5, 5) & 0xFF, 200u);      // the line runs through the pixel centres
+  EXPECT_GT(partial, 0);               // smoothed edges
+  EXPECT_GT(Px(b, 5, 5) & 0xFF, 200u); // the line runs through the pixel centres
   EXPECT_EQ(Px(b, 5, 0) & 0xFFFFFF, 0u);
   // Horizontal lines keep the mode and exact pixels.
   b.Line(0, 10, 19, 10, clWhite, ef08);
@@ -160,7 +163,8 @@ TEST(TDBitmapQt, RenderingMatchesTheReferencePicture) {
   TDBitmap b;
   RenderPrimitives(b);
   const QImage rendered = BitmapToImage(b);
-  const QString reference = QStringLiteral(LENTIVA_SOURCE_DIR "/tests/components/data/primitives.png");
+  const QString reference =
+      QStringLiteral(LENTIVA_SOURCE_DIR "/tests/components/data/primitives.png");
   if (std::getenv("LENTIVA_WRITE_REFERENCE")) {
     ASSERT_TRUE(rendered.save(reference));
   }

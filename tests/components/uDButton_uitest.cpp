@@ -11,10 +11,10 @@
 
 #include "components/UiTestApp.h"
 #include "framework/uFiles.h"
+#include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
-#include "platform/uUnicode.h"
 
 namespace lentiva {
 namespace {

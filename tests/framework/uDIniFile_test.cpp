@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 
 #include "expr/uInputFormat.h"
-#include "support/LogCapture.h"
 #include "framework/AnsweringDialog.h"
 #include "platform/uUnicode.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "util/uWatch.h"
 
@@ -87,7 +87,8 @@ TEST_F(IniTest, FileSyntaxAsWrittenReadsBack) {
     ini.WriteString(u"Two", u"B", u"x\r\ny");
   }
   EXPECT_EQ(test::ReadFileBytes(Path),
-            Bom + "\r\n[One]\r\nA=1=2\r\n;note=\r\n\r\n[Two]\r\nB=x\r\ny\r\n\r\n[Three]\r\nC=3\r\n");
+            Bom +
+                "\r\n[One]\r\nA=1=2\r\n;note=\r\n\r\n[Two]\r\nB=x\r\ny\r\n\r\n[Three]\r\nC=3\r\n");
   TDIniFile again(Name());
   EXPECT_EQ(again.ReadString(u"Two", u"B", u""), u"x");
   EXPECT_TRUE(again.ValueExists(u"Two", u"y")); // a line break in a value splits the line
@@ -101,8 +102,8 @@ TEST_F(IniTest, IntegerReadingRules) {
   struct TCase {
     const char16_t* Key;
     int32_t Expected;
-  } cases[] = {{u"thousand", 1000}, {u"lead", -12}, {u"twice", 5},      {u"word", 0},
-               {u"empty", 99},      {u"missing", 99}, {u"signs", -3},  {u"tab", 7},
+  } cases[] = {{u"thousand", 1000}, {u"lead", -12},     {u"twice", 5},  {u"word", 0},
+               {u"empty", 99},      {u"missing", 99},   {u"signs", -3}, {u"tab", 7},
                {u"wrap32", 1},      {u"neg", INT32_MIN}};
   for (const auto& c : cases)
     EXPECT_EQ(ini.ReadNum(u"N", c.Key, int32_t(99)), c.Expected) << ToUtf8(c.Key);
@@ -135,7 +136,8 @@ TEST_F(IniTest, EnumerationsByIdentifierNumberOrNotAtAll) {
   struct TCase {
     const char16_t* Section;
     TTestState Expected;
-  } cases[] = {{u"E", tsGamma}, {u"F", tsBeta}, {u"G", tsAlpha}, {u"H", tsAlpha}, {u"Missing", tsAlpha}};
+  } cases[] = {
+      {u"E", tsGamma}, {u"F", tsBeta}, {u"G", tsAlpha}, {u"H", tsAlpha}, {u"Missing", tsAlpha}};
   for (const auto& c : cases) {
     TTestState state = tsAlpha;
     ini.RWEnum(c.Section, TestStateInfo, state, false);
@@ -260,7 +262,8 @@ TEST_F(IniTest, EveryValueKindRoundTrips) {
   }
   TDIniFile ini(Name());
   TValues read;
-  read = TValues{u"", u"", false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, tsAlpha, {0, 0}, {}, {}};
+  read =
+      TValues{u"", u"", false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, tsAlpha, {0, 0}, {}, {}};
   rw(ini, read, false);
   EXPECT_EQ(read.Text, written.Text);
   EXPECT_EQ(read.Multi, written.Multi);

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "support/LogCapture.h"
 #include "platform/uUnicode.h"
+#include "support/LogCapture.h"
 
 namespace lentiva {
 namespace {
@@ -14,8 +14,10 @@ class ParamsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ClearParams();
-    AddParam(u"Log", u"Logging level", [this](const std::u16string& v) { Calls.push_back(u"Log:" + v); });
-    AddParam(u"run", u"Slowdown processor", [this](const std::u16string& v) { Calls.push_back(u"run:" + v); });
+    AddParam(u"Log", u"Logging level",
+             [this](const std::u16string& v) { Calls.push_back(u"Log:" + v); });
+    AddParam(u"run", u"Slowdown processor",
+             [this](const std::u16string& v) { Calls.push_back(u"run:" + v); });
     AddStandardParams();
     TerminateApplicationHook = [this] { Calls.push_back(u"Exit"); };
   }
@@ -57,8 +59,9 @@ TEST_F(ParamsTest, TokensSelectHandlersAndValues) {
 TEST_F(ParamsTest, UnknownTokensWarnAndReadingGoesOn) {
   ReadCommandLine(u"prog xy -zz run");
   EXPECT_EQ(Calls, std::vector<std::u16string>{u"run:"});
-  EXPECT_EQ(Log.At(mlWarning), (std::vector<std::u16string>{u"Illegal 'xy' command line parameter.",
-                                                             u"Illegal 'zz' command line parameter."}));
+  EXPECT_EQ(Log.At(mlWarning),
+            (std::vector<std::u16string>{u"Illegal 'xy' command line parameter.",
+                                         u"Illegal 'zz' command line parameter."}));
 }
 
 TEST_F(ParamsTest, FailingHandlerIsLoggedAndNextTokenRuns) {
@@ -74,12 +77,14 @@ TEST_F(ParamsTest, BareNumbersGoToTheNumberHandlerUnlessPrefixed) {
   AddParam(u"--number", u"", [this](const std::u16string& v) { Calls.push_back(u"#" + v); });
   ReadCommandLine(u"prog 42 -17 7x");
   EXPECT_EQ(Calls, (std::vector<std::u16string>{u"#42", u"#7x"}));
-  EXPECT_EQ(Log.At(mlWarning), std::vector<std::u16string>{u"Illegal '17' command line parameter."});
+  EXPECT_EQ(Log.At(mlWarning),
+            std::vector<std::u16string>{u"Illegal '17' command line parameter."});
 }
 
 TEST_F(ParamsTest, HelpListsEveryParameterInRegistrationOrder) {
   const std::u16string help = ParamsHelpText();
-  EXPECT_EQ(help.rfind(u"Parameter\tDescription\n" + std::u16string(78, u'-') + u"\nLog\t\t", 0), 0u);
+  EXPECT_EQ(help.rfind(u"Parameter\tDescription\n" + std::u16string(78, u'-') + u"\nLog\t\t", 0),
+            0u);
   EXPECT_NE(help.find(u"\nHelp\t\tDisplays this help dialog\nMinimized\t\tMinimizes application\n"
                       u"Exit\t\tExits program\n."),
             std::u16string::npos);

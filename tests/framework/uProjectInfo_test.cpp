@@ -8,15 +8,15 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/AnsweringDialog.h"
 #include "framework/HttpTestServer.h"
-#include "support/LogCapture.h"
 #include "framework/uAPI.h"
 #include "framework/uDIniFile.h"
-#include "util/uFile.h"
-#include "framework/AnsweringDialog.h"
 #include "framework/uFiles.h"
-#include "support/TestEnv.h"
 #include "platform/uUnicode.h"
+#include "support/LogCapture.h"
+#include "support/TestEnv.h"
+#include "util/uFile.h"
 
 namespace lentiva {
 namespace {
@@ -193,12 +193,13 @@ TEST_F(UpdateCheckTest, OlderAndEqualVersions) {
   Version("1.2.46.0");
   EXPECT_EQ(CheckForUpdate(false), ucLocalNewer);
   EXPECT_EQ(Log.At(mlWarning), std::vector<std::u16string>{u"You are using newer version 1.2.47.24 "
-                                                            u"that version 1.2.46.0 on the web!"});
+                                                           u"that version 1.2.46.0 on the web!"});
   Version("1.2.47.24");
   EXPECT_EQ(CheckForUpdate(false), ucSame);
   EXPECT_TRUE(Log.At(mlInformation).empty());
   EXPECT_EQ(CheckForUpdate(true), ucSame);
-  EXPECT_EQ(Log.At(mlInformation), std::vector<std::u16string>{u"You are using the latest version 1.2.47.24."});
+  EXPECT_EQ(Log.At(mlInformation),
+            std::vector<std::u16string>{u"You are using the latest version 1.2.47.24."});
   EXPECT_TRUE(Questions.empty());
 }
 
@@ -215,7 +216,8 @@ TEST_F(UpdateCheckTest, MissingOrOversizedVersionFileWarns) {
   const auto warnings = Log.At(mlWarning);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[0].find(u"404"), std::u16string::npos) << ToUtf8(warnings[0]);
-  EXPECT_NE(warnings[1].find(u"larger than 65536 bytes"), std::u16string::npos) << ToUtf8(warnings[1]);
+  EXPECT_NE(warnings[1].find(u"larger than 65536 bytes"), std::u16string::npos)
+      << ToUtf8(warnings[1]);
   EXPECT_TRUE(Questions.empty());
 }
 

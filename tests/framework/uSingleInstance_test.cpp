@@ -11,9 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/LogCapture.h"
 #include "framework/uParams.h"
 #include "platform/uUnicode.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace lentiva {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/LogCapture.h"
 #include "platform/uUnicode.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace lentiva {
