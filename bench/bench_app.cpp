@@ -27,7 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+#include "../tests/support/ProgramEnv.h"
 
 namespace {
 
@@ -53,34 +53,18 @@ std::string ProgramPath() {
 
 // A private settings folder, so that no update check runs and nothing of the
 // user's is touched.
-std::vector<std::string> Environment(const std::string& Root) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string v = *e;
-    if (v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-        v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0)
-      continue;
-    env.push_back(v);
-  }
-  env.push_back("XDG_CONFIG_HOME=" + Root + "cfg");
-  env.push_back("XDG_RUNTIME_DIR=" + Root + "run");
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  return env;
-}
-
 std::string PrepareRoot() {
   char tmpl[] = "/tmp/lentiva_bench_XXXXXX";
   const std::string root = std::string(mkdtemp(tmpl)) + "/";
   mkdir((root + "run").c_str(), 0700);
-  const std::string dir = root + "cfg/Mirtola/Lentiva/";
-  mkdir((root + "cfg").c_str(), 0700);
-  mkdir((root + "cfg/Mirtola").c_str(), 0700);
-  mkdir(dir.c_str(), 0700);
-  if (FILE* f = std::fopen((dir + "Lentiva.ini").c_str(), "wb")) {
-    std::fputs("\xEF\xBB\xBF[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n", f);
-    std::fclose(f);
-  }
+  lentiva::test::WriteQuietSettings(root + "cfg/");
   return root;
+}
+
+std::vector<std::string> Environment(const std::string& Root) {
+  auto env = lentiva::test::ProgramEnvironment(Root + "cfg", Root + "run");
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  return env;
 }
 
 // User plus system processor seconds of a running process.

@@ -16,9 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/ProgramEnv.h"
 #include "support/TestEnv.h"
-
-extern char** environ;
 
 namespace lentiva {
 namespace {
@@ -38,28 +37,15 @@ protected:
     Config = test::MakeTempDir("cfg");
     Runtime = test::MakeTempDir("run");
     chmod(Runtime.c_str(), 0700);
-    Dir = Config + "Mirtola/Lentiva/";
+    Dir = test::WriteQuietSettings(Config);
     Ini = Dir + "Lentiva.ini";
     Log = Dir + "Log/Lentiva.log";
-    // No update check over the network at start.
-    mkdir((Config + "Mirtola").c_str(), 0700);
-    mkdir(Dir.c_str(), 0700);
-    test::WriteFileBytes(Ini, "\xEF\xBB\xBF[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n");
   }
 
   TChild Start(const std::vector<std::string>& Args) {
     TChild c;
     c.Out = test::MakeTempDir("out") + "stdout.txt";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      if (v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-          v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0)
-        continue;
-      env.push_back(v);
-    }
-    env.push_back("XDG_CONFIG_HOME=" + Config);
-    env.push_back("XDG_RUNTIME_DIR=" + Runtime);
+    std::vector<std::string> env = test::ProgramEnvironment(Config, Runtime);
     std::vector<char*> envp, argv;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
