@@ -434,12 +434,16 @@ void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident
 
 void TDIniFile::RWEnum(const std::u16string& Section, const TEnumTypeInfo& TypeInfo, uint8_t& Value,
                        bool Save) {
-  const std::u16string key = EnumKey(TypeInfo);
+  RWEnum(Section, EnumKey(TypeInfo), TypeInfo, Value, Save);
+}
+
+void TDIniFile::RWEnum(const std::u16string& Section, const std::u16string& Ident,
+                       const TEnumTypeInfo& TypeInfo, uint8_t& Value, bool Save) {
   if (Save) {
-    WriteString(Section, key, Value < TypeInfo.Count ? std::u16string(TypeInfo.Names[Value]) : Number(Value));
+    WriteString(Section, Ident, Value < TypeInfo.Count ? std::u16string(TypeInfo.Names[Value]) : Number(Value));
     return;
   }
-  const std::u16string* text = FindValue(Section, key);
+  const std::u16string* text = FindValue(Section, Ident);
   if (!text) return;
   for (int i = 0; i < TypeInfo.Count; ++i)
     if (SameText(*text, TypeInfo.Names[i])) {

@@ -128,6 +128,9 @@ public:
   // An enumeration held in one byte, stored by identifier under the type's name.
   void RWEnum(const std::u16string& Section, const TEnumTypeInfo& TypeInfo, uint8_t& Value,
               bool Save);
+  // The same under a key of the caller's (menu items keep theirs by name).
+  void RWEnum(const std::u16string& Section, const std::u16string& Ident,
+              const TEnumTypeInfo& TypeInfo, uint8_t& Value, bool Save);
   template <class E> void RWEnum(const std::u16string& Section, const TEnumTypeInfo& TypeInfo,
                                  E& Value, bool Save) {
     static_assert(sizeof(E) == 1, "RWEnum takes enumerations held in one byte");

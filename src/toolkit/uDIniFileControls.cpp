@@ -274,12 +274,7 @@ void RWBoolM(TDIniFile& Ini, const std::u16string& Section, QAction* MenuItem, b
 
 void RWEnumM(TDIniFile& Ini, const std::u16string& Section, QAction* MenuItem,
              const TEnumTypeInfo& TypeInfo, uint8_t& Value, bool Save) {
-  // RWEnum keys by the type's name less its leading "T"; a type named "T"
-  // plus the item's key stores the identifier under that key, read by the
-  // same rules (any case, or an ordinal within the type).
-  const std::u16string typeName = u"T" + MenuItemKey(MenuItem);
-  const TEnumTypeInfo byItem = {typeName.c_str(), TypeInfo.Names, TypeInfo.Count};
-  Ini.RWEnum(Section, byItem, Value, Save);
+  Ini.RWEnum(Section, MenuItemKey(MenuItem), TypeInfo, Value, Save);
   if (!Save) CheckSubItem(MenuItem, Value);
 }
 
