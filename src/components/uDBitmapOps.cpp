@@ -27,11 +27,6 @@ int Byte(uint32_t P, int K) {
   return int((P >> (8 * K)) & 0xFF);
 }
 
-// The colour a pixel shows (0x00BBGGRR).
-TColor PixelToColor(uint32_t P, bool ChangeRB) {
-  return ChangeRB ? P & 0xFFFFFF : ::lentiva::SwapRB(P & 0xFFFFFF);
-}
-
 // Progress of a long operation over Total steps.
 class TProgress {
 public:

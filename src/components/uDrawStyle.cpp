@@ -48,6 +48,10 @@ uint32_t ColorToPixel(TColor C, bool ChangeRB) {
   return ChangeRB ? rgb : SwapRB(rgb);
 }
 
+TColor PixelToColor(uint32_t P, bool ChangeRB) {
+  return ChangeRB ? P & 0xFFFFFF : SwapRB(P & 0xFFFFFF);
+}
+
 uint32_t CombinePixel(uint32_t D, uint32_t S, TEffect Effect) {
   uint32_t result = D;
   pixelops::WithOp(Effect, true, [&](auto op) { result = op(D, S); });

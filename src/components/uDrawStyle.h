@@ -143,6 +143,8 @@ extern const char16_t* const EffectNames[EffectCount];
 // The colour as it is written into pixels: system colours resolved, the fourth
 // byte 0, blue in the low byte unless the bitmap keeps red first.
 uint32_t ColorToPixel(TColor C, bool ChangeRB = false);
+// The colour a pixel shows (0x00BBGGRR): the inverse of ColorToPixel.
+TColor PixelToColor(uint32_t P, bool ChangeRB = false);
 
 // One pixel combined by a mode. CombinePixel rounds the weighted modes half up
 // (ef08 truncates); CombinePixelTrunc truncates like the rectangle fill and
