@@ -15,8 +15,6 @@ TDIniFile* AppSettings = nullptr;
 
 namespace {
 
-std::u16string Number(int64_t Value) { return FromUtf8(std::to_string(Value)); }
-
 char16_t UpperChar(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
 
 bool SameText(const std::u16string& A, const std::u16string& B) {
@@ -144,13 +142,13 @@ bool TDIniFile::Save() { return SaveToFile(u""); }
 
 void TDIniFile::RegisterRW(const void* Owner, TRWOptions Callback) {
   if (!Callback) return;
-  LogAdd(u"RegisterRW " + Number(int64_t(reinterpret_cast<uintptr_t>(Owner))), mlDebug);
+  LogAdd(u"RegisterRW " + Int64ToText(int64_t(reinterpret_cast<uintptr_t>(Owner)), ofIO), mlDebug);
   FRWList.push_back({Owner, Callback});
   Callback(false);
 }
 
 void TDIniFile::UnregisterRW(const void* Owner) {
-  LogAdd(u"UnregisterRW " + Number(int64_t(reinterpret_cast<uintptr_t>(Owner))), mlDebug);
+  LogAdd(u"UnregisterRW " + Int64ToText(int64_t(reinterpret_cast<uintptr_t>(Owner)), ofIO), mlDebug);
   for (auto it = FRWList.begin(); it != FRWList.end(); ++it)
     if (it->Owner == Owner) {
       const TRWOptions callback = it->Callback;
@@ -440,7 +438,7 @@ void TDIniFile::RWEnum(const std::u16string& Section, const TEnumTypeInfo& TypeI
 void TDIniFile::RWEnum(const std::u16string& Section, const std::u16string& Ident,
                        const TEnumTypeInfo& TypeInfo, uint8_t& Value, bool Save) {
   if (Save) {
-    WriteString(Section, Ident, Value < TypeInfo.Count ? std::u16string(TypeInfo.Names[Value]) : Number(Value));
+    WriteString(Section, Ident, Value < TypeInfo.Count ? std::u16string(TypeInfo.Names[Value]) : Int64ToText(Value, ofIO));
     return;
   }
   const std::u16string* text = FindValue(Section, Ident);
@@ -459,7 +457,7 @@ void TDIniFile::RWEnum(const std::u16string& Section, const std::u16string& Iden
 void TDIniFile::RWPoint(const std::u16string& Section, const std::u16string& Ident, int32_t& X,
                         int32_t& Y, bool Save) {
   if (Save) {
-    WriteString(Section, Ident, Number(X) + u";" + Number(Y));
+    WriteString(Section, Ident, Int64ToText(X, ofIO) + u";" + Int64ToText(Y, ofIO));
     return;
   }
   const std::u16string* text = FindValue(Section, Ident);
@@ -490,9 +488,9 @@ void TDIniFile::RWDateTime(const std::u16string& Section, const std::u16string& 
 void TDIniFile::RWStrings(const std::u16string& Section, std::vector<std::u16string>& Val, bool Save) {
   if (Save) {
     WriteNum(Section, u"LineCount", int32_t(Val.size()));
-    for (size_t i = 0; i < Val.size(); ++i) WriteString(Section, u"Line" + Number(int64_t(i)), Val[i]);
-    for (int64_t n = int64_t(Val.size()); ValueExists(Section, u"Line" + Number(n)); ++n)
-      DeleteValue(Section, u"Line" + Number(n));
+    for (size_t i = 0; i < Val.size(); ++i) WriteString(Section, u"Line" + Int64ToText(int64_t(i), ofIO), Val[i]);
+    for (int64_t n = int64_t(Val.size()); ValueExists(Section, u"Line" + Int64ToText(n, ofIO)); ++n)
+      DeleteValue(Section, u"Line" + Int64ToText(n, ofIO));
     return;
   }
   // Without the key nothing is added; a count beyond the section's keys is
@@ -500,20 +498,20 @@ void TDIniFile::RWStrings(const std::u16string& Section, std::vector<std::u16str
   if (!ValueExists(Section, u"LineCount")) return;
   const PIniSection s = GetSection(Section);
   const int32_t count = std::min(ReadNum(Section, u"LineCount", int32_t(Val.size())), s->KeyCount());
-  for (int32_t i = 0; i < count; ++i) Val.push_back(ReadString(Section, u"Line" + Number(i), u""));
+  for (int32_t i = 0; i < count; ++i) Val.push_back(ReadString(Section, u"Line" + Int64ToText(i, ofIO), u""));
 }
 
 void TDIniFile::RWFileNames(const std::u16string& Section, const std::u16string&,
                             std::vector<std::u16string>& Values, bool Save) {
   if (Save) {
     WriteNum(Section, u"Count", int32_t(Values.size()));
-    for (size_t i = 0; i < Values.size(); ++i) WriteString(Section, Number(int64_t(i)), Values[i]);
+    for (size_t i = 0; i < Values.size(); ++i) WriteString(Section, Int64ToText(int64_t(i), ofIO), Values[i]);
     return;
   }
   const PIniSection s = GetSection(Section);
   const int32_t count = s ? std::clamp(ReadNum(Section, u"Count", int32_t(0)), 0, s->KeyCount()) : 0;
   Values.resize(size_t(count));
-  for (int32_t i = 0; i < count; ++i) Values[size_t(i)] = ReadString(Section, Number(i), u"");
+  for (int32_t i = 0; i < count; ++i) Values[size_t(i)] = ReadString(Section, Int64ToText(i, ofIO), u"");
 }
 
 std::u16string TDIniFile::RWStringF(const std::u16string& Section, const std::u16string& Ident,

@@ -18,6 +18,7 @@
 
 #include "components/uDButton.h"
 #include "components/uDForm.h"
+#include "expr/uOutputFormat.h"
 #include "platform/uUnicode.h"
 #include "toolkit/uQtText.h"
 
@@ -38,10 +39,6 @@ public:
 private:
   std::vector<QSignalBlocker> FBlockers;
 };
-
-std::u16string Num(int64_t Value) {
-  return FromUtf8(std::to_string(Value));
-}
 
 std::u16string ControlKey(const QObject* Control) {
   return ControlNameToText(FromQString(Control->objectName()));
@@ -195,11 +192,11 @@ void RWListView(TDIniFile& Ini, QTreeView* ListView, bool Save) {
   const bool movable = header->sectionsMovable();
   if (Save) {
     for (int i = 0; i < count; ++i)
-      Ini.WriteNum(section, u"Width" + Num(i),
+      Ini.WriteNum(section, u"Width" + Int64ToText(i, ofIO),
                    int32_t(header->sectionSize(header->logicalIndex(i))));
     if (movable)
       for (int i = 0; i < count; ++i)
-        Ini.WriteNum(section, u"Index" + Num(i), int32_t(header->logicalIndex(i)));
+        Ini.WriteNum(section, u"Index" + Int64ToText(i, ofIO), int32_t(header->logicalIndex(i)));
     return;
   }
   // The order first, so that each width goes to the column it was stored
@@ -208,7 +205,7 @@ void RWListView(TDIniFile& Ini, QTreeView* ListView, bool Save) {
   if (movable)
     for (int i = 0; i < count; ++i) {
       int32_t column = header->logicalIndex(i);
-      Ini.RWNum(section, u"Index" + Num(i), column, false);
+      Ini.RWNum(section, u"Index" + Int64ToText(i, ofIO), column, false);
       if (column < 0 || column >= count) continue;
       const int from = header->visualIndex(column);
       if (from > i) header->moveSection(from, i);
@@ -216,7 +213,7 @@ void RWListView(TDIniFile& Ini, QTreeView* ListView, bool Save) {
   for (int i = 0; i < count; ++i) {
     const int column = header->logicalIndex(i);
     int32_t width = header->sectionSize(column);
-    Ini.RWNum(section, u"Width" + Num(i), width, false);
+    Ini.RWNum(section, u"Width" + Int64ToText(i, ofIO), width, false);
     if (width >= 0) header->resizeSection(column, width);
   }
 }
@@ -230,7 +227,7 @@ void RWListBox(TDIniFile& Ini, QListWidget* ListBox, bool Save) {
     for (int i = 0; i < ListBox->count(); ++i) {
       QListWidgetItem* item = ListBox->item(i);
       bool selected = item->isSelected();
-      Ini.RWBool(section, u"Index" + Num(i), selected, Save);
+      Ini.RWBool(section, u"Index" + Int64ToText(i, ofIO), selected, Save);
       if (!Save) item->setSelected(selected);
     }
   }
