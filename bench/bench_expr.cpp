@@ -54,8 +54,10 @@ int main() {
   for (const Row& row : rows) {
     const double ns = NsPerCall([&] {
       messages.Clear();
-      if (row.Duration) Sink = TextToMs(row.Text, 0, 0, 86400000, ifDisplay, &messages);
-      else Sink = TextToUInt(row.Text, ifDisplay, 0, 500, 1000, 10, &messages);
+      if (row.Duration)
+        Sink = TextToMs(row.Text, 0, 0, 86400000, ifDisplay, &messages);
+      else
+        Sink = TextToUInt(row.Text, ifDisplay, 0, 500, 1000, 10, &messages);
     });
     const bool met = ns < 2000;
     allMet = allMet && met;

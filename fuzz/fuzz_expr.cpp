@@ -12,8 +12,7 @@ using namespace lentiva;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::u16string text(Size / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = char16_t(Data[2 * i] | (Data[2 * i + 1] << 8));
+  for (size_t i = 0; i < text.size(); ++i) text[i] = char16_t(Data[2 * i] | (Data[2 * i + 1] << 8));
 
   TParserMessages messages;
   try {

@@ -11,8 +11,8 @@
 
 #include <limits>
 
-#include "expr/uOutputFormat.h"
 #include "expr/uInputFormat.h"
+#include "expr/uOutputFormat.h"
 #include "expr/uParserMsg.h"
 #include "toolkit/uQtText.h"
 
@@ -21,7 +21,6 @@ namespace lentiva {
 namespace {
 
 QPointer<TfGetInt> Instance;
-
 
 int ToSliderInt(int64_t Value) {
   return int(std::max<int64_t>(std::numeric_limits<int32_t>::min(),

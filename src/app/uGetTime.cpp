@@ -23,7 +23,6 @@ constexpr int64_t MsPerSecond = 1000;
 
 QPointer<TfGetTime> Instance;
 
-
 } // namespace
 
 TfGetTime::TfGetTime(QWidget* Parent) : TValueDialog(Parent) {

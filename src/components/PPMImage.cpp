@@ -12,7 +12,9 @@ namespace lentiva {
 
 namespace {
 
-std::unique_ptr<TBitmap> CreatePPM() { return std::make_unique<TPPMImage>(); }
+std::unique_ptr<TBitmap> CreatePPM() {
+  return std::make_unique<TPPMImage>();
+}
 
 struct TRegistration {
   TRegistration() { RegisterPPMImage(); }
@@ -120,6 +122,5 @@ void TPPMImage::SaveToStream(TMemoryStream& Stream) {
     Stream.Write(row.data(), row.size());
   }
 }
-
 
 } // namespace lentiva

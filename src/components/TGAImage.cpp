@@ -10,7 +10,9 @@ namespace {
 constexpr size_t HeaderSize = 18;
 const char16_t* const Unsupported = u"Only 24/32 bit color uncompressed tga image is supported.";
 
-std::unique_ptr<TBitmap> CreateTGA() { return std::make_unique<TTGAImage>(); }
+std::unique_ptr<TBitmap> CreateTGA() {
+  return std::make_unique<TTGAImage>();
+}
 
 // Registered while the program runs, removed at its end.
 struct TRegistration {

@@ -19,10 +19,18 @@ constexpr TColor DefaultScheme[SystemColorCount] = {
     0xA0A0A0, 0x6D6D6D, 0x000000, 0x544E43, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
     0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xD77800, 0xF0F0F0};
 
-int Red(TColor C) { return int(C & 0xFF); }
-int Green(TColor C) { return int((C >> 8) & 0xFF); }
-int Blue(TColor C) { return int((C >> 16) & 0xFF); }
-TColor RGBColor(int R, int G, int B) { return TColor(R) | TColor(G) << 8 | TColor(B) << 16; }
+int Red(TColor C) {
+  return int(C & 0xFF);
+}
+int Green(TColor C) {
+  return int((C >> 8) & 0xFF);
+}
+int Blue(TColor C) {
+  return int((C >> 16) & 0xFF);
+}
+TColor RGBColor(int R, int G, int B) {
+  return TColor(R) | TColor(G) << 8 | TColor(B) << 16;
+}
 
 } // namespace
 
@@ -39,9 +47,9 @@ TColor ColorToRGB(TColor C) {
 const TColor DepthColors[4] = {cl3DDkShadow, clBtnShadow, cl3DLight, clBtnHighlight};
 
 const char16_t* const EffectNames[EffectCount] = {
-    u"ef00",  u"ef01",  u"ef02",     u"ef03",     u"ef04",  u"ef05",  u"ef06", u"ef07",
-    u"ef08",  u"ef09",  u"ef10",     u"ef11",     u"ef12",  u"ef13",  u"ef14", u"ef15",
-    u"ef16",  u"efAdd", u"efSub",    u"efAdd127", u"efSub127", u"efXor", u"efNeg", u"efDif"};
+    u"ef00", u"ef01",  u"ef02",  u"ef03",     u"ef04",     u"ef05",  u"ef06",  u"ef07",
+    u"ef08", u"ef09",  u"ef10",  u"ef11",     u"ef12",     u"ef13",  u"ef14",  u"ef15",
+    u"ef16", u"efAdd", u"efSub", u"efAdd127", u"efSub127", u"efXor", u"efNeg", u"efDif"};
 
 uint32_t ColorToPixel(TColor C, bool ChangeRB) {
   const TColor rgb = ColorToRGB(C) & 0xFFFFFF;
@@ -78,7 +86,8 @@ uint32_t ColorToHLS(TColor RGB) {
   const int l = (mx + mn) / 2;
   if (mx == mn) return PackHLS(0xFFFF, l, 0);
   const int d = mx - mn;
-  const int s = mx + mn < 256 ? int(RoundDiv(255 * d, mx + mn)) : int(RoundDiv(255 * d, 510 - mx - mn));
+  const int s =
+      mx + mn < 256 ? int(RoundDiv(255 * d, mx + mn)) : int(RoundDiv(255 * d, 510 - mx - mn));
   int h;
   if (r == mx)
     h = 255 * (g - b) / d;
@@ -101,7 +110,9 @@ int64_t HueRamp(int64_t M1, int64_t M2, int H) {
   return M1 * 255;
 }
 
-int RampToChannel(int64_t V) { return std::clamp(int(RoundDiv(V, int64_t(65025))), 0, 255); }
+int RampToChannel(int64_t V) {
+  return std::clamp(int(RoundDiv(V, int64_t(65025))), 0, 255);
+}
 
 } // namespace
 
@@ -116,7 +127,9 @@ TColor HLSToColor(uint32_t HLS) {
 
 TColor ScaleColor(TColor C, uint32_t Factor) {
   const TColor rgb = ColorToRGB(C);
-  auto scale = [Factor](int v) { return int(std::min<uint64_t>(uint64_t(v) * Factor / 65536, 255)); };
+  auto scale = [Factor](int v) {
+    return int(std::min<uint64_t>(uint64_t(v) * Factor / 65536, 255));
+  };
   return RGBColor(scale(Red(rgb)), scale(Green(rgb)), scale(Blue(rgb)));
 }
 
@@ -126,8 +139,12 @@ TColor ShiftLightness(TColor C, int Delta) {
   return HLSToColor((hls & 0xFF00FFFFu) | uint32_t(l) << 16);
 }
 
-TColor LighterColor(TColor C) { return ShiftLightness(C, 64); }
-TColor DarkerColor(TColor C) { return ShiftLightness(C, -64); }
+TColor LighterColor(TColor C) {
+  return ShiftLightness(C, 64);
+}
+TColor DarkerColor(TColor C) {
+  return ShiftLightness(C, -64);
+}
 
 TColor ContrastColor(TColor C) {
   return ((ColorToHLS(ColorToRGB(C)) >> 16) & 0xFF) >= 128 ? clBlack : clWhite;
@@ -157,12 +174,18 @@ TColor SpectrumColor(int H) {
   H = ((H % 1530) + 1530) % 1530;
   const int f = H % 255;
   switch (H / 255) {
-  case 0: return RGBColor(255, f, 0);
-  case 1: return RGBColor(255 - f, 255, 0);
-  case 2: return RGBColor(0, 255, f);
-  case 3: return RGBColor(0, 255 - f, 255);
-  case 4: return RGBColor(f, 0, 255);
-  default: return RGBColor(255, 0, 255 - f);
+  case 0:
+    return RGBColor(255, f, 0);
+  case 1:
+    return RGBColor(255 - f, 255, 0);
+  case 2:
+    return RGBColor(0, 255, f);
+  case 3:
+    return RGBColor(0, 255 - f, 255);
+  case 4:
+    return RGBColor(f, 0, 255);
+  default:
+    return RGBColor(255, 0, 255 - f);
   }
 }
 

@@ -96,7 +96,9 @@ constexpr TColor clGradientInactiveCaption = SystemColorBase | scGradientInactiv
 constexpr TColor clMenuHighlight = SystemColorBase | scMenuHighlight;
 constexpr TColor clMenuBar = SystemColorBase | scMenuBar;
 
-inline bool IsSystemColor(TColor C) { return (C & 0xFF000000u) == SystemColorBase; }
+inline bool IsSystemColor(TColor C) {
+  return (C & 0xFF000000u) == SystemColorBase;
+}
 
 // The colour scheme behind the system colours. The user interface installs one
 // that follows the desktop's palette; without it a fixed default scheme holds.

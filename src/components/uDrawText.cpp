@@ -104,7 +104,8 @@ bool DrawTextLine(QPainter& Canvas, const QRect& Rect, const std::u16string& Tex
   if (Depth != 0) {
     Canvas.setBackgroundMode(Qt::TransparentMode);
     Canvas.setPen(ToQColor(clGray));
-    for (int d = Depth; d != 0; d += Depth > 0 ? -1 : 1) TextOut(Canvas, x + d, Rect.top() + d, line);
+    for (int d = Depth; d != 0; d += Depth > 0 ? -1 : 1)
+      TextOut(Canvas, x + d, Rect.top() + d, line);
     Canvas.setPen(pen);
     Canvas.setBackgroundMode(mode);
   }
@@ -163,7 +164,8 @@ bool DrawWrappedText(QPainter& Canvas, const QRect& Rect, TAlignment Alignment, 
   bool cut = false;
   for (const std::u16string& line : lines) {
     cut = DrawTextLine(Canvas, QRect(Rect.left(), y, Rect.width(), lineHeight), line, Alignment,
-                       Depth) || cut;
+                       Depth) ||
+          cut;
     y += lineHeight;
   }
   return cut;
@@ -194,7 +196,10 @@ void DrawOutlinedText(QPainter& Canvas, const QRect& Rect, const std::u16string&
   const struct {
     int DX, DY;
     TColor Color;
-  } passes[] = {{1, -1, MixColors(C3, C2)}, {-1, 1, MixColors(C3, C2)}, {1, 1, C3}, {-1, -1, C2},
+  } passes[] = {{1, -1, MixColors(C3, C2)},
+                {-1, 1, MixColors(C3, C2)},
+                {1, 1, C3},
+                {-1, -1, C2},
                 {0, 0, Main}};
   for (const auto& p : passes) {
     Canvas.setPen(ToQColor(p.Color));

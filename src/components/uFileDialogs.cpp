@@ -62,8 +62,8 @@ bool ExecuteFileDialog(QFileDialog& Dialog, std::u16string& FileName) {
   return true;
 }
 
-bool SelectFile(std::u16string& FileName, const std::u16string& Title,
-                const std::u16string& Filter, bool Save) {
+bool SelectFile(std::u16string& FileName, const std::u16string& Title, const std::u16string& Filter,
+                bool Save) {
   QFileDialog* d = SharedDialog(Save);
   d->setNameFilters(QtNameFilters(Filter.empty() ? AllFilesFilter() : Filter));
   d->setWindowTitle(ToQString(Title));

@@ -66,8 +66,12 @@ void TBitmap::Assign(const TBitmap& Source) {
 
 namespace {
 
-uint32_t Get32(const uint8_t* P) { return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24; }
-uint16_t Get16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+uint32_t Get32(const uint8_t* P) {
+  return P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24;
+}
+uint16_t Get16(const uint8_t* P) {
+  return uint16_t(P[0] | P[1] << 8);
+}
 void Put32(uint8_t* P, uint32_t V) {
   for (int i = 0; i < 4; ++i) P[i] = uint8_t(V >> (8 * i));
 }
@@ -164,8 +168,9 @@ void RegisterFileFormat(const std::u16string& Extension, const std::u16string& D
 void UnregisterFileFormat(const std::u16string& Extension) {
   const std::u16string ext = LowerAscii(Extension);
   auto& f = Formats();
-  f.erase(std::remove_if(f.begin(), f.end(), [&](const TFileFormat& x) { return x.Extension == ext; }),
-          f.end());
+  f.erase(
+      std::remove_if(f.begin(), f.end(), [&](const TFileFormat& x) { return x.Extension == ext; }),
+      f.end());
 }
 
 const TFileFormat* FindFileFormat(const std::u16string& Extension) {
@@ -175,7 +180,9 @@ const TFileFormat* FindFileFormat(const std::u16string& Extension) {
   return nullptr;
 }
 
-std::vector<TFileFormat> RegisteredFileFormats() { return Formats(); }
+std::vector<TFileFormat> RegisteredFileFormats() {
+  return Formats();
+}
 
 std::u16string LowerFileExt(const std::u16string& FileName) {
   const size_t slash = FileName.find_last_of(u'/');

@@ -37,7 +37,9 @@ template <class F> inline uint32_t PerChannel(uint32_t D, uint32_t S, F f) {
          uint32_t(f(int((D >> 16) & 0xFF), int((S >> 16) & 0xFF))) << 16;
 }
 
-inline int Clamp255(int V) { return V < 0 ? 0 : (V > 255 ? 255 : V); }
+inline int Clamp255(int V) {
+  return V < 0 ? 0 : (V > 255 ? 255 : V);
+}
 
 struct OpCopy {
   uint32_t operator()(uint32_t, uint32_t S) const { return S; }

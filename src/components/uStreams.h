@@ -15,7 +15,9 @@ public:
 
   size_t Size() const { return FData.size(); }
   size_t Position() const { return FPosition; }
-  void SetPosition(size_t Position) { FPosition = Position < FData.size() ? Position : FData.size(); }
+  void SetPosition(size_t Position) {
+    FPosition = Position < FData.size() ? Position : FData.size();
+  }
   size_t Remaining() const { return FData.size() - FPosition; }
   // Reads up to Count bytes from the position; returns how many were read.
   size_t Read(void* Buffer, size_t Count);

@@ -35,22 +35,38 @@ constexpr TCharTable MakeStdCharTable() {
   TCharTable t{};
   for (int c = 0; c < 256; ++c) {
     TCharType k = ctIllegal;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') k = ctLetter;
-    else if (c >= '0' && c <= '9') k = ctNumber;
-    else if (c == '\t' || c == ' ') k = ctBlank;
-    else if (c == '\n' || c == '\r') k = ctReturn;
-    else if (c == '#' || c == '$') k = ctNumberPrefix;
-    else if (c == '+') k = ctPlus;
-    else if (c == '-') k = ctMinus;
-    else if (c == '^') k = ctExp;
-    else if (c == '*') k = ctMul;
-    else if (c == '/') k = ctDiv;
-    else if (c == '(') k = ctOpen;
-    else if (c == ')') k = ctClose;
-    else if (c == '.') k = ctPoint;
-    else if (c == ',') k = ctComma;
-    else if (c == ';') k = ctSemicolon;
-    else if (c == '%') k = ctPercent;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
+      k = ctLetter;
+    else if (c >= '0' && c <= '9')
+      k = ctNumber;
+    else if (c == '\t' || c == ' ')
+      k = ctBlank;
+    else if (c == '\n' || c == '\r')
+      k = ctReturn;
+    else if (c == '#' || c == '$')
+      k = ctNumberPrefix;
+    else if (c == '+')
+      k = ctPlus;
+    else if (c == '-')
+      k = ctMinus;
+    else if (c == '^')
+      k = ctExp;
+    else if (c == '*')
+      k = ctMul;
+    else if (c == '/')
+      k = ctDiv;
+    else if (c == '(')
+      k = ctOpen;
+    else if (c == ')')
+      k = ctClose;
+    else if (c == '.')
+      k = ctPoint;
+    else if (c == ',')
+      k = ctComma;
+    else if (c == ';')
+      k = ctSemicolon;
+    else if (c == '%')
+      k = ctPercent;
     t[c] = k;
   }
   return t;

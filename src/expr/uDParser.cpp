@@ -16,14 +16,41 @@ namespace lentiva {
 
 const char16_t* const InputFormatNames[2] = {u"ifIO", u"ifDisplay"};
 
-const char16_t* const InputNames[InputCount] = {
-    u"itUnknown", u"itEmpty", u"itEOI", u"itReturn", u"itSpaceTab", u"itDollar",
-    u"itPercent", u"itIdent", u"itInteger", u"itReal", u"itChar", u"itString",
-    u"itPlus", u"itMinus", u"itMul", u"itDiv", u"itPower", u"itPower2",
-    u"itLeftParenthesis", u"itRightParenthesis", u"itLeftSquareBracket",
-    u"itRightSquareBracket", u"itLeftCurlyBracket", u"itRightCurlyBracket", u"itLess",
-    u"itGreater", u"itEqual", u"itComma", u"itSemicolon", u"itPeriod", u"itColon",
-    u"itExclamation", u"itQuote", u"itNotSign", u"itAssign"};
+const char16_t* const InputNames[InputCount] = {u"itUnknown",
+                                                u"itEmpty",
+                                                u"itEOI",
+                                                u"itReturn",
+                                                u"itSpaceTab",
+                                                u"itDollar",
+                                                u"itPercent",
+                                                u"itIdent",
+                                                u"itInteger",
+                                                u"itReal",
+                                                u"itChar",
+                                                u"itString",
+                                                u"itPlus",
+                                                u"itMinus",
+                                                u"itMul",
+                                                u"itDiv",
+                                                u"itPower",
+                                                u"itPower2",
+                                                u"itLeftParenthesis",
+                                                u"itRightParenthesis",
+                                                u"itLeftSquareBracket",
+                                                u"itRightSquareBracket",
+                                                u"itLeftCurlyBracket",
+                                                u"itRightCurlyBracket",
+                                                u"itLess",
+                                                u"itGreater",
+                                                u"itEqual",
+                                                u"itComma",
+                                                u"itSemicolon",
+                                                u"itPeriod",
+                                                u"itColon",
+                                                u"itExclamation",
+                                                u"itQuote",
+                                                u"itNotSign",
+                                                u"itAssign"};
 
 const char16_t* const CommentMarkNames[5] = {u"maNone", u"maString", u"maLocal", u"maGlobalP",
                                              u"maGlobalA"};
@@ -98,7 +125,9 @@ bool IsOpening(TInput T) {
   return T == itLeftParenthesis || T == itLeftSquareBracket || T == itLeftCurlyBracket;
 }
 
-bool IsNumberToken(TInput T) { return T == itInteger || T == itReal; }
+bool IsNumberToken(TInput T) {
+  return T == itInteger || T == itReal;
+}
 
 // Node and argument slots share one block, so a node has room for exactly
 // its arguments and is freed in one piece.
@@ -130,7 +159,9 @@ TFunctionName::TFunctionName(std::u16string_view Name) {
   for (int i = 0; i < Length; ++i) Chars[i] = Name[i];
 }
 
-bool TNode::IsNumber() const { return Operation == NumberOperation; }
+bool TNode::IsNumber() const {
+  return Operation == NumberOperation;
+}
 
 PNode NewNumberNode(long double Value) {
   PNode node = AllocateNode(0);
@@ -181,7 +212,9 @@ void ReleaseTree(PNode Node, int32_t Depth) {
 
 } // namespace
 
-void ReleaseTree(PNode Node) { ReleaseTree(Node, 0); }
+void ReleaseTree(PNode Node) {
+  ReleaseTree(Node, 0);
+}
 
 PNode ExpressionRoot = nullptr;
 
@@ -234,9 +267,12 @@ TVector CalcDeepNode(PNode Node) {
     TFrame& top = frames.back();
     if (top.Next < top.Node->ArgCount) {
       PNode arg = top.Node->Args[top.Next++];
-      if (!arg) values.emplace_back();
-      else if (arg->IsNumber()) values.push_back(One(arg->Num));
-      else frames.push_back({arg, 0});
+      if (!arg)
+        values.emplace_back();
+      else if (arg->IsNumber())
+        values.push_back(One(arg->Num));
+      else
+        frames.push_back({arg, 0});
       continue;
     }
     const size_t base = values.size() - size_t(top.Node->ArgCount);
@@ -301,7 +337,8 @@ std::u16string GeneralToText(long double Value) {
       text.append(size_t(-exponent - 1), u'0');
       text.append(digits.begin(), digits.end());
     } else {
-      for (int i = 0; i <= exponent; ++i) text += i < int(digits.size()) ? char16_t(digits[i]) : u'0';
+      for (int i = 0; i <= exponent; ++i)
+        text += i < int(digits.size()) ? char16_t(digits[i]) : u'0';
       if (int(digits.size()) > exponent + 1) {
         text += decimal;
         text.append(digits.begin() + exponent + 1, digits.end());
@@ -383,7 +420,8 @@ void TDParser::AddMes(int32_t Code, std::initializer_list<std::u16string_view> P
     const char16_t c = count > 0 && !Params.begin()[0].empty() ? Params.begin()[0][0] : 0;
     static const char hex[] = "0123456789ABCDEF";
     std::u16string digits;
-    for (unsigned v = c; digits.empty() || v != 0; v >>= 4) digits.insert(digits.begin(), hex[v & 15]);
+    for (unsigned v = c; digits.empty() || v != 0; v >>= 4)
+      digits.insert(digits.begin(), hex[v & 15]);
     text += u" ($" + digits + u")";
   }
   const int64_t column = int64_t(BufRI) - LineStart;
@@ -509,47 +547,89 @@ bool TDParser::ReadSymbol(char16_t C) {
   TInput t;
   int32_t length = 1;
   switch (C) {
-    case u'!': t = itExclamation; break;
-    case u'"': t = itQuote; break;
-    case u'$': t = itDollar; break;
-    case u'%': t = itPercent; break;
-    case u'(': t = itLeftParenthesis; break;
-    case u')': t = itRightParenthesis; break;
-    case u'[': t = itLeftSquareBracket; break;
-    case u']': t = itRightSquareBracket; break;
-    case u'{': t = itLeftCurlyBracket; break;
-    case u'}': t = itRightCurlyBracket; break;
-    case u'*':
-      t = itMul;
-      if (CharAtPos(BufRI + 1) == u'*') {
-        t = itPower2;
-        length = 2;
-      }
-      break;
-    case u'+': t = itPlus; break;
-    case u',': t = itComma; break;
-    case u'-': t = itMinus; break;
-    case u'.': t = itPeriod; break;
-    case u'/': t = itDiv; break;
-    case u':':
-      t = itColon;
-      if (CharAtPos(BufRI + 1) == u'=') {
-        t = itAssign;
-        length = 2;
-      }
-      break;
-    case u';': t = itSemicolon; break;
-    case u'<': t = itLess; break;
-    case u'=': t = itEqual; break;
-    case u'>': t = itGreater; break;
-    case u'^': t = itPower; break;
-    case char16_t(172): t = itNotSign; break;
-    default:
-      Id = C;
-      ++BufRI;
-      AddMes(pmIllegalCharacter, {Id});
-      Id.clear();
-      return false;
+  case u'!':
+    t = itExclamation;
+    break;
+  case u'"':
+    t = itQuote;
+    break;
+  case u'$':
+    t = itDollar;
+    break;
+  case u'%':
+    t = itPercent;
+    break;
+  case u'(':
+    t = itLeftParenthesis;
+    break;
+  case u')':
+    t = itRightParenthesis;
+    break;
+  case u'[':
+    t = itLeftSquareBracket;
+    break;
+  case u']':
+    t = itRightSquareBracket;
+    break;
+  case u'{':
+    t = itLeftCurlyBracket;
+    break;
+  case u'}':
+    t = itRightCurlyBracket;
+    break;
+  case u'*':
+    t = itMul;
+    if (CharAtPos(BufRI + 1) == u'*') {
+      t = itPower2;
+      length = 2;
+    }
+    break;
+  case u'+':
+    t = itPlus;
+    break;
+  case u',':
+    t = itComma;
+    break;
+  case u'-':
+    t = itMinus;
+    break;
+  case u'.':
+    t = itPeriod;
+    break;
+  case u'/':
+    t = itDiv;
+    break;
+  case u':':
+    t = itColon;
+    if (CharAtPos(BufRI + 1) == u'=') {
+      t = itAssign;
+      length = 2;
+    }
+    break;
+  case u';':
+    t = itSemicolon;
+    break;
+  case u'<':
+    t = itLess;
+    break;
+  case u'=':
+    t = itEqual;
+    break;
+  case u'>':
+    t = itGreater;
+    break;
+  case u'^':
+    t = itPower;
+    break;
+  case char16_t(172):
+    t = itNotSign;
+    break;
+  default:
+    Id = C;
+    ++BufRI;
+    AddMes(pmIllegalCharacter, {Id});
+    Id.clear();
+    return false;
   }
   Id.assign(BufR + BufRI, size_t(length));
   BufRI += length;
@@ -624,7 +704,7 @@ long double TDParser::ReadDigits(uint32_t Radix, bool AllowSign) {
   if (fracNum != 0 || tail != 0) {
     const long double whole = sum * fracDen + fracNum;
     sum = (sum < exactLimit / fracDen && whole < exactLimit) ? whole / fracDen + tail
-                                                              : sum + fracNum / fracDen + tail;
+                                                             : sum + fracNum / fracDen + tail;
   }
   long double result = carry + sum;
   if (CharAtPos(BufRI) == u'%' && BufRI < BufRC) {
@@ -680,8 +760,10 @@ void TDParser::ReadNumber() {
     // Zero times any power is zero: nothing is out of range.
     if (mantissa != 0) {
       const bool fits = p > 1 && m > 1 ? p < limit / m : m * p < limit;
-      if (fits) mantissa *= p;
-      else valueOutOfRange = true;
+      if (fits)
+        mantissa *= p;
+      else
+        valueOutOfRange = true;
     }
   }
   InputType = itInteger;
@@ -695,9 +777,12 @@ void TDParser::ReadNumber() {
 void TDParser::SkipBlanks() {
   while (BufRI < BufRC) {
     const char16_t c = BufR[BufRI];
-    if (c == u'\n' || c == u'\r') NewLine(c);
-    else if (c == u'\t' || c == u' ') ++BufRI;
-    else break;
+    if (c == u'\n' || c == u'\r')
+      NewLine(c);
+    else if (c == u'\t' || c == u' ')
+      ++BufRI;
+    else
+      break;
   }
 }
 
@@ -712,10 +797,12 @@ int32_t TDParser::ReadSGFast(int32_t MinVal, int32_t /*DefVal*/, int32_t MaxVal)
   int64_t value = 0;
   while (BufRI < BufRC) {
     const char16_t c = BufR[BufRI];
-    if (c == u'-') negative = !negative;
+    if (c == u'-')
+      negative = !negative;
     else if (c >= u'0' && c <= u'9') {
       if (value < 4294967296LL) value = value * 10 + (c - u'0');
-    } else if (c != u'+') break;
+    } else if (c != u'+')
+      break;
     ++BufRI;
   }
   if (negative) value = -value;
@@ -742,8 +829,10 @@ struct TArgList {
   std::vector<PNode> More;
   int32_t Count = 0;
   void Add(PNode Node) {
-    if (Count < 8) Few[Count] = Node;
-    else More.push_back(Node);
+    if (Count < 8)
+      Few[Count] = Node;
+    else
+      More.push_back(Node);
     ++Count;
   }
   PNode Get(int32_t I) const { return I < 8 ? Few[I] : More[size_t(I - 8)]; }
@@ -767,21 +856,32 @@ PNode TDParser::NodeE(PNode Node) {
   while (!FNestingExceeded) {
     std::u16string_view name;
     switch (InputType) {
-      case itPlus: name = u"Plus"; break;
-      case itMinus: name = u"Minus"; break;
-      case itEqual: name = u"Equal"; break;
-      case itLess:
-      case itGreater: {
-        const bool orEqual = CharAtPos(BufRI) == u'=' && BufRI < BufRC;
-        if (orEqual) ++BufRI;
-        if (InputType == itLess) name = orEqual ? u"LessOrEqual" : u"Less";
-        else name = orEqual ? u"GreaterOrEqual" : u"Greater";
-        break;
-      }
-      case itRightParenthesis:
-      case itRightSquareBracket:
-      case itRightCurlyBracket: --BracketDepth; return result;
-      default: return result;
+    case itPlus:
+      name = u"Plus";
+      break;
+    case itMinus:
+      name = u"Minus";
+      break;
+    case itEqual:
+      name = u"Equal";
+      break;
+    case itLess:
+    case itGreater: {
+      const bool orEqual = CharAtPos(BufRI) == u'=' && BufRI < BufRC;
+      if (orEqual) ++BufRI;
+      if (InputType == itLess)
+        name = orEqual ? u"LessOrEqual" : u"Less";
+      else
+        name = orEqual ? u"GreaterOrEqual" : u"Greater";
+      break;
+    }
+    case itRightParenthesis:
+    case itRightSquareBracket:
+    case itRightCurlyBracket:
+      --BracketDepth;
+      return result;
+    default:
+      return result;
     }
     ReadInput();
     PNode right = ParseTerm();
@@ -794,10 +894,14 @@ PNode TDParser::ParseTerm() {
   PNode left = ParsePower();
   while (!FNestingExceeded) {
     std::u16string name;
-    if (InputType == itMul) name = u"Mul";
-    else if (InputType == itDiv) name = u"Div";
-    else if (InputType == itIdent && FindFunction(Id, 2)) name = Id; // 7 mod 2, 1 Avg 3
-    else break;
+    if (InputType == itMul)
+      name = u"Mul";
+    else if (InputType == itDiv)
+      name = u"Div";
+    else if (InputType == itIdent && FindFunction(Id, 2))
+      name = Id; // 7 mod 2, 1 Avg 3
+    else
+      break;
     ReadInput();
     PNode right = ParsePower();
     left = BinaryNode(name, left, right);
@@ -835,8 +939,10 @@ PNode TDParser::ParseFactor() {
     node = NodeE(nullptr);
     if (FNestingExceeded) return node;
     if (!node) AddMes(pmExpressionExpected, {Id});
-    if (IsClosing(InputType)) ReadInput();
-    else AddMes(pmExpected, {u")", Id});
+    if (IsClosing(InputType))
+      ReadInput();
+    else
+      AddMes(pmExpected, {u")", Id});
   } else if (InputType == itNotSign) {
     ReadInput();
     PNode arg = ParseFactor();

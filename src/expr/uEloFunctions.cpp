@@ -83,8 +83,7 @@ void FnEloGames(TVectorArgs Args, TVector& R) {
     R = One(average + EloDifference(resultSum / games));
     return;
   }
-  const long double expected =
-      RoundHalfAway64(EloResult(own - average) * games * 100) / 100.0L;
+  const long double expected = RoundHalfAway64(EloResult(own - average) * games * 100) / 100.0L;
   R = One(RoundHalfAway64(First(Args[0])) * (resultSum - expected));
 }
 
@@ -100,10 +99,12 @@ void RegisterEloFunctions() {
                    u"elo; 2nd opponent result...)");
   RegisterFunction(Chess, u"EloDif", FnEloGames,
                    u"Return elo difference (Coef.; Your elo; 1st opponent elo; 1st opponent "
-                   u"result; 2nd opponent elo; 2nd opponent result...) " + link);
+                   u"result; 2nd opponent elo; 2nd opponent result...) " +
+                       link);
   RegisterFunction(Chess, u"EloPerfo", FnEloGames,
                    u"Return Elo performance (Your elo; 1st opponent elo; 1st opponent result; "
-                   u"2nd opponent elo; 2nd opponent result...) " + link);
+                   u"2nd opponent elo; 2nd opponent result...) " +
+                       link);
 }
 
 } // namespace lentiva

@@ -11,10 +11,14 @@ TAngleUnit AngleUnit = auRadians;
 
 long double AngleFactor(TAngleUnit Unit) {
   switch (Unit) {
-    case auGrads: return 0.015707963267948966192L;
-    case auTurns: return 6.283185307179586477L;
-    case auDegrees: return 0.017453292519943295769L;
-    default: return 1;
+  case auGrads:
+    return 0.015707963267948966192L;
+  case auTurns:
+    return 6.283185307179586477L;
+  case auDegrees:
+    return 0.017453292519943295769L;
+  default:
+    return 1;
   }
 }
 
@@ -22,33 +26,55 @@ namespace {
 
 // The argument is converted to radians first (hyperbolic functions included),
 // then the function is applied to the first element.
-template <long double (*F)(long double)>
-void FromAngle(const TVector& A, TVector& R) {
+template <long double (*F)(long double)> void FromAngle(const TVector& A, TVector& R) {
   const long double factor = AngleFactor(AngleUnit);
   R = One(F(factor == 1 ? First(A) : First(A) * factor));
 }
 
 // The result is an angle, returned in the unit.
-template <long double (*F)(long double)>
-void ToAngle(const TVector& A, TVector& R) {
+template <long double (*F)(long double)> void ToAngle(const TVector& A, TVector& R) {
   const long double factor = AngleFactor(AngleUnit);
   const long double r = F(First(A));
   R = One(factor == 1 ? r : r / factor);
 }
 
-long double Sin(long double X) { return std::sin(X); }
-long double Cos(long double X) { return std::cos(X); }
-long double Tan(long double X) { return std::tan(X); }
-long double Sinh(long double X) { return std::sinh(X); }
-long double Cosh(long double X) { return std::cosh(X); }
-long double Tanh(long double X) { return std::tanh(X); }
-long double ArcSinh(long double X) { return std::asinh(X); }
-long double ArcCosh(long double X) { return std::acosh(X); }
-long double ArcTanh(long double X) { return std::atanh(X); }
-long double ArcSin(long double X) { return std::asin(X); }
-long double ArcCos(long double X) { return std::acos(X); }
+long double Sin(long double X) {
+  return std::sin(X);
+}
+long double Cos(long double X) {
+  return std::cos(X);
+}
+long double Tan(long double X) {
+  return std::tan(X);
+}
+long double Sinh(long double X) {
+  return std::sinh(X);
+}
+long double Cosh(long double X) {
+  return std::cosh(X);
+}
+long double Tanh(long double X) {
+  return std::tanh(X);
+}
+long double ArcSinh(long double X) {
+  return std::asinh(X);
+}
+long double ArcCosh(long double X) {
+  return std::acosh(X);
+}
+long double ArcTanh(long double X) {
+  return std::atanh(X);
+}
+long double ArcSin(long double X) {
+  return std::asin(X);
+}
+long double ArcCos(long double X) {
+  return std::acos(X);
+}
 
-void FnPI(TVector& R) { R = One(3.1415926535897932385L); }
+void FnPI(TVector& R) {
+  R = One(3.1415926535897932385L);
+}
 
 } // namespace
 

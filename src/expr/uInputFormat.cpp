@@ -161,9 +161,15 @@ TDateTime TextToDate(std::u16string_view Line, TInputFormat InputFormat) {
     const int64_t f2 = s1 + 1 <= s2 ? FieldValue(Line.substr(s1 + 1, s2 - s1 - 1)) : 0;
     const int64_t f3 = s2 < Line.size() ? FieldValue(Line.substr(s2 + 1, s3 - s2 - 1)) : 0;
     switch (separator) {
-      case u'/': month = f1, day = f2, year = f3; break;
-      case u'.': day = f1, month = f2, year = f3; break;
-      default: year = f1, month = f2, day = f3; break;
+    case u'/':
+      month = f1, day = f2, year = f3;
+      break;
+    case u'.':
+      day = f1, month = f2, year = f3;
+      break;
+    default:
+      year = f1, month = f2, day = f3;
+      break;
     }
   } else if (Line.size() == 6) {
     year = FieldValue(Line.substr(0, 2));
@@ -218,8 +224,10 @@ int64_t TextToTimeMs(std::u16string_view Line, TInputFormat InputFormat) {
       if (weight < 100000000) weight *= 10;
     } else if (c == u':') {
       ++colons;
-      if (colons == 1) weight = 60000;
-      else if (colons <= 3) weight = 3600000;
+      if (colons == 1)
+        weight = 60000;
+      else if (colons <= 3)
+        weight = 3600000;
     }
   }
   return total;

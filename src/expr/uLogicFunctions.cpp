@@ -10,8 +10,7 @@ const char16_t* const Logic = u"Logic";
 
 // The accumulator starts as the first argument, unrounded; every further
 // argument m replaces each element e by R(e) OP R(m) on 64-bit integers.
-template <typename Op>
-void Fold(TVectorArgs Args, TVector& R, Op Step) {
+template <typename Op> void Fold(TVectorArgs Args, TVector& R, Op Step) {
   R.clear();
   if (Args.empty()) return;
   R = Args[0];
@@ -22,10 +21,16 @@ void Fold(TVectorArgs Args, TVector& R, Op Step) {
 }
 
 // Counts of 64 or more shift everything out.
-uint64_t ShiftCount(long double M) { return uint64_t(RoundHalfAway64(M)) & 255u; }
+uint64_t ShiftCount(long double M) {
+  return uint64_t(RoundHalfAway64(M)) & 255u;
+}
 
-void FnFalse(TVector& R) { R = One(0); }
-void FnTrue(TVector& R) { R = One(1); }
+void FnFalse(TVector& R) {
+  R = One(0);
+}
+void FnTrue(TVector& R) {
+  R = One(1);
+}
 
 void FnShl(TVectorArgs Args, TVector& R) {
   Fold(Args, R, [](int64_t e, long double m) {

@@ -19,59 +19,111 @@ const char16_t* const Arithmetic = u"Arithmetic";
 const char16_t* const Tests = u"Conditional Tests";
 constexpr long double Infinity = std::numeric_limits<long double>::infinity();
 
-void FnX(TVector& R) { R = VariableX; }
+void FnX(TVector& R) {
+  R = VariableX;
+}
 void FnIfElse(const TVector& A, const TVector& B, const TVector& C, TVector& R) {
   R = First(A) != 0 ? B : C;
 }
-void FnEqual(const TVector& A, const TVector& B, TVector& R) { R = One(First(A) == First(B)); }
-void FnGreater(const TVector& A, const TVector& B, TVector& R) { R = One(First(A) > First(B)); }
-void FnLess(const TVector& A, const TVector& B, TVector& R) { R = One(First(A) < First(B)); }
+void FnEqual(const TVector& A, const TVector& B, TVector& R) {
+  R = One(First(A) == First(B));
+}
+void FnGreater(const TVector& A, const TVector& B, TVector& R) {
+  R = One(First(A) > First(B));
+}
+void FnLess(const TVector& A, const TVector& B, TVector& R) {
+  R = One(First(A) < First(B));
+}
 void FnGreaterOrEqual(const TVector& A, const TVector& B, TVector& R) {
   R = One(First(A) >= First(B));
 }
 void FnLessOrEqual(const TVector& A, const TVector& B, TVector& R) {
   R = One(First(A) <= First(B));
 }
-void FnE(TVector& R) { R = One(2.7182818284590452354L); }
-void FnC(TVector& R) { R = One(299792458.0L); }
-void FnNeg(const TVector& A, TVector& R) { R = VNeg(A); }
-void FnInv(const TVector& A, TVector& R) { R = VDiv(One(1), A); }
-void FnPlus(const TVector& A, const TVector& B, TVector& R) { R = VPlus(A, B); }
-void FnMinus(const TVector& A, const TVector& B, TVector& R) { R = VMinus(A, B); }
-void FnMul(const TVector& A, const TVector& B, TVector& R) { R = VMul(A, B); }
-void FnDiv(const TVector& A, const TVector& B, TVector& R) { R = VDiv(A, B); }
+void FnE(TVector& R) {
+  R = One(2.7182818284590452354L);
+}
+void FnC(TVector& R) {
+  R = One(299792458.0L);
+}
+void FnNeg(const TVector& A, TVector& R) {
+  R = VNeg(A);
+}
+void FnInv(const TVector& A, TVector& R) {
+  R = VDiv(One(1), A);
+}
+void FnPlus(const TVector& A, const TVector& B, TVector& R) {
+  R = VPlus(A, B);
+}
+void FnMinus(const TVector& A, const TVector& B, TVector& R) {
+  R = VMinus(A, B);
+}
+void FnMul(const TVector& A, const TVector& B, TVector& R) {
+  R = VMul(A, B);
+}
+void FnDiv(const TVector& A, const TVector& B, TVector& R) {
+  R = VDiv(A, B);
+}
 void FnMod(const TVector& A, const TVector& B, TVector& R) {
   const long double s = Sum(B);
   R = A;
   for (long double& e : R) e = s == 0 ? SafeDivide(e, 0) : e - s * std::floor(e / s);
 }
-void FnPower(const TVector& A, const TVector& B, TVector& R) { R = VPower(A, B); }
+void FnPower(const TVector& A, const TVector& B, TVector& R) {
+  R = VPower(A, B);
+}
 void FnLog(const TVector& A, const TVector& B, TVector& R) {
   R = One(std::log(First(B)) / std::log(First(A)));
 }
-void FnLn(const TVector& A, TVector& R) { R = One(std::log(First(A))); }
-void FnSqr(const TVector& A, TVector& R) { R = VSqr(A); }
-void FnSqrt(const TVector& A, TVector& R) { R = VSqrt(A); }
+void FnLn(const TVector& A, TVector& R) {
+  R = One(std::log(First(A)));
+}
+void FnSqr(const TVector& A, TVector& R) {
+  R = VSqr(A);
+}
+void FnSqrt(const TVector& A, TVector& R) {
+  R = VSqrt(A);
+}
 // Cut, floored, rounded and ceiled values stay exact beyond the integer
 // widths instead of wrapping; within them they equal the integer results.
-void FnTrunc(const TVector& A, TVector& R) { R = One(std::trunc(First(A))); }
-void FnFloor(const TVector& A, TVector& R) { R = One(std::floor(First(A))); }
+void FnTrunc(const TVector& A, TVector& R) {
+  R = One(std::trunc(First(A)));
+}
+void FnFloor(const TVector& A, TVector& R) {
+  R = One(std::floor(First(A)));
+}
 void FnRound(const TVector& A, TVector& R) {
   const long double v = First(A);
   R = One(std::fabs(v) < 9.2e18L ? (long double)RoundHalfAway64(v) : std::round(v));
 }
-void FnCeil(const TVector& A, TVector& R) { R = One(std::ceil(First(A))); }
+void FnCeil(const TVector& A, TVector& R) {
+  R = One(std::ceil(First(A)));
+}
 void FnFrac(const TVector& A, TVector& R) {
   const long double v = First(A);
   R = One(v - std::trunc(v));
 }
-void FnAbs(const TVector& A, TVector& R) { R = One(std::fabs(First(A))); }
-void FnNot(const TVector& A, TVector& R) { R = One((long double)~RoundHalfAway64(First(A))); }
-void FnInc(const TVector& A, TVector& R) { R = VPlus(A, One(1)); }
-void FnDec(const TVector& A, TVector& R) { R = VPlus(A, One(-1)); }
-void FnExp(const TVector& A, TVector& R) { R = One(std::exp(First(A))); }
-void FnFact(const TVector& A, TVector& R) { R = One(Factorial(First(A))); }
-void FnGamma(const TVector& A, TVector& R) { R = One(Gamma(First(A))); }
+void FnAbs(const TVector& A, TVector& R) {
+  R = One(std::fabs(First(A)));
+}
+void FnNot(const TVector& A, TVector& R) {
+  R = One((long double)~RoundHalfAway64(First(A)));
+}
+void FnInc(const TVector& A, TVector& R) {
+  R = VPlus(A, One(1));
+}
+void FnDec(const TVector& A, TVector& R) {
+  R = VPlus(A, One(-1));
+}
+void FnExp(const TVector& A, TVector& R) {
+  R = One(std::exp(First(A)));
+}
+void FnFact(const TVector& A, TVector& R) {
+  R = One(Factorial(First(A)));
+}
+void FnGamma(const TVector& A, TVector& R) {
+  R = One(Gamma(First(A)));
+}
 
 } // namespace
 
@@ -122,7 +174,8 @@ void RegisterMathFunctions() {
   RegisterFunction(Arithmetic, u"plus", FnPlus, link(u"Addition"));
   RegisterFunction(Arithmetic, u"minus", FnMinus, link(u"Subtraction"));
   RegisterFunction(Arithmetic, u"mul", FnMul, link(u"Multiplication"));
-  RegisterFunction(Arithmetic, u"div", FnDiv, u"(Dividend;Divisor) " + link(u"Division_(mathematics)"));
+  RegisterFunction(Arithmetic, u"div", FnDiv,
+                   u"(Dividend;Divisor) " + link(u"Division_(mathematics)"));
   RegisterFunction(Arithmetic, u"mod", FnMod, u"(Dividend;Divisor) " + link(u"Modulo_operation"));
   RegisterFunction(Arithmetic, u"power", FnPower, u"(Base;Exponent) " + link(u"Exponentiation"));
   RegisterFunction(Arithmetic, u"log", FnLog, u"(Base;Exponent) " + link(u"Logarithm"));

@@ -65,11 +65,16 @@ void Register(std::u16string_view Group, std::u16string_view Name, int32_t ArgCo
 
 bool HasAddress(const TFunction& F) {
   switch (F.ArgCount) {
-    case 0: return F.Address.F0 != nullptr;
-    case 1: return F.Address.F1 != nullptr;
-    case 2: return F.Address.F2 != nullptr;
-    case 3: return F.Address.F3 != nullptr;
-    default: return F.Address.FN != nullptr;
+  case 0:
+    return F.Address.F0 != nullptr;
+  case 1:
+    return F.Address.F1 != nullptr;
+  case 2:
+    return F.Address.F2 != nullptr;
+  case 3:
+    return F.Address.F3 != nullptr;
+  default:
+    return F.Address.FN != nullptr;
   }
 }
 
@@ -130,12 +135,23 @@ TVector CallFunction(std::u16string_view Name, TVectorArgs Args) {
   TVector result;
   if (!f || !HasAddress(*f)) return result;
   switch (f->ArgCount) {
-    case 0: f->Address.F0(result); break;
-    case 1: f->Address.F1(Args[0], result); break;
-    case 2: f->Address.F2(Args[0], Args[1], result); break;
-    case 3: f->Address.F3(Args[0], Args[1], Args[2], result); break;
-    case -1: f->Address.FN(Args, result); break;
-    default: throw std::logic_error("Invalid number of function arguments.");
+  case 0:
+    f->Address.F0(result);
+    break;
+  case 1:
+    f->Address.F1(Args[0], result);
+    break;
+  case 2:
+    f->Address.F2(Args[0], Args[1], result);
+    break;
+  case 3:
+    f->Address.F3(Args[0], Args[1], Args[2], result);
+    break;
+  case -1:
+    f->Address.FN(Args, result);
+    break;
+  default:
+    throw std::logic_error("Invalid number of function arguments.");
   }
   return result;
 }

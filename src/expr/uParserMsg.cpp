@@ -38,9 +38,13 @@ std::u16string ParserMessageToText(const TParserMessage& Message) {
   return s;
 }
 
-TParserMessages::TParserMessages() { Data.SetItemSize(sizeof(TParserMessage)); }
+TParserMessages::TParserMessages() {
+  Data.SetItemSize(sizeof(TParserMessage));
+}
 
-TParserMessages::~TParserMessages() { Clear(); }
+TParserMessages::~TParserMessages() {
+  Clear();
+}
 
 const TParserMessage& TParserMessages::Get(int32_t Index) const {
   return *static_cast<const TParserMessage*>(Data.Get(Index));

@@ -55,7 +55,8 @@ private:
 // How the expression subsystem reports an error to the user: Text with the
 // marks "%1", "%2" for Params. By default the program's error message; tests
 // install their own to catch what would be shown.
-using TErrorMsgHook = void (*)(const std::u16string& Text, const std::vector<std::u16string>& Params);
+using TErrorMsgHook = void (*)(const std::u16string& Text,
+                               const std::vector<std::u16string>& Params);
 extern TErrorMsgHook ErrorMsgHook;
 void ReportError(const std::u16string& Text, std::initializer_list<std::u16string> Params);
 

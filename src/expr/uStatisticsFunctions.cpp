@@ -26,7 +26,9 @@ TVector SumOf(TVectorArgs Args) {
   return s;
 }
 
-TVector AvgOf(TVectorArgs Args) { return VDiv(SumOf(Args), One((long double)Args.size())); }
+TVector AvgOf(TVectorArgs Args) {
+  return VDiv(SumOf(Args), One((long double)Args.size()));
+}
 
 TVector Variance(TVectorArgs Args) {
   if (Args.size() < 2) return {};
@@ -36,13 +38,19 @@ TVector Variance(TVectorArgs Args) {
   return VDiv(s, One((long double)Args.size()));
 }
 
-void FnCount(TVectorArgs Args, TVector& R) { R = One((long double)Args.size()); }
+void FnCount(TVectorArgs Args, TVector& R) {
+  R = One((long double)Args.size());
+}
 
-void FnSum(TVectorArgs Args, TVector& R) { R = SumOf(Args); }
+void FnSum(TVectorArgs Args, TVector& R) {
+  R = SumOf(Args);
+}
 
 void FnAvg(TVectorArgs Args, TVector& R) {
-  if (Args.empty()) R.clear();
-  else R = AvgOf(Args);
+  if (Args.empty())
+    R.clear();
+  else
+    R = AvgOf(Args);
 }
 
 void FnAvgG(TVectorArgs Args, TVector& R) {
@@ -62,8 +70,7 @@ void FnAvgH(TVectorArgs Args, TVector& R) {
 }
 
 // The argument with the extreme sum, returned whole; the first of equals wins.
-template <bool Largest>
-void Extreme(TVectorArgs Args, TVector& R) {
+template <bool Largest> void Extreme(TVectorArgs Args, TVector& R) {
   R.clear();
   if (Args.empty()) return;
   size_t best = 0;
@@ -78,9 +85,13 @@ void Extreme(TVectorArgs Args, TVector& R) {
   R = Args[best];
 }
 
-void FnVariance0(TVectorArgs Args, TVector& R) { R = Variance(Args); }
+void FnVariance0(TVectorArgs Args, TVector& R) {
+  R = Variance(Args);
+}
 
-void FnEx(TVectorArgs Args, TVector& R) { R = VSqrt(Variance(Args)); }
+void FnEx(TVectorArgs Args, TVector& R) {
+  R = VSqrt(Variance(Args));
+}
 
 void FnDx(TVectorArgs Args, TVector& R) {
   R.clear();
@@ -93,8 +104,10 @@ void FnDx(TVectorArgs Args, TVector& R) {
 
 // The square root of the variance over the mean (not the deviation over it).
 void FnVarianceCoef(TVectorArgs Args, TVector& R) {
-  if (Args.empty()) R.clear();
-  else R = VSqrt(VDiv(Variance(Args), AvgOf(Args)));
+  if (Args.empty())
+    R.clear();
+  else
+    R = VSqrt(VDiv(Variance(Args), AvgOf(Args)));
 }
 
 // The program's own skew: (M3 - M2^2) / s^3 with the raw moments Mk.

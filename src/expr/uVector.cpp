@@ -27,7 +27,9 @@ TVector VNeg(const TVector& A) {
   return r;
 }
 
-TVector VMinus(const TVector& A, const TVector& B) { return VPlus(A, VNeg(B)); }
+TVector VMinus(const TVector& A, const TVector& B) {
+  return VPlus(A, VNeg(B));
+}
 
 TVector VMul(const TVector& A, const TVector& B) {
   const long double s = Sum(B);
@@ -62,7 +64,9 @@ TVector VSqrt(const TVector& A) {
   return r;
 }
 
-TVector VPower(const TVector& A, const TVector& B) { return One(std::pow(First(A), First(B))); }
+TVector VPower(const TVector& A, const TVector& B) {
+  return One(std::pow(First(A), First(B)));
+}
 
 namespace {
 
@@ -104,8 +108,8 @@ int64_t RoundHalfEven64(long double X) {
 }
 
 const char16_t* const MathErrorKindNames[3] = {u"Floating point division by zero",
-                                                u"Invalid floating point operation",
-                                                u"Floating point overflow"};
+                                               u"Invalid floating point operation",
+                                               u"Floating point overflow"};
 
 EMathError::EMathError(TMathErrorKind Kind)
     : std::runtime_error(ToUtf8(MathErrorKindNames[Kind])), Kind(Kind) {}

@@ -14,10 +14,14 @@ using TVector = std::vector<long double>;
 using TVectorArgs = std::span<const TVector>;
 
 // The element 0 of V, or 0 when V is empty.
-inline long double First(const TVector& V) { return V.empty() ? 0.0L : V[0]; }
+inline long double First(const TVector& V) {
+  return V.empty() ? 0.0L : V[0];
+}
 // The sum of the elements, 0 when V is empty.
 long double Sum(const TVector& V);
-inline TVector One(long double X) { return TVector{X}; }
+inline TVector One(long double X) {
+  return TVector{X};
+}
 
 // Element-wise sum, as long as the longer operand; a missing element counts as 0.
 TVector VPlus(const TVector& A, const TVector& B);

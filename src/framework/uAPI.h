@@ -10,7 +10,8 @@ namespace lentiva {
 // Opens Target with the desktop's handler and returns an empty text, or the
 // reason it failed. The user interface may install its own (for example Qt's
 // URL opener); unset, ShellOpen runs xdg-open.
-using TShellOpen = std::function<std::u16string(const std::u16string& Target, const std::u16string& Params)>;
+using TShellOpen =
+    std::function<std::u16string(const std::u16string& Target, const std::u16string& Params)>;
 extern TShellOpen ShellOpenHook;
 
 // The default handler: xdg-open with Target as its one argument, never

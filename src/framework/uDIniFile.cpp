@@ -15,7 +15,9 @@ TDIniFile* AppSettings = nullptr;
 
 namespace {
 
-char16_t UpperChar(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+char16_t UpperChar(char16_t C) {
+  return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C;
+}
 
 bool SameText(const std::u16string& A, const std::u16string& B) {
   if (A.size() != B.size()) return false;
@@ -42,7 +44,8 @@ int64_t ReadSettingsInt(const std::u16string& Text) {
     if (text[i] == u'-') negative = !negative;
   // Unsigned arithmetic: digits beyond the range wrap around.
   uint64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) value = value * 10 + (text[i] - u'0');
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+    value = value * 10 + (text[i] - u'0');
   return int64_t(negative ? 0 - value : value);
 }
 
@@ -50,12 +53,15 @@ std::u16string ControlNameToText(const std::u16string& Name) {
   static const char16_t* const prefixes[] = {u"DBUTTON", u"BUTTON", u"COMBOBOX", u"EDIT", u"MEMO"};
   for (const char16_t* prefix : prefixes) {
     const std::u16string p = prefix;
-    if (Name.size() >= p.size() && SameText(Name.substr(0, p.size()), p)) return Name.substr(p.size());
+    if (Name.size() >= p.size() && SameText(Name.substr(0, p.size()), p))
+      return Name.substr(p.size());
   }
   return MenuItemNameToText(Name);
 }
 
-std::u16string MenuItemNameToText(const std::u16string& Name) { return DelTrailingDigits(Name); }
+std::u16string MenuItemNameToText(const std::u16string& Name) {
+  return DelTrailingDigits(Name);
+}
 
 TDIniFile::TDIniFile(const std::u16string& FileName) {
   // Through the name, so the object starts from a re-read with no callbacks yet.
@@ -109,8 +115,10 @@ void TDIniFile::AddLines(const std::u16string& Text) {
       section = &FSections.back();
     } else if (section) {
       const size_t eq = line.find(u'=');
-      if (eq == std::u16string::npos) section->Keys.push_back({line, u""});
-      else section->Keys.push_back({line.substr(0, eq), line.substr(eq + 1)});
+      if (eq == std::u16string::npos)
+        section->Keys.push_back({line, u""});
+      else
+        section->Keys.push_back({line.substr(0, eq), line.substr(eq + 1)});
     }
   }
 }
@@ -134,11 +142,14 @@ std::u16string TDIniFile::ContentsText() const {
 bool TDIniFile::SaveToFile(const std::u16string& FileName) {
   EnsureLoaded();
   if (!FileName.empty()) FFileName = FileName;
-  FFileSaved = WriteStringToFile(FFileName, ContentsText(), false, FILE_FLAG_SEQUENTIAL_SCAN, fcUTF8);
+  FFileSaved =
+      WriteStringToFile(FFileName, ContentsText(), false, FILE_FLAG_SEQUENTIAL_SCAN, fcUTF8);
   return FFileSaved;
 }
 
-bool TDIniFile::Save() { return SaveToFile(u""); }
+bool TDIniFile::Save() {
+  return SaveToFile(u"");
+}
 
 void TDIniFile::RegisterRW(const void* Owner, TRWOptions Callback) {
   if (!Callback) return;
@@ -148,7 +159,8 @@ void TDIniFile::RegisterRW(const void* Owner, TRWOptions Callback) {
 }
 
 void TDIniFile::UnregisterRW(const void* Owner) {
-  LogAdd(u"UnregisterRW " + Int64ToText(int64_t(reinterpret_cast<uintptr_t>(Owner)), ofIO), mlDebug);
+  LogAdd(u"UnregisterRW " + Int64ToText(int64_t(reinterpret_cast<uintptr_t>(Owner)), ofIO),
+         mlDebug);
   for (auto it = FRWList.begin(); it != FRWList.end(); ++it)
     if (it->Owner == Owner) {
       const TRWOptions callback = it->Callback;
@@ -207,7 +219,9 @@ int32_t TDIniFile::GetSectionIndex(const std::u16string& Section) {
   return -1;
 }
 
-bool TDIniFile::SectionExists(const std::u16string& Section) { return GetSectionIndex(Section) >= 0; }
+bool TDIniFile::SectionExists(const std::u16string& Section) {
+  return GetSectionIndex(Section) >= 0;
+}
 
 PIniSection TDIniFile::GetSection(const std::u16string& Section) {
   const int32_t index = GetSectionIndex(Section);
@@ -248,7 +262,8 @@ void TDIniFile::ReadSection(const std::u16string& Section, std::vector<std::u16s
     for (const auto& key : s->Keys) Strings.push_back(key.Name + u"=" + key.Value);
 }
 
-const std::u16string* TDIniFile::FindValue(const std::u16string& Section, const std::u16string& Ident) {
+const std::u16string* TDIniFile::FindValue(const std::u16string& Section,
+                                           const std::u16string& Ident) {
   PIniSection s = GetSection(Section);
   const int32_t index = GetValueIndex(s, Ident);
   return index >= 0 ? &s->Keys[size_t(index)].Value : nullptr;
@@ -269,8 +284,10 @@ void TDIniFile::WriteString(const std::u16string& Section, const std::u16string&
   }
   TKeys& keys = FSections[size_t(s)].Keys;
   const int32_t k = GetValueIndex(s, Ident);
-  if (k >= 0) keys[size_t(k)].Value = Value;
-  else keys.push_back({Ident, Value});
+  if (k >= 0)
+    keys[size_t(k)].Value = Value;
+  else
+    keys.push_back({Ident, Value});
   FFileSaved = false;
 }
 
@@ -282,13 +299,15 @@ void TDIniFile::WriteBool(const std::u16string& Section, const std::u16string& I
   WriteString(Section, Ident, Value ? u"1" : u"0");
 }
 
-int32_t TDIniFile::ReadNum(const std::u16string& Section, const std::u16string& Ident, int32_t Default) {
+int32_t TDIniFile::ReadNum(const std::u16string& Section, const std::u16string& Ident,
+                           int32_t Default) {
   const std::u16string* value = FindValue(Section, Ident);
   if (!value || value->empty()) return Default;
   return int32_t(uint32_t(uint64_t(ReadSettingsInt(*value))));
 }
 
-int64_t TDIniFile::ReadNum(const std::u16string& Section, const std::u16string& Ident, int64_t Default) {
+int64_t TDIniFile::ReadNum(const std::u16string& Section, const std::u16string& Ident,
+                           int64_t Default) {
   const std::u16string* value = FindValue(Section, Ident);
   return !value || value->empty() ? Default : ReadSettingsInt(*value);
 }
@@ -300,15 +319,18 @@ long double TDIniFile::ReadNum(const std::u16string& Section, const std::u16stri
   return TextToReal(*value, ifIO, nullptr, -1.1E4932L, Default, 1.1E4932L);
 }
 
-void TDIniFile::WriteNum(const std::u16string& Section, const std::u16string& Ident, int32_t Value) {
+void TDIniFile::WriteNum(const std::u16string& Section, const std::u16string& Ident,
+                         int32_t Value) {
   WriteString(Section, Ident, IntToText(Value, ofIO));
 }
 
-void TDIniFile::WriteNum(const std::u16string& Section, const std::u16string& Ident, int64_t Value) {
+void TDIniFile::WriteNum(const std::u16string& Section, const std::u16string& Ident,
+                         int64_t Value) {
   WriteString(Section, Ident, Int64ToText(Value, ofIO));
 }
 
-void TDIniFile::WriteNum(const std::u16string& Section, const std::u16string& Name, long double Value) {
+void TDIniFile::WriteNum(const std::u16string& Section, const std::u16string& Name,
+                         long double Value) {
   WriteString(Section, Name, RealToText(Value, ofIO));
 }
 
@@ -318,7 +340,8 @@ TDateTime TDIniFile::ReadDate(const std::u16string& Section, const std::u16strin
   return !value || value->empty() ? Default : TextToDate(*value, ifIO);
 }
 
-void TDIniFile::WriteDate(const std::u16string& Section, const std::u16string& Ident, TDateTime Value) {
+void TDIniFile::WriteDate(const std::u16string& Section, const std::u16string& Ident,
+                          TDateTime Value) {
   WriteString(Section, Ident, Value == 0 ? u"" : DateToText(Value, ofIO));
 }
 
@@ -328,7 +351,8 @@ TDateTime TDIniFile::ReadTime(const std::u16string& Section, const std::u16strin
   return !value || value->empty() ? Default : TextToTime(*value, ifIO);
 }
 
-void TDIniFile::WriteTime(const std::u16string& Section, const std::u16string& Ident, TDateTime Value) {
+void TDIniFile::WriteTime(const std::u16string& Section, const std::u16string& Ident,
+                          TDateTime Value) {
   WriteString(Section, Ident, TimeToText(Value, -3, ofIO));
 }
 
@@ -346,8 +370,10 @@ void TDIniFile::WriteDateTime(const std::u16string& Section, const std::u16strin
 
 void TDIniFile::RWString(const std::u16string& Section, const std::u16string& Ident,
                          std::u16string& Value, bool Save) {
-  if (Save) WriteString(Section, Ident, Value);
-  else Value = ReadString(Section, Ident, Value);
+  if (Save)
+    WriteString(Section, Ident, Value);
+  else
+    Value = ReadString(Section, Ident, Value);
 }
 
 void TDIniFile::RWFileName(const std::u16string& Section, const std::u16string& Ident,
@@ -357,76 +383,99 @@ void TDIniFile::RWFileName(const std::u16string& Section, const std::u16string& 
 
 void TDIniFile::RWMultilineString(const std::u16string& Section, const std::u16string& Ident,
                                   std::u16string& Value, bool Save) {
-  if (Save) WriteString(Section, Ident, AddEscape(Value));
-  else if (const std::u16string* value = FindValue(Section, Ident)) Value = RemoveEscape(*value);
+  if (Save)
+    WriteString(Section, Ident, AddEscape(Value));
+  else if (const std::u16string* value = FindValue(Section, Ident))
+    Value = RemoveEscape(*value);
 }
 
 void TDIniFile::RWBool(const std::u16string& Section, const std::u16string& Ident, bool& Value,
                        bool Save) {
-  if (Save) WriteBool(Section, Ident, Value);
-  else Value = ReadBool(Section, Ident, Value);
+  if (Save)
+    WriteBool(Section, Ident, Value);
+  else
+    Value = ReadBool(Section, Ident, Value);
 }
 
 void TDIniFile::RWByteBool(const std::u16string& Section, const std::u16string& Ident,
                            uint8_t& Value, bool Save) {
-  if (Save) WriteBool(Section, Ident, Value != 0);
-  else Value = ReadBool(Section, Ident, Value != 0) ? 0xFF : 0;
+  if (Save)
+    WriteBool(Section, Ident, Value != 0);
+  else
+    Value = ReadBool(Section, Ident, Value != 0) ? 0xFF : 0;
 }
 
 namespace {
 
 // The narrow integers travel through the 32-bit forms.
-template <class T> void RWNarrow(TDIniFile& Ini, const std::u16string& Section,
-                                 const std::u16string& Ident, T& Value, bool Save) {
-  if (Save) Ini.WriteNum(Section, Ident, int32_t(Value));
-  else Value = T(Ini.ReadNum(Section, Ident, int32_t(Value)));
+template <class T>
+void RWNarrow(TDIniFile& Ini, const std::u16string& Section, const std::u16string& Ident, T& Value,
+              bool Save) {
+  if (Save)
+    Ini.WriteNum(Section, Ident, int32_t(Value));
+  else
+    Value = T(Ini.ReadNum(Section, Ident, int32_t(Value)));
 }
 
-template <class T> void RWReal(TDIniFile& Ini, const std::u16string& Section,
-                               const std::u16string& Ident, T& Value, bool Save) {
-  if (Save) Ini.WriteNum(Section, Ident, static_cast<long double>(Value));
-  else Value = T(Ini.ReadNum(Section, Ident, static_cast<long double>(Value)));
+template <class T>
+void RWReal(TDIniFile& Ini, const std::u16string& Section, const std::u16string& Ident, T& Value,
+            bool Save) {
+  if (Save)
+    Ini.WriteNum(Section, Ident, static_cast<long double>(Value));
+  else
+    Value = T(Ini.ReadNum(Section, Ident, static_cast<long double>(Value)));
 }
 
 } // namespace
 
-void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, int8_t& Value, bool Save) {
+void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, int8_t& Value,
+                      bool Save) {
   RWNarrow(*this, Section, Ident, Value, Save);
 }
-void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, uint8_t& Value, bool Save) {
+void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, uint8_t& Value,
+                      bool Save) {
   RWNarrow(*this, Section, Ident, Value, Save);
 }
-void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, int16_t& Value, bool Save) {
+void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, int16_t& Value,
+                      bool Save) {
   RWNarrow(*this, Section, Ident, Value, Save);
 }
-void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, uint16_t& Value, bool Save) {
+void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, uint16_t& Value,
+                      bool Save) {
   RWNarrow(*this, Section, Ident, Value, Save);
 }
-void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, int32_t& Value, bool Save) {
+void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, int32_t& Value,
+                      bool Save) {
   RWNarrow(*this, Section, Ident, Value, Save);
 }
 
 // Unsigned 32-bit values travel through the 64-bit forms, zero-extended.
 void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, uint32_t& Value,
                       bool Save) {
-  if (Save) WriteNum(Section, Ident, int64_t(Value));
-  else Value = uint32_t(ReadNum(Section, Ident, int64_t(Value)));
+  if (Save)
+    WriteNum(Section, Ident, int64_t(Value));
+  else
+    Value = uint32_t(ReadNum(Section, Ident, int64_t(Value)));
 }
 
 void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, int64_t& Value,
                       bool Save) {
-  if (Save) WriteNum(Section, Ident, Value);
-  else Value = ReadNum(Section, Ident, Value);
+  if (Save)
+    WriteNum(Section, Ident, Value);
+  else
+    Value = ReadNum(Section, Ident, Value);
 }
 
-void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, float& Value, bool Save) {
-  RWReal(*this, Section, Ident, Value, Save);
-}
-void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, double& Value, bool Save) {
-  RWReal(*this, Section, Ident, Value, Save);
-}
-void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, long double& Value,
+void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, float& Value,
                       bool Save) {
+  RWReal(*this, Section, Ident, Value, Save);
+}
+void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident, double& Value,
+                      bool Save) {
+  RWReal(*this, Section, Ident, Value, Save);
+}
+void TDIniFile::RWNum(const std::u16string& Section, const std::u16string& Ident,
+                      long double& Value, bool Save) {
   RWReal(*this, Section, Ident, Value, Save);
 }
 
@@ -438,7 +487,9 @@ void TDIniFile::RWEnum(const std::u16string& Section, const TEnumTypeInfo& TypeI
 void TDIniFile::RWEnum(const std::u16string& Section, const std::u16string& Ident,
                        const TEnumTypeInfo& TypeInfo, uint8_t& Value, bool Save) {
   if (Save) {
-    WriteString(Section, Ident, Value < TypeInfo.Count ? std::u16string(TypeInfo.Names[Value]) : Int64ToText(Value, ofIO));
+    WriteString(Section, Ident,
+                Value < TypeInfo.Count ? std::u16string(TypeInfo.Names[Value])
+                                       : Int64ToText(Value, ofIO));
     return;
   }
   const std::u16string* text = FindValue(Section, Ident);
@@ -469,26 +520,34 @@ void TDIniFile::RWPoint(const std::u16string& Section, const std::u16string& Ide
 
 void TDIniFile::RWDate(const std::u16string& Section, const std::u16string& Ident, TDateTime& Value,
                        bool Save) {
-  if (Save) WriteDate(Section, Ident, Value);
-  else Value = ReadDate(Section, Ident, Value);
+  if (Save)
+    WriteDate(Section, Ident, Value);
+  else
+    Value = ReadDate(Section, Ident, Value);
 }
 
 void TDIniFile::RWTime(const std::u16string& Section, const std::u16string& Ident, TDateTime& Value,
                        bool Save) {
-  if (Save) WriteTime(Section, Ident, Value);
-  else Value = ReadTime(Section, Ident, Value);
+  if (Save)
+    WriteTime(Section, Ident, Value);
+  else
+    Value = ReadTime(Section, Ident, Value);
 }
 
 void TDIniFile::RWDateTime(const std::u16string& Section, const std::u16string& Ident,
                            TDateTime& Value, bool Save) {
-  if (Save) WriteDateTime(Section, Ident, Value);
-  else Value = ReadDateTime(Section, Ident, Value);
+  if (Save)
+    WriteDateTime(Section, Ident, Value);
+  else
+    Value = ReadDateTime(Section, Ident, Value);
 }
 
-void TDIniFile::RWStrings(const std::u16string& Section, std::vector<std::u16string>& Val, bool Save) {
+void TDIniFile::RWStrings(const std::u16string& Section, std::vector<std::u16string>& Val,
+                          bool Save) {
   if (Save) {
     WriteNum(Section, u"LineCount", int32_t(Val.size()));
-    for (size_t i = 0; i < Val.size(); ++i) WriteString(Section, u"Line" + Int64ToText(int64_t(i), ofIO), Val[i]);
+    for (size_t i = 0; i < Val.size(); ++i)
+      WriteString(Section, u"Line" + Int64ToText(int64_t(i), ofIO), Val[i]);
     for (int64_t n = int64_t(Val.size()); ValueExists(Section, u"Line" + Int64ToText(n, ofIO)); ++n)
       DeleteValue(Section, u"Line" + Int64ToText(n, ofIO));
     return;
@@ -497,21 +556,26 @@ void TDIniFile::RWStrings(const std::u16string& Section, std::vector<std::u16str
   // damage and is cut to them, so a broken file cannot exhaust memory.
   if (!ValueExists(Section, u"LineCount")) return;
   const PIniSection s = GetSection(Section);
-  const int32_t count = std::min(ReadNum(Section, u"LineCount", int32_t(Val.size())), s->KeyCount());
-  for (int32_t i = 0; i < count; ++i) Val.push_back(ReadString(Section, u"Line" + Int64ToText(i, ofIO), u""));
+  const int32_t count =
+      std::min(ReadNum(Section, u"LineCount", int32_t(Val.size())), s->KeyCount());
+  for (int32_t i = 0; i < count; ++i)
+    Val.push_back(ReadString(Section, u"Line" + Int64ToText(i, ofIO), u""));
 }
 
 void TDIniFile::RWFileNames(const std::u16string& Section, const std::u16string&,
                             std::vector<std::u16string>& Values, bool Save) {
   if (Save) {
     WriteNum(Section, u"Count", int32_t(Values.size()));
-    for (size_t i = 0; i < Values.size(); ++i) WriteString(Section, Int64ToText(int64_t(i), ofIO), Values[i]);
+    for (size_t i = 0; i < Values.size(); ++i)
+      WriteString(Section, Int64ToText(int64_t(i), ofIO), Values[i]);
     return;
   }
   const PIniSection s = GetSection(Section);
-  const int32_t count = s ? std::clamp(ReadNum(Section, u"Count", int32_t(0)), 0, s->KeyCount()) : 0;
+  const int32_t count =
+      s ? std::clamp(ReadNum(Section, u"Count", int32_t(0)), 0, s->KeyCount()) : 0;
   Values.resize(size_t(count));
-  for (int32_t i = 0; i < count; ++i) Values[size_t(i)] = ReadString(Section, Int64ToText(i, ofIO), u"");
+  for (int32_t i = 0; i < count; ++i)
+    Values[size_t(i)] = ReadString(Section, Int64ToText(i, ofIO), u"");
 }
 
 std::u16string TDIniFile::RWStringF(const std::u16string& Section, const std::u16string& Ident,
@@ -522,8 +586,8 @@ std::u16string TDIniFile::RWStringF(const std::u16string& Section, const std::u1
   return SaveVal;
 }
 
-int32_t TDIniFile::RWSGF(const std::u16string& Section, const std::u16string& Ident, int32_t SaveVal,
-                         int32_t DefVal, bool Save) {
+int32_t TDIniFile::RWSGF(const std::u16string& Section, const std::u16string& Ident,
+                         int32_t SaveVal, int32_t DefVal, bool Save) {
   if (!Save) return ReadNum(Section, Ident, DefVal);
   WriteNum(Section, Ident, SaveVal);
   return SaveVal;

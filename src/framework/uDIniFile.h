@@ -105,8 +105,8 @@ public:
   // key with Value as the default and stores the result in Value.
   void RWString(const std::u16string& Section, const std::u16string& Ident, std::u16string& Value,
                 bool Save);
-  void RWFileName(const std::u16string& Section, const std::u16string& Ident,
-                  std::u16string& Value, bool Save);
+  void RWFileName(const std::u16string& Section, const std::u16string& Ident, std::u16string& Value,
+                  bool Save);
   // Kept on one line in escaped form; a missing key leaves Value unchanged.
   void RWMultilineString(const std::u16string& Section, const std::u16string& Ident,
                          std::u16string& Value, bool Save);
@@ -117,9 +117,11 @@ public:
   void RWNum(const std::u16string& Section, const std::u16string& Ident, int8_t& Value, bool Save);
   void RWNum(const std::u16string& Section, const std::u16string& Ident, uint8_t& Value, bool Save);
   void RWNum(const std::u16string& Section, const std::u16string& Ident, int16_t& Value, bool Save);
-  void RWNum(const std::u16string& Section, const std::u16string& Ident, uint16_t& Value, bool Save);
+  void RWNum(const std::u16string& Section, const std::u16string& Ident, uint16_t& Value,
+             bool Save);
   void RWNum(const std::u16string& Section, const std::u16string& Ident, int32_t& Value, bool Save);
-  void RWNum(const std::u16string& Section, const std::u16string& Ident, uint32_t& Value, bool Save);
+  void RWNum(const std::u16string& Section, const std::u16string& Ident, uint32_t& Value,
+             bool Save);
   void RWNum(const std::u16string& Section, const std::u16string& Ident, int64_t& Value, bool Save);
   void RWNum(const std::u16string& Section, const std::u16string& Ident, float& Value, bool Save);
   void RWNum(const std::u16string& Section, const std::u16string& Ident, double& Value, bool Save);
@@ -131,8 +133,8 @@ public:
   // The same under a key of the caller's (menu items keep theirs by name).
   void RWEnum(const std::u16string& Section, const std::u16string& Ident,
               const TEnumTypeInfo& TypeInfo, uint8_t& Value, bool Save);
-  template <class E> void RWEnum(const std::u16string& Section, const TEnumTypeInfo& TypeInfo,
-                                 E& Value, bool Save) {
+  template <class E>
+  void RWEnum(const std::u16string& Section, const TEnumTypeInfo& TypeInfo, E& Value, bool Save) {
     static_assert(sizeof(E) == 1, "RWEnum takes enumerations held in one byte");
     uint8_t v = uint8_t(Value);
     RWEnum(Section, TypeInfo, v, Save);
@@ -141,8 +143,8 @@ public:
   // A point as X;Y; any type with 32-bit X and Y members.
   void RWPoint(const std::u16string& Section, const std::u16string& Ident, int32_t& X, int32_t& Y,
                bool Save);
-  template <class P> void RWPoint(const std::u16string& Section, const std::u16string& Ident,
-                                  P& Value, bool Save) {
+  template <class P>
+  void RWPoint(const std::u16string& Section, const std::u16string& Ident, P& Value, bool Save) {
     RWPoint(Section, Ident, Value.X, Value.Y, Save);
   }
   void RWDate(const std::u16string& Section, const std::u16string& Ident, TDateTime& Value,
@@ -163,8 +165,8 @@ public:
                 int32_t DefVal, bool Save);
   bool RWBGF(const std::u16string& Section, const std::u16string& Ident, bool SaveVal, bool DefVal,
              bool Save);
-  long double RWFGF(const std::u16string& Section, const std::u16string& Ident,
-                    long double SaveVal, long double DefVal, bool Save);
+  long double RWFGF(const std::u16string& Section, const std::u16string& Ident, long double SaveVal,
+                    long double DefVal, bool Save);
 
 private:
   struct TRegistered {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "expr/uOutputFormat.h"
 #include "expr/uInputFormat.h"
+#include "expr/uOutputFormat.h"
 #include "framework/uDIniFile.h"
 
 namespace lentiva {
@@ -27,7 +27,6 @@ std::vector<std::u16string> Choices(const std::u16string& List) {
   }
   return items;
 }
-
 
 [[noreturn]] void InvalidType() {
   throw std::logic_error("Invalid option type.");

@@ -41,7 +41,9 @@ void StripQuotes(std::u16string& Text) {
   if (!Text.empty() && Text.back() == u'"') Text.pop_back();
 }
 
-bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
+bool IsDigit(char16_t C) {
+  return C >= u'0' && C <= u'9';
+}
 
 // A failing handler is logged and the reading goes on with the next token.
 void CallHandler(size_t Index, const std::u16string& Value) {
@@ -79,9 +81,15 @@ void ClearParams() {
   NumberParamIndex = -1;
 }
 
-int ParamCount() { return int(Table().Names.size()); }
-std::u16string ParamName(int Index) { return Table().Names.at(size_t(Index)); }
-std::u16string ParamDescription(int Index) { return Table().Descriptions.at(size_t(Index)); }
+int ParamCount() {
+  return int(Table().Names.size());
+}
+std::u16string ParamName(int Index) {
+  return Table().Names.at(size_t(Index));
+}
+std::u16string ParamDescription(int Index) {
+  return Table().Descriptions.at(size_t(Index));
+}
 
 void ReadCommandLine(const std::u16string& CommandLine) {
   LogAdd(u"Reading command line: " + CommandLine, mlInformation);
@@ -145,7 +153,9 @@ std::u16string ParamsHelpText() {
   return text + u".";
 }
 
-void ShowParamsHelp() { Information(ParamsHelpText()); }
+void ShowParamsHelp() {
+  Information(ParamsHelpText());
+}
 
 void AddStandardParams() {
   AddParam(u"Help", u"Displays this help dialog", [](const std::u16string&) { ShowParamsHelp(); });

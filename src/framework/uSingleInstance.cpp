@@ -46,7 +46,9 @@ struct TInstance {
 
 TInstance* Instance = nullptr;
 
-std::u16string ErrnoText(int Code) { return FromUtf8(std::strerror(Code)); }
+std::u16string ErrnoText(int Code) {
+  return FromUtf8(std::strerror(Code));
+}
 
 void CloseFd(int& Fd) {
   if (Fd >= 0) close(Fd);
@@ -244,7 +246,9 @@ std::string InstanceSocketPath(const std::u16string& Name) {
   return dir + ToUtf8(GetProjectInfo(piInternalName)) + "-" + hex + ".sock";
 }
 
-bool InitSingleInstance() { return InitSingleInstance(InstanceName(), ProcessCommandLine()); }
+bool InitSingleInstance() {
+  return InitSingleInstance(InstanceName(), ProcessCommandLine());
+}
 
 bool InitSingleInstance(const std::u16string& Name, const std::u16string& CommandLine) {
   if (Instance) return true;

@@ -73,7 +73,9 @@ int32_t AddMessageHook(TMessageHook Hook) {
   return e.NextId++;
 }
 
-void RemoveMessageHook(int32_t Id) { Events().Hooks.erase(Id); }
+void RemoveMessageHook(int32_t Id) {
+  Events().Hooks.erase(Id);
+}
 
 int32_t AddIdleHandler(TIdleHandler Handler) {
   TAppEvents& e = Events();
@@ -81,6 +83,8 @@ int32_t AddIdleHandler(TIdleHandler Handler) {
   return e.NextId++;
 }
 
-void RemoveIdleHandler(int32_t Id) { Events().Idlers.erase(Id); }
+void RemoveIdleHandler(int32_t Id) {
+  Events().Idlers.erase(Id);
+}
 
 } // namespace lentiva

@@ -7,8 +7,7 @@
 namespace lentiva {
 
 // The name of Value, or an empty text when it is out of the table.
-template <class E, int N>
-std::u16string EnumName(const char16_t* const (&Names)[N], E Value) {
+template <class E, int N> std::u16string EnumName(const char16_t* const (&Names)[N], E Value) {
   const int i = int(Value);
   return i >= 0 && i < N ? std::u16string(Names[i]) : std::u16string();
 }

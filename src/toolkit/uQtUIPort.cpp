@@ -70,9 +70,7 @@ public:
     FClosed = false;
   }
 
-  bool IsUIThread() const override {
-    return qApp && QThread::currentThread() == qApp->thread();
-  }
+  bool IsUIThread() const override { return qApp && QThread::currentThread() == qApp->thread(); }
 
 private:
   void Run(const std::shared_ptr<TCall>& Call) {

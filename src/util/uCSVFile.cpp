@@ -8,15 +8,20 @@ namespace {
 
 constexpr int32_t MaxColumns = 255;
 
-bool IsSeparator(char16_t C) { return C == u'\t' || C == u',' || C == u';'; }
+bool IsSeparator(char16_t C) {
+  return C == u'\t' || C == u',' || C == u';';
+}
 
 } // namespace
 
-TCSVFile::TCSVFile(int32_t ColumnCount) : FFile(std::make_unique<TFile>()), FColumnCount(ColumnCount) {
+TCSVFile::TCSVFile(int32_t ColumnCount)
+    : FFile(std::make_unique<TFile>()), FColumnCount(ColumnCount) {
   ResetColumns();
 }
 
-TCSVFile::~TCSVFile() { Close(); }
+TCSVFile::~TCSVFile() {
+  Close();
+}
 
 void TCSVFile::ResetColumns() {
   FColumnIndexes.resize(MaxColumns);
@@ -27,7 +32,9 @@ bool TCSVFile::Open(const std::u16string& FileName) {
   return FFile->Open(FileName, fmReadOnly, FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
-bool TCSVFile::Eof() const { return !FFile->Opened() || FFile->Eof(); }
+bool TCSVFile::Eof() const {
+  return !FFile->Opened() || FFile->Eof();
+}
 
 bool TCSVFile::Close() {
   FColumnIndexes.clear();
@@ -37,8 +44,10 @@ bool TCSVFile::Close() {
 // A field goes where the mapping sends it. The bound is on the result's
 // place, not the file's position, so that unknown columns in front of known
 // ones do not push those out of the line.
-void TCSVFile::StoreField(TArrayOfString& Result, int32_t Position, const std::u16string& Text) const {
-  const int32_t m = Position < int32_t(FColumnIndexes.size()) ? FColumnIndexes[size_t(Position)] : -1;
+void TCSVFile::StoreField(TArrayOfString& Result, int32_t Position,
+                          const std::u16string& Text) const {
+  const int32_t m =
+      Position < int32_t(FColumnIndexes.size()) ? FColumnIndexes[size_t(Position)] : -1;
   if (m < 0) return;
   if (FColumnCount != 0) {
     if (m < FColumnCount) Result[size_t(m)] = Text;
@@ -77,8 +86,10 @@ TArrayOfString TCSVFile::ReadLine() {
       StoreField(result, position++, line.substr(start, p - start));
       start = ++p;
     } else if (c == u'"') {
-      if (p == start) start = ++p;
-      else line.erase(p, 1);
+      if (p == start)
+        start = ++p;
+      else
+        line.erase(p, 1);
       quoted = true;
     } else {
       ++p;

@@ -25,8 +25,7 @@ private:
 
 std::function<std::unique_ptr<TTimerPort>()> TimerPortFactory;
 
-TDFile::TDFile()
-    : FTimer(TimerPortFactory ? TimerPortFactory() : std::make_unique<TPlainTimer>()) {
+TDFile::TDFile() : FTimer(TimerPortFactory ? TimerPortFactory() : std::make_unique<TPlainTimer>()) {
   FTimer->OnTimer = [this] { SaveTimer(); };
   FTimer->Start(FSaveInterval);
 }

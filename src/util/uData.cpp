@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "expr/uOutputFormat.h"
 #include "engine/uMath.h"
+#include "expr/uOutputFormat.h"
 
 namespace lentiva {
 

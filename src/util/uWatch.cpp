@@ -26,12 +26,15 @@ bool AskAndReload(size_t Index, bool& YesToAll) {
   const TWatchedFile entry = WatchedFiles()[Index];
   if (!YesToAll) {
     const TMessageButton answer =
-        Confirmation(entry.FileName + u"\nhas been modified " + DateTimeToText(FileTimeToDateTime(entry.LastWriteTime), 0, ofDisplay) +
+        Confirmation(entry.FileName + u"\nhas been modified " +
+                         DateTimeToText(FileTimeToDateTime(entry.LastWriteTime), 0, ofDisplay) +
                          u" outside of the application\nReload it?",
                      {mbYes, mbYesToAll, mbNo, mbNoToAll});
     if (answer == mbNoToAll) return false;
-    if (answer == mbYesToAll) YesToAll = true;
-    else if (answer != mbYes) return true;
+    if (answer == mbYesToAll)
+      YesToAll = true;
+    else if (answer != mbYes)
+      return true;
   }
   try {
     if (entry.OnChange) entry.OnChange(entry.FileName);
@@ -82,9 +85,13 @@ void WatchRemove(const std::u16string& FileName) {
     }
 }
 
-int WatchCount() { return int(WatchedFiles().size()); }
+int WatchCount() {
+  return int(WatchedFiles().size());
+}
 
-void WatchClear() { WatchedFiles().clear(); }
+void WatchClear() {
+  WatchedFiles().clear();
+}
 
 void CheckWatchedFiles() {
   if (PendingChecks < 2) ++PendingChecks;

@@ -30,7 +30,7 @@ std::unique_ptr<TPPMImage> Load(const std::string& Bytes) {
 TEST(TPPMImage, ReadsBinaryAndTextForms) {
   // Two pixels a row, rows from the top; a comment between width and height.
   const auto p6 = Load(std::string("P6 2 # width\n2\n255\n") + "\x01\x02\x03\x04\x05\x06" +
-                            "\x07\x08\x09\xFF\x80\x00");
+                       "\x07\x08\x09\xFF\x80\x00");
   ASSERT_EQ(p6->Width(), 2);
   ASSERT_EQ(p6->Height(), 2);
   EXPECT_EQ(At(*p6, 0, 0), 0x010203u);
@@ -47,7 +47,8 @@ TEST(TPPMImage, ScalesSamplesToTheMaximum) {
   // Maximum 15: 15 becomes 255 and 8 becomes 136 (rounded).
   EXPECT_EQ(At(*Load("P6\n1 1\n15\n\x0F\x08\x00"), 0, 0), 0xFF8800u);
   // Maximum 65535: two bytes a sample, most significant first.
-  EXPECT_EQ(At(*Load(std::string("P6\n1 1\n65535\n\xFF\xFF\x80\x00\x00\x00", 17)), 0, 0), 0xFF8000u);
+  EXPECT_EQ(At(*Load(std::string("P6\n1 1\n65535\n\xFF\xFF\x80\x00\x00\x00", 17)), 0, 0),
+            0xFF8000u);
   // Text samples are clamped to the maximum; a maximum of 0 gives black, not a crash.
   EXPECT_EQ(At(*Load("P3 1 1 100 100 200 50"), 0, 0), 0xFFFF80u);
   EXPECT_EQ(At(*Load("P6 1 1 0\n\x05\x05\x05"), 0, 0), 0u);
@@ -96,7 +97,8 @@ TEST(TPPMImage, WritesP6AndRoundTripsOddSizes) {
   b.SetSize(3, 2, clNone);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x)
-      *reinterpret_cast<uint32_t*>(b.GetPixelAddr(x, y)) = uint32_t(0x112233 * (x + 3 * y + 1)) & 0xFFFFFF;
+      *reinterpret_cast<uint32_t*>(b.GetPixelAddr(x, y)) =
+          uint32_t(0x112233 * (x + 3 * y + 1)) & 0xFFFFFF;
   TPPMImage p;
   p.Assign(b);
   TMemoryStream out;

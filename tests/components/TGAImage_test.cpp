@@ -76,7 +76,8 @@ TEST(TTGAImage, RunLengthPackets) {
   EXPECT_EQ(At(*t, 2, 0), 0u);
 
   // A literal packet cut at the row end drops the values beyond it.
-  const auto cut = Load(Header(10, 1, 2, 24, 32) + "\x01\x01\x01\x01\x02\x02\x02" + "\x80\x03\x03\x03");
+  const auto cut =
+      Load(Header(10, 1, 2, 24, 32) + "\x01\x01\x01\x01\x02\x02\x02" + "\x80\x03\x03\x03");
   EXPECT_EQ(At(*cut, 0, 0), 0x010101u);
   EXPECT_EQ(At(*cut, 0, 1), 0x030303u);
 }
@@ -118,7 +119,8 @@ TEST(TTGAImage, WritesAndRoundTrips) {
   TDBitmap b;
   b.SetSize(3, 2, clNone);
   for (int i = 0; i < 6; ++i)
-    *reinterpret_cast<uint32_t*>(b.GetPixelAddr(i % 3, i / 3)) = 0x5A000000u | uint32_t(i * 0x030507);
+    *reinterpret_cast<uint32_t*>(b.GetPixelAddr(i % 3, i / 3)) =
+        0x5A000000u | uint32_t(i * 0x030507);
   TTGAImage t;
   t.Assign(b);
   TMemoryStream s32;
@@ -129,7 +131,8 @@ TEST(TTGAImage, WritesAndRoundTrips) {
   s32.SetPosition(0);
   TTGAImage back;
   back.LoadFromStream(s32); // 18 + 24 bytes, descriptor 0: in one piece
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(At(back, i % 3, i / 3), 0x5A000000u | uint32_t(i * 0x030507));
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(At(back, i % 3, i / 3), 0x5A000000u | uint32_t(i * 0x030507));
 
   // A 24-bit picture 3 pixels wide: 9 bytes a row, bottom row first.
   t.SetPixelFormat(pf24bit);

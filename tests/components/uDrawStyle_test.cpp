@@ -11,7 +11,9 @@ using namespace lentiva;
 namespace {
 
 // A pixel with the same value in blue, green and red and a marked fourth byte.
-uint32_t Grey(int V, uint32_t Fourth = 0x5A) { return Fourth << 24 | uint32_t(V) * 0x010101u; }
+uint32_t Grey(int V, uint32_t Fourth = 0x5A) {
+  return Fourth << 24 | uint32_t(V) * 0x010101u;
+}
 
 struct TModeCase {
   TEffect Effect;
@@ -23,12 +25,12 @@ struct TModeCase {
 
 TEST(TEffect, ChannelArithmeticOfEveryMode) {
   const TModeCase cases[] = {
-      {ef00, 10, 200, 10, 10},     {efDif, 10, 200, 10, 10},     {ef08, 0, 255, 127, 127},
-      {ef08, 255, 0, 127, 127},    {ef04, 0, 255, 64, 63},       {ef01, 0, 255, 16, 15},
-      {ef15, 0, 255, 239, 239},    {ef12, 100, 20, 40, 40},      {ef02, 255, 0, 223, 223},
-      {efAdd, 100, 200, 255, 255}, {efAdd, 10, 20, 30, 30},      {efSub, 100, 200, 0, 0},
-      {efSub, 200, 50, 150, 150},  {efAdd127, 100, 200, 173, 173}, {efAdd127, 0, 10, 0, 0},
-      {efSub127, 100, 200, 27, 27}, {efSub127, 200, 10, 255, 255}, {efNeg, 126, 0, 255, 255},
+      {ef00, 10, 200, 10, 10},      {efDif, 10, 200, 10, 10},       {ef08, 0, 255, 127, 127},
+      {ef08, 255, 0, 127, 127},     {ef04, 0, 255, 64, 63},         {ef01, 0, 255, 16, 15},
+      {ef15, 0, 255, 239, 239},     {ef12, 100, 20, 40, 40},        {ef02, 255, 0, 223, 223},
+      {efAdd, 100, 200, 255, 255},  {efAdd, 10, 20, 30, 30},        {efSub, 100, 200, 0, 0},
+      {efSub, 200, 50, 150, 150},   {efAdd127, 100, 200, 173, 173}, {efAdd127, 0, 10, 0, 0},
+      {efSub127, 100, 200, 27, 27}, {efSub127, 200, 10, 255, 255},  {efNeg, 126, 0, 255, 255},
       {efNeg, 127, 0, 0, 0},
   };
   for (const TModeCase& c : cases) {
@@ -59,11 +61,18 @@ TEST(HLS, ConversionTable) {
     TColor Color;
     int H, L, S;
   } cases[] = {
-      {clRed, 0, 127, 255},      {clLime, 510, 127, 255},   {clBlue, 1020, 127, 255},
-      {clYellow, 255, 127, 255}, {clFuchsia, 1275, 127, 255}, {clAqua, 765, 127, 255},
-      {clWhite, -1, 255, 0},     {clBlack, -1, 0, 0},       {0x808080, -1, 128, 0},
+      {clRed, 0, 127, 255},
+      {clLime, 510, 127, 255},
+      {clBlue, 1020, 127, 255},
+      {clYellow, 255, 127, 255},
+      {clFuchsia, 1275, 127, 255},
+      {clAqua, 765, 127, 255},
+      {clWhite, -1, 255, 0},
+      {clBlack, -1, 0, 0},
+      {0x808080, -1, 128, 0},
       // Red largest: 255 * 64 / 128 = 127.5 truncates; blue largest: rounds to 1148.
-      {0x4080C0, 127, 128, 129}, {0xC04080, 1148, 128, 129},
+      {0x4080C0, 127, 128, 129},
+      {0xC04080, 1148, 128, 129},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Color);
@@ -84,7 +93,8 @@ TEST(HLS, RoundTripsStayWithinOneStep) {
         const TColor c = TColor(r | g << 8 | b << 16);
         const TColor back = HLSToColor(ColorToHLS(c));
         for (int k = 0; k < 3; ++k)
-          worst = std::max(worst, std::abs(int((c >> (8 * k)) & 0xFF) - int((back >> (8 * k)) & 0xFF)));
+          worst =
+              std::max(worst, std::abs(int((c >> (8 * k)) & 0xFF) - int((back >> (8 * k)) & 0xFF)));
       }
   EXPECT_LE(worst, 2); // lightness and saturation are halved steps
   // Pure hues come back exactly apart from the halved lightness.
@@ -117,9 +127,9 @@ TEST(ColourHelpers, MixingScalingAndScales) {
   const struct {
     int H;
     TColor C;
-  } spectrum[] = {{0, clRed},    {255, clYellow}, {510, clLime}, {765, clAqua},
-                  {1020, clBlue}, {1275, clFuchsia}, {1530, clRed}, {-255, clFuchsia},
-                  {128, 0x0080FF}};
+  } spectrum[] = {{0, clRed},    {255, clYellow},   {510, clLime},
+                  {765, clAqua}, {1020, clBlue},    {1275, clFuchsia},
+                  {1530, clRed}, {-255, clFuchsia}, {128, 0x0080FF}};
   for (const auto& s : spectrum) EXPECT_EQ(SpectrumColor(s.H), s.C) << s.H;
   EXPECT_EQ(FireColor(0), clBlack);
   EXPECT_EQ(FireColor(255), clRed);

@@ -45,9 +45,11 @@ TEST(DrawText, CutTextKeepsWhatFitsAndEndsWithDots) {
   EXPECT_EQ(text.substr(0, cut.size() - 3), cut.substr(0, cut.size() - 3));
   EXPECT_LE(TextWidthWithoutAmpersands(c.Painter, cut), full / 2);
   // One more character would not fit.
-  EXPECT_GT(TextWidthWithoutAmpersands(c.Painter, text.substr(0, cut.size() - 2) + u"..."), full / 2);
+  EXPECT_GT(TextWidthWithoutAmpersands(c.Painter, text.substr(0, cut.size() - 2) + u"..."),
+            full / 2);
   // Not even "..." fits: the dots are shortened.
-  const std::u16string dots = CutText(c.Painter, text, TextWidthWithoutAmpersands(c.Painter, u"..") );
+  const std::u16string dots =
+      CutText(c.Painter, text, TextWidthWithoutAmpersands(c.Painter, u".."));
   EXPECT_EQ(dots, u"..");
   EXPECT_EQ(CutText(c.Painter, text, 0), u"");
 }
@@ -58,14 +60,18 @@ TEST(DrawText, WrappingHonoursBreaksBlanksAndRoom) {
   const QRect oneLine(0, 0, 400, lineHeight);
   using L = std::vector<std::u16string>;
   EXPECT_EQ(WrapTextLines(c.Painter, oneLine, true, u"ab\r\ncd"), (L{u"ab", u"cd"}));
-  EXPECT_EQ(WrapTextLines(c.Painter, oneLine, true, u"a\rb\nc\n\rd"), (L{u"a", u"b", u"c", u"", u"d"}));
+  EXPECT_EQ(WrapTextLines(c.Painter, oneLine, true, u"a\rb\nc\n\rd"),
+            (L{u"a", u"b", u"c", u"", u"d"}));
   // Room for "two words" and its blank: the text so far is measured with it.
   const int w = TextWidthWithoutAmpersands(c.Painter, u"two words ");
   const QRect narrow(0, 0, w, lineHeight * 5);
-  EXPECT_EQ(WrapTextLines(c.Painter, narrow, true, u"two words two words"), (L{u"two words", u"two words"}));
-  EXPECT_EQ(WrapTextLines(c.Painter, narrow, false, u"two words two words"), (L{u"two words two words"}));
+  EXPECT_EQ(WrapTextLines(c.Painter, narrow, true, u"two words two words"),
+            (L{u"two words", u"two words"}));
+  EXPECT_EQ(WrapTextLines(c.Painter, narrow, false, u"two words two words"),
+            (L{u"two words two words"}));
   // A word without blanks breaks before the character that does not fit.
-  const std::vector<std::u16string> split = WrapTextLines(c.Painter, narrow, true, u"abcdefghijklmnopqrstuvwxyz");
+  const std::vector<std::u16string> split =
+      WrapTextLines(c.Painter, narrow, true, u"abcdefghijklmnopqrstuvwxyz");
   ASSERT_GE(split.size(), 2u);
   std::u16string joined;
   for (const auto& line : split) {
@@ -92,7 +98,8 @@ TEST(DrawText, ShadowTextDrawsShadowBelowRight) {
   }
   std::set<uint32_t> colours;
   for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) colours.insert(*reinterpret_cast<uint32_t*>(b.GetPixelAddr(x, y)) & 0xFFFFFF);
+    for (int x = 0; x < b.Width(); ++x)
+      colours.insert(*reinterpret_cast<uint32_t*>(b.GetPixelAddr(x, y)) & 0xFFFFFF);
   EXPECT_TRUE(colours.count(0xFFFFFF)); // the text
   EXPECT_TRUE(colours.count(0xBFBFBF)); // white's shadow: lightness 255 - 64
 }

@@ -22,7 +22,7 @@ TEST(ScreenTest, ModesAreSortedAndTheNearestIsChosen) {
   ASSERT_TRUE(NearestScreenMode({1000, 700, 0, 0}, c));
   EXPECT_EQ(c.Width, 1024u);
   EXPECT_EQ(c.Height, 768u);
-  EXPECT_EQ(c.Bits, 16u); // no depth asked: the last one collected
+  EXPECT_EQ(c.Bits, 16u);                                // no depth asked: the last one collected
   ASSERT_TRUE(NearestScreenMode({1020, 768, 24, 0}, c)); // 24 bits: 32 costs 8, 16 costs 32
   EXPECT_EQ(c.Bits, 32u);
   EXPECT_EQ(ScreenModeText({1024, 768, 32, 60}), u"1024×768×32 bit/60 Hz");

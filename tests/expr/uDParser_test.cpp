@@ -48,13 +48,13 @@ long double OneNumber(std::u16string_view Text) {
 
 TEST(Tokenizer, NumbersInEveryRadixWithSeparatorsAndParts) {
   const std::pair<std::u16string_view, long double> cases[] = {
-      {u"0x1F", 31},      {u"$1F", 31},      {u"0o17", 15},   {u"#101", 5},
-      {u"007", 7},        {u"2.5E3", 2500},  {u"1e-2", 0.01L}, {u"1,5", 15},
-      {u"1:30", 90},      {u"1:30:15", 5415}, {u"25%", 0.25L}, {u"1,234.5", 1234.5L},
-      {u"$ff", 255},      {u"0XAB", 171},    {u"1.2.3", 1.23L}, {u"0.5", 0.5L},
-      {u"$1E", 30} /* E is a hexadecimal digit, not an exponent */};
+      {u"0x1F", 31},    {u"$1F", 31},          {u"0o17", 15}, {u"#101", 5},   {u"007", 7},
+      {u"2.5E3", 2500}, {u"1e-2", 0.01L},      {u"1,5", 15},  {u"1:30", 90},  {u"1:30:15", 5415},
+      {u"25%", 0.25L},  {u"1,234.5", 1234.5L}, {u"$ff", 255}, {u"0XAB", 171}, {u"1.2.3", 1.23L},
+      {u"0.5", 0.5L},   {u"$1E", 30} /* E is a hexadecimal digit, not an exponent */};
   for (auto [text, value] : cases)
-    EXPECT_NEAR(double(OneNumber(text)), double(value), 1e-12) << std::string(text.begin(), text.end());
+    EXPECT_NEAR(double(OneNumber(text)), double(value), 1e-12)
+        << std::string(text.begin(), text.end());
 }
 
 TEST(Tokenizer, EmptyTextsAndBlanks) {
@@ -334,7 +334,8 @@ TEST(ReadMs, DurationsInSecondsMinutesHoursAndDays) {
   };
   for (const Case& c : cases) {
     std::vector<std::u16string> messages;
-    const uint32_t v = WithParser(c.Text, messages, [](TDParser& p) { return p.ReadMs(0, 0, 10000); });
+    const uint32_t v =
+        WithParser(c.Text, messages, [](TDParser& p) { return p.ReadMs(0, 0, 10000); });
     EXPECT_EQ(v, c.Value) << std::string(c.Text.begin(), c.Text.end());
     EXPECT_EQ(messages, c.Messages) << std::string(c.Text.begin(), c.Text.end());
   }

@@ -34,8 +34,10 @@ void ExpectValues(std::initializer_list<Case> Cases, double Tolerance = 1e-12) {
     }
     ASSERT_EQ(v.size(), c.Value.size()) << text;
     for (size_t i = 0; i < v.size(); ++i) {
-      if (std::isinf(c.Value[i])) EXPECT_EQ(v[i], c.Value[i]) << text;
-      else EXPECT_NEAR(double(v[i]), double(c.Value[i]), Tolerance) << text;
+      if (std::isinf(c.Value[i]))
+        EXPECT_EQ(v[i], c.Value[i]) << text;
+      else
+        EXPECT_NEAR(double(v[i]), double(c.Value[i]), Tolerance) << text;
     }
   }
 }
@@ -43,50 +45,51 @@ void ExpectValues(std::initializer_list<Case> Cases, double Tolerance = 1e-12) {
 } // namespace
 
 TEST(FunctionLibrary, VariableTestsAndArithmetic) {
-  ExpectValues({
-      {u"x", Empty},
-      {u"x+1", One(1)},
-      {u"sqrt(x)", Empty},
-      {u"IfElse(0;5;7)", One(7)},
-      {u"IfElse(2;5;7)", One(5)},
-      {u"2=2", One(1)},
-      {u"Equal(2;3)", One(0)},
-      {u"mod(7;-2)", One(-1)},
-      {u"mod(-7;2)", One(1)},
-      {u"-7 mod 2", One(-1)},
-      {u"5 div 0", One(Inf)},
-      {u"-5 div 0", One(-Inf)},
-      {u"0 div 0", One(0)},
-      {u"mod(5;0)", One(Inf)},
-      {u"inv(0)", One(Inf)},
-      {u"inv(4)", One(0.25L)},
-      {u"not(0)", One(-1)},
-      {u"round(2.5)", One(3)},
-      {u"round(-2.5)", One(-3)},
-      {u"trunc(-2.7)", One(-2)},
-      {u"floor(-2.7)", One(-3)},
-      {u"ceil(-2.2)", One(-2)},
-      {u"frac(-2.7)", One(-0.7L)},
-      {u"floor(1E10)", One(1e10L)}, // exact beyond 32 bits
-      {u"abs(-3)", One(3)},
-      {u"inc(x)", One(1)},
-      {u"dec(5)", One(4)},
-      {u"neg(5)", One(-5)},
-      {u"sqr(-3)", One(9)},
-      {u"power(2;10)", One(1024)},
-      {u"log(2;8)", One(3)},
-      {u"ln(E)", One(1)},
-      {u"exp(0)", One(1)},
-      {u"C", One(299792458)},
-      {u"fact(5)", One(120)},
-      {u"fact(0)", One(1)},
-      {u"fact(-3)", One(1)},
-      {u"fact(1755)", One(Inf)},
-      {u"fact(0.5)", One(0.886226925452758L)},
-      {u"gamma(5)", One(24)},
-      {u"gamma(0.5)", One(1.772453850905516L)},
-  },
-               1e-9);
+  ExpectValues(
+      {
+          {u"x", Empty},
+          {u"x+1", One(1)},
+          {u"sqrt(x)", Empty},
+          {u"IfElse(0;5;7)", One(7)},
+          {u"IfElse(2;5;7)", One(5)},
+          {u"2=2", One(1)},
+          {u"Equal(2;3)", One(0)},
+          {u"mod(7;-2)", One(-1)},
+          {u"mod(-7;2)", One(1)},
+          {u"-7 mod 2", One(-1)},
+          {u"5 div 0", One(Inf)},
+          {u"-5 div 0", One(-Inf)},
+          {u"0 div 0", One(0)},
+          {u"mod(5;0)", One(Inf)},
+          {u"inv(0)", One(Inf)},
+          {u"inv(4)", One(0.25L)},
+          {u"not(0)", One(-1)},
+          {u"round(2.5)", One(3)},
+          {u"round(-2.5)", One(-3)},
+          {u"trunc(-2.7)", One(-2)},
+          {u"floor(-2.7)", One(-3)},
+          {u"ceil(-2.2)", One(-2)},
+          {u"frac(-2.7)", One(-0.7L)},
+          {u"floor(1E10)", One(1e10L)}, // exact beyond 32 bits
+          {u"abs(-3)", One(3)},
+          {u"inc(x)", One(1)},
+          {u"dec(5)", One(4)},
+          {u"neg(5)", One(-5)},
+          {u"sqr(-3)", One(9)},
+          {u"power(2;10)", One(1024)},
+          {u"log(2;8)", One(3)},
+          {u"ln(E)", One(1)},
+          {u"exp(0)", One(1)},
+          {u"C", One(299792458)},
+          {u"fact(5)", One(120)},
+          {u"fact(0)", One(1)},
+          {u"fact(-3)", One(1)},
+          {u"fact(1755)", One(Inf)},
+          {u"fact(0.5)", One(0.886226925452758L)},
+          {u"gamma(5)", One(24)},
+          {u"gamma(0.5)", One(1.772453850905516L)},
+      },
+      1e-9);
   EXPECT_TRUE(std::isfinite(Factorial(1754)));
 }
 
@@ -117,17 +120,18 @@ TEST(FunctionLibrary, LogicFolds) {
 }
 
 TEST(FunctionLibrary, GoniometricInRadiansAndOtherUnits) {
-  ExpectValues({
-      {u"Sin(PI/2)", One(1)},
-      {u"Cos(0)", One(1)},
-      {u"Tan(PI/4)", One(1)},
-      {u"ArcSin(1)", One(M_PI / 2)},
-      {u"ArcCos(1)", One(0)},
-      {u"Sinh(0)", One(0)},
-      {u"Cosh(0)", One(1)},
-      {u"ArcTanh(0.5)", One(0.5493061443340549L)},
-  },
-               1e-12);
+  ExpectValues(
+      {
+          {u"Sin(PI/2)", One(1)},
+          {u"Cos(0)", One(1)},
+          {u"Tan(PI/4)", One(1)},
+          {u"ArcSin(1)", One(M_PI / 2)},
+          {u"ArcCos(1)", One(0)},
+          {u"Sinh(0)", One(0)},
+          {u"Cosh(0)", One(1)},
+          {u"ArcTanh(0.5)", One(0.5493061443340549L)},
+      },
+      1e-12);
   AngleUnit = auDegrees;
   ExpectValues({{u"Sin(90)", One(1)}, {u"ArcSin(1)", One(90)}}, 1e-12);
   AngleUnit = auRadians;

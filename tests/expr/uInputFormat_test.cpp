@@ -30,14 +30,10 @@ TEST_F(InputFormat, PerCentIntoPerMille) {
     std::vector<std::u16string> Messages;
   };
   const Case cases[] = {
-      {u"50", 500, {}},
-      {u"33.33", 333, {}},
-      {u"33.35", 334, {}},
-      {u"150", 1000, {u"Value 150 out of range 0..100"}},
-      {u"", 500, {}},
-      {u"50x", 500, {Unread}},
-      {u"MAX", 1000, {}},
-      {u"min", 0, {}},
+      {u"50", 500, {}},    {u"33.33", 333, {}},
+      {u"33.35", 334, {}}, {u"150", 1000, {u"Value 150 out of range 0..100"}},
+      {u"", 500, {}},      {u"50x", 500, {Unread}},
+      {u"MAX", 1000, {}},  {u"min", 0, {}},
       {u"100/3", 333, {}},
   };
   for (const Case& c : cases) {
@@ -108,11 +104,17 @@ TEST_F(InputFormat, MachineDates) {
     std::u16string_view Text;
     TDateTime Value;
   } cases[] = {
-      {u"5.3.2024", EncodeDate(2024, 3, 5)},  {u"2024-03-05", EncodeDate(2024, 3, 5)},
-      {u"3/5/2024", EncodeDate(2024, 3, 5)},  {u"2024:03:05", EncodeDate(2024, 3, 5)},
-      {u"990305", EncodeDate(1999, 3, 5)},    {u"240305", EncodeDate(2024, 3, 5)},
-      {u"20240305", EncodeDate(2024, 3, 5)},  {u"2024-53-05", EncodeDate(2024, 3, 5)},
-      {u" 2024 - 3 - 5", EncodeDate(2024, 3, 5)}, {u"", 0}, {u"12345", 0},
+      {u"5.3.2024", EncodeDate(2024, 3, 5)},
+      {u"2024-03-05", EncodeDate(2024, 3, 5)},
+      {u"3/5/2024", EncodeDate(2024, 3, 5)},
+      {u"2024:03:05", EncodeDate(2024, 3, 5)},
+      {u"990305", EncodeDate(1999, 3, 5)},
+      {u"240305", EncodeDate(2024, 3, 5)},
+      {u"20240305", EncodeDate(2024, 3, 5)},
+      {u"2024-53-05", EncodeDate(2024, 3, 5)},
+      {u" 2024 - 3 - 5", EncodeDate(2024, 3, 5)},
+      {u"", 0},
+      {u"12345", 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TextToDate(c.Text, ifIO), c.Value) << std::string(c.Text.begin(), c.Text.end());
@@ -127,9 +129,14 @@ TEST_F(InputFormat, MachineTimes) {
   const struct {
     std::u16string_view Text;
     int64_t Ms;
-  } cases[] = {{u"0:30", 30000},   {u"90", 90000},     {u"1:02:03.5", 3723500},
-               {u"1:02:03,25", 3723250}, {u"", 0},   {u"12:00:00", 43200000},
-               {u"1.", 1000},       {u"99999999999", 999999000}};
+  } cases[] = {{u"0:30", 30000},
+               {u"90", 90000},
+               {u"1:02:03.5", 3723500},
+               {u"1:02:03,25", 3723250},
+               {u"", 0},
+               {u"12:00:00", 43200000},
+               {u"1.", 1000},
+               {u"99999999999", 999999000}};
   for (const auto& c : cases)
     EXPECT_EQ(TextToTimeMs(c.Text, ifIO), c.Ms) << std::string(c.Text.begin(), c.Text.end());
   EXPECT_DOUBLE_EQ(TextToTime(u"12:00:00", ifIO), 0.5);

@@ -10,10 +10,18 @@ using namespace lentiva;
 
 namespace {
 
-void Seven(TVector& R) { R = One(7); }
-void Eight(TVector& R) { R = One(8); }
-void Twice(const TVector& A, TVector& R) { R = VMul(A, One(2)); }
-void Count(TVectorArgs Args, TVector& R) { R = One((long double)Args.size()); }
+void Seven(TVector& R) {
+  R = One(7);
+}
+void Eight(TVector& R) {
+  R = One(8);
+}
+void Twice(const TVector& A, TVector& R) {
+  R = VMul(A, One(2));
+}
+void Count(TVectorArgs Args, TVector& R) {
+  R = One((long double)Args.size());
+}
 
 // Works on an emptied registry and restores the library afterwards.
 struct RegistryFixture : ::testing::Test {
@@ -68,14 +76,19 @@ TEST(FunctionLibrary, AllSeventyThreeNamesAreRegisteredInDistinctSlots) {
   RegisterAllFunctions();
   RegisterAllFunctions(); // idempotent
   const char16_t* names[] = {
-      u"x", u"IfElse", u"Equal", u"Greater", u"Less", u"GreaterOrEqual", u"LessOrEqual", u"E",
-      u"C", u"neg", u"inv", u"plus", u"minus", u"mul", u"div", u"mod", u"power", u"log", u"ln",
-      u"sqr", u"sqrt", u"trunc", u"floor", u"round", u"ceil", u"frac", u"abs", u"not", u"inc",
-      u"dec", u"exp", u"fact", u"gamma", u"false", u"true", u"shl", u"shr", u"and", u"or",
-      u"nor", u"xor", u"xnor", u"PI", u"Sin", u"Cos", u"Tan", u"Sinh", u"Cosh", u"Tanh",
-      u"ArcSinh", u"ArcCosh", u"ArcTanh", u"ArcSin", u"ArcCos", u"Avg", u"AvgG", u"AvgH",
-      u"Count", u"Min", u"Max", u"Skew", u"Sum", u"dx", u"Variance0", u"ex", u"VarianceCoef",
-      u"Random", u"Gravity", u"Elo", u"ArcElo", u"EloC", u"EloDif", u"EloPerfo"};
+      u"x",           u"IfElse",  u"Equal",   u"Greater",   u"Less",   u"GreaterOrEqual",
+      u"LessOrEqual", u"E",       u"C",       u"neg",       u"inv",    u"plus",
+      u"minus",       u"mul",     u"div",     u"mod",       u"power",  u"log",
+      u"ln",          u"sqr",     u"sqrt",    u"trunc",     u"floor",  u"round",
+      u"ceil",        u"frac",    u"abs",     u"not",       u"inc",    u"dec",
+      u"exp",         u"fact",    u"gamma",   u"false",     u"true",   u"shl",
+      u"shr",         u"and",     u"or",      u"nor",       u"xor",    u"xnor",
+      u"PI",          u"Sin",     u"Cos",     u"Tan",       u"Sinh",   u"Cosh",
+      u"Tanh",        u"ArcSinh", u"ArcCosh", u"ArcTanh",   u"ArcSin", u"ArcCos",
+      u"Avg",         u"AvgG",    u"AvgH",    u"Count",     u"Min",    u"Max",
+      u"Skew",        u"Sum",     u"dx",      u"Variance0", u"ex",     u"VarianceCoef",
+      u"Random",      u"Gravity", u"Elo",     u"ArcElo",    u"EloC",   u"EloDif",
+      u"EloPerfo"};
   ASSERT_EQ(std::size(names), 73u);
   std::set<uint32_t> slots;
   std::set<std::u16string> groups;
@@ -87,9 +100,9 @@ TEST(FunctionLibrary, AllSeventyThreeNamesAreRegisteredInDistinctSlots) {
     groups.insert(f->Group);
   }
   EXPECT_EQ(slots.size(), 73u);
-  EXPECT_EQ(groups, (std::set<std::u16string>{u"Variable", u"Conditional Tests", u"Arithmetic",
-                                               u"Physics", u"Logic", u"Goniometic",
-                                               u"Statistics", u"Chess"}));
+  EXPECT_EQ(groups,
+            (std::set<std::u16string>{u"Variable", u"Conditional Tests", u"Arithmetic", u"Physics",
+                                      u"Logic", u"Goniometic", u"Statistics", u"Chess"}));
   EXPECT_EQ(FindFunction(u"x", -1)->Description, u"Variable X.");
   EXPECT_EQ(FindFunction(u"VarianceCoef", -1)->Description, u"");
   EXPECT_EQ(FindFunction(u"EloC", -1)->Description.substr(0, 9), u"([Coef.];");

@@ -20,7 +20,7 @@ TEST(ParserMessages, MessageTextCarriesLevelAndOneBasedPositions) {
   std::vector<std::u16string> lines{u"old"};
   list.ToStrings(lines);
   EXPECT_EQ(lines, (std::vector<std::u16string>{u"[Warning] (1, 5..7): T",
-                                                 u"[Fatal Error] (10, 1..1): second"}));
+                                                u"[Fatal Error] (10, 1..1): second"}));
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.ToString(), u"");

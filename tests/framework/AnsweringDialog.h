@@ -32,7 +32,8 @@ public:
     const TMessageButton answer = OnQuestion ? OnQuestion(text) : Answer;
     FVisible = false;
     for (size_t i = 0; i < m.Buttons.size(); ++i)
-      if (m.Buttons[i] == MessageButtonCaptions[answer]) AnswerMessage(Index, int32_t(i), false, false);
+      if (m.Buttons[i] == MessageButtonCaptions[answer])
+        AnswerMessage(Index, int32_t(i), false, false);
   }
 
   // The answer to every question, unless OnQuestion decides; a button that

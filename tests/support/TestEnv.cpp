@@ -1,8 +1,8 @@
 #include "support/TestEnv.h"
 
 #include <atomic>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -28,7 +28,10 @@ void IsolateEnvironment() {
   Root = tmpl + "/";
   // Each test process cleans its own folder; set LENTIVA_KEEP_TEST_FILES to look at them.
   if (!std::getenv("LENTIVA_KEEP_TEST_FILES"))
-    std::atexit([] { std::error_code ec; std::filesystem::remove_all(Root, ec); });
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Root, ec);
+    });
   const char* names[][2] = {{"HOME", "home/"},
                             {"XDG_CONFIG_HOME", "home/.config/"},
                             {"XDG_DATA_HOME", "home/.local/share/"},
@@ -53,8 +56,8 @@ const std::string& TestRoot() {
 
 std::string MakeTempDir(const std::string& Hint) {
   static std::atomic<int> counter{0};
-  const std::string p = TestRoot() + "tmp/" + Hint + std::to_string(getpid()) + "_" +
-                        std::to_string(counter++) + "/";
+  const std::string p =
+      TestRoot() + "tmp/" + Hint + std::to_string(getpid()) + "_" + std::to_string(counter++) + "/";
   MakeDir(p);
   return p;
 }

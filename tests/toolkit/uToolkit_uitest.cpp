@@ -13,8 +13,8 @@
 #include "platform/uUIPort.h"
 #include "toolkit/uAppEvents.h"
 #include "toolkit/uEnumNames.h"
-#include "toolkit/uQtUIPort.h"
 #include "toolkit/uQtBitmap.h"
+#include "toolkit/uQtUIPort.h"
 #include "toolkit/uTimer.h"
 
 using namespace lentiva;

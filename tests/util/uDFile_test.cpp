@@ -18,8 +18,10 @@ class TCounterFile : public TDFile {
 public:
   explicit TCounterFile(const std::u16string& Name) { Open(Name); }
   void RWAll(bool Save) override {
-    if (Save) test::WriteFileBytes(ToUtf8(FileName()), std::to_string(++Saves));
-    else ++Reads;
+    if (Save)
+      test::WriteFileBytes(ToUtf8(FileName()), std::to_string(++Saves));
+    else
+      ++Reads;
   }
   int Saves = 0, Reads = 0;
 };

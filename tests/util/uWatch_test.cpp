@@ -21,11 +21,11 @@ class WatchTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Dir = test::MakeTempDir("watch");
-    Dialog.OnQuestion = [this](const std::u16string&) { return OnQuestion ? OnQuestion() : Answer; };
+    Dialog.OnQuestion = [this](const std::u16string&) {
+      return OnQuestion ? OnQuestion() : Answer;
+    };
   }
-  void TearDown() override {
-    WatchClear();
-  }
+  void TearDown() override { WatchClear(); }
   std::string File(const char* Name, time_t Modified) {
     const std::string path = Dir + Name;
     test::WriteFileBytes(path, "x");
@@ -33,7 +33,8 @@ protected:
     return path;
   }
   void Watch(const std::string& Path) {
-    WatchAdd(FromUtf8(Path), [this](const std::u16string& Name) { Reloaded.push_back(ToUtf8(Name)); });
+    WatchAdd(FromUtf8(Path),
+             [this](const std::u16string& Name) { Reloaded.push_back(ToUtf8(Name)); });
   }
 
   std::string Dir;
