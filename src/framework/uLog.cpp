@@ -1,6 +1,7 @@
 #include "framework/uLog.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
@@ -68,11 +69,17 @@ TLog::TLog(const std::u16string& FileName, TMessageLevel LogLevel, bool DirectWr
   // A new file holds at most the byte-order mark the file class wrote.
   if (FFile->FileSize() <= int64_t(ByteOrderMarks[FFile->Charset()].size()))
     WriteText(ToUtf8(LogHeader));
-  Add(u"Started Version " + GetProjectInfo(piFileVersion), mlInformation);
+  std::lock_guard<std::mutex> lock(FLock);
+  if (mlInformation >= FLoggingLevel)
+    WriteEntry(Now(), u"Started Version " + GetProjectInfo(piFileVersion), mlInformation, true);
 }
 
 TLog::~TLog() {
-  Add(u"Finished", mlInformation);
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    WriteRepeats();
+    if (mlInformation >= FLoggingLevel) WriteEntry(Now(), u"Finished", mlInformation, true);
+  }
   Flush();
   TLogWriteGuard guard;
   if (FFile->Opened()) FFile->Close();
@@ -114,10 +121,84 @@ void TLog::Add(const std::u16string& Line, TMessageLevel MessageLevel) {
 void TLog::Add(double LogTime, const std::u16string& Line, TMessageLevel MessageLevel) {
   std::lock_guard<std::mutex> lock(FLock);
   if (MessageLevel < FLoggingLevel) return;
-  const std::u16string text = DateTimeToText(LogTime, 3, ofIO) + u"\t" +
-                              MessageLevelNames[MessageLevel][0] + u"\t" + AddEscape(Line) +
-                              u"\r\n";
-  WriteText(ToUtf8(text));
+  if (FHasLast && Line == FLastLine && MessageLevel == FLastLevel) {
+    ++FRepeats;
+    FLastRepeatTime = LogTime;
+    return;
+  }
+  WriteRepeats();
+  FHasLast = true;
+  FLastLine = Line;
+  FLastLevel = MessageLevel;
+  WriteEntry(LogTime, Line, MessageLevel, false);
+}
+
+void TLog::WriteRepeats() {
+  if (FRepeats == 0) return;
+  // A line that came just twice is clearer written twice than counted.
+  if (FRepeats == 1)
+    WriteEntry(FLastRepeatTime, FLastLine, FLastLevel, false);
+  else
+    WriteEntry(FLastRepeatTime,
+               u"The line above was repeated " + FromUtf8(std::to_string(FRepeats)) +
+                   u" more times",
+               FLastLevel, false);
+  FRepeats = 0;
+}
+
+void TLog::WriteEntry(double LogTime, const std::u16string& Line, TMessageLevel MessageLevel,
+                      bool Bracket) {
+  std::u16string message = AddEscape(Line);
+  if (message.size() > MaxLogMessage) {
+    const size_t cut = message.size() - MaxLogMessage;
+    message.resize(MaxLogMessage);
+    message += u"... (" + FromUtf8(std::to_string(cut)) + u" more characters)";
+  }
+  const std::string text = ToUtf8(DateTimeToText(LogTime, 3, ofIO) + u"\t" +
+                                  MessageLevelNames[MessageLevel][0] + u"\t" + message + u"\r\n");
+  if (Bracket || MakeRoom(text.size())) WriteText(text);
+}
+
+int64_t TLog::Size() const {
+  return (FFile->Opened() ? FFile->FileSize() : 0) + int64_t(FData.size());
+}
+
+bool TLog::MakeRoom(size_t Bytes) {
+  if (FFull) return false;
+  const int64_t limit = MaxLogSize - LogClosingReserve;
+  if (Size() + int64_t(Bytes) <= limit) return true;
+  if (RotateInRun() && Size() + int64_t(Bytes) <= limit) return true;
+  FFull = true;
+  const std::string note =
+      ToUtf8(DateTimeToText(Now(), 3, ofIO) + u"\t" + MessageLevelNames[mlWarning][0] +
+             u"\tThe log has reached its size limit; the rest of this run is not logged\r\n");
+  if (Size() + int64_t(note.size()) <= MaxLogSize) WriteText(note);
+  return false;
+}
+
+bool TLog::RotateInRun() {
+  TLogWriteGuard guard;
+  if (!FFile->Opened()) return false;
+  if (!FData.empty()) {
+    FFile->BlockWrite(FData.data(), uint32_t(FData.size()));
+    FData.clear();
+  }
+  const std::u16string base = DelFileExt(FFileName);
+  const std::u16string extension = FFileName.substr(base.size());
+  const std::u16string dated = base + u"_" + DateToText(std::floor(Now()), ofIO);
+  std::u16string target;
+  for (int n = 0; n <= LogRotationsPerDay && target.empty(); ++n) {
+    const std::u16string name = dated + (n ? u"_" + FromUtf8(std::to_string(n)) : u"") + extension;
+    if (!FileExistsEx(name)) target = name;
+  }
+  if (target.empty()) return false;
+  FFile->Close(false);
+  // A plain rename: no question may be asked from inside the log.
+  const bool moved = std::rename(SysPath(FFileName).c_str(), SysPath(target).c_str()) == 0;
+  if (!FFile->Open(FFileName, fmAppend)) return false;
+  if (FFile->FileSize() <= int64_t(ByteOrderMarks[FFile->Charset()].size()))
+    WriteText(ToUtf8(LogHeader));
+  return moved;
 }
 
 void TLog::WriteText(const std::string& Text) {

@@ -2,6 +2,16 @@
 // The program's log: one tab-separated UTF-8 line per event. Every part logs
 // through LogAdd and tests IsLogged before composing costly debug lines; both
 // do nothing while AppLog does not exist.
+//
+// Two guards keep a runaway from filling the disk. A line that comes again
+// and again in a row is written once; the next different line (or the end of
+// the run) is preceded by one line telling how many more times it came. And
+// the file never grows past MaxLogSize within a run: an entry that would take
+// it there rotates it first (as opening does with a large file), and when no
+// free rotation name is left the rest of the run's entries are dropped after
+// one line saying so. Only the lines that open and close a run ("Started",
+// "Finished") are written without that test, so a file kept at exactly
+// MaxLogSize on opening is still appended to.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -17,6 +27,13 @@ class TFile;
 constexpr int64_t MaxLogSize = 4194304;
 // The names tried when the log file is in use: X.log, X1.log, X12.log, ...
 constexpr int LogNameAttempts = 9;
+// Rotation within a run names the file after the day (X_2021-03-04.log) and,
+// when that is taken, adds a number up to this (X_2021-03-04_99.log).
+constexpr int LogRotationsPerDay = 99;
+// Room kept below MaxLogSize for the lines that end a run.
+constexpr int64_t LogClosingReserve = 512;
+// A longer message is cut to this many characters (escaped).
+constexpr size_t MaxLogMessage = 65536;
 
 class TLog : public TLogger {
 public:
@@ -45,8 +62,24 @@ private:
   // lines of two threads never mix.
   std::mutex FLock;
 
+  // The entry last written, and how often it came again since.
+  bool FHasLast = false;
+  std::u16string FLastLine;
+  TMessageLevel FLastLevel = mlNone;
+  int64_t FRepeats = 0;
+  double FLastRepeatTime = 0;
+  // The size limit was reached and no rotation name was free.
+  bool FFull = false;
+
   bool OpenFile();
   void Rotate();
+  bool RotateInRun();
+  int64_t Size() const;
+  bool MakeRoom(size_t Bytes);
+  void AddLocked(double LogTime, const std::u16string& Line, TMessageLevel MessageLevel);
+  void WriteRepeats();
+  void WriteEntry(double LogTime, const std::u16string& Line, TMessageLevel MessageLevel,
+                  bool Bracket);
   void WriteText(const std::string& Text);
 };
 

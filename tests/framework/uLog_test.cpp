@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fcntl.h>
 #include <regex>
 #include <sys/file.h>
@@ -9,8 +10,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "expr/uOutputFormat.h"
 #include "framework/FilesTestEnv.h"
 #include "framework/uProjectInfo.h"
+#include "util/uDateTime.h"
 
 namespace lentiva {
 namespace {
@@ -193,7 +196,9 @@ TEST_F(LogTest, EntriesOfTwoThreadsNeverMix) {
   {
     TLog log(U16(path), mlInformation, true);
     auto writer = [&](char16_t C) {
-      for (int i = 0; i < 300; ++i) log.Add(std::u16string(200, C), mlInformation);
+      // Each line differs from the one before, so none is counted as a repeat.
+      for (int i = 0; i < 300; ++i)
+        log.Add(std::u16string(200, C) + FromUtf8(std::to_string(i)), mlInformation);
     };
     std::thread a(writer, u'a'), b(writer, u'b');
     a.join();
@@ -203,7 +208,10 @@ TEST_F(LogTest, EntriesOfTwoThreadsNeverMix) {
   ASSERT_EQ(lines.size(), 603u);
   for (size_t i = 2; i < 602; ++i) {
     const std::string m = Message(lines[i]);
-    EXPECT_TRUE(m == std::string(200, 'a') || m == std::string(200, 'b')) << i;
+    const std::string run = m.substr(0, 200), number = m.substr(200);
+    EXPECT_TRUE(run == std::string(200, 'a') || run == std::string(200, 'b')) << i;
+    EXPECT_TRUE(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+        << i;
   }
 }
 
@@ -223,6 +231,114 @@ TEST_F(LogTest, FileDebugLinesDoNotLogTheLogItself) {
         l.find("Writing") != std::string::npos && l.find("other.txt") != std::string::npos;
   }
   EXPECT_TRUE(otherLogged);
+}
+
+TEST_F(LogTest, LinesRepeatedInARowAreWrittenOnceWithACount) {
+  const struct {
+    std::vector<std::u16string> Fed; // "!" marks an error line, the rest are warnings
+    std::vector<std::string> Written;
+  } cases[] = {
+      {{u"a", u"b"}, {"a", "b"}},
+      // Twice in a row is written twice; more often, once and a count.
+      {{u"a", u"a", u"b"}, {"a", "a", "b"}},
+      {{u"a", u"a", u"a", u"a", u"b", u"b", u"b"},
+       {"a", "The line above was repeated 3 more times", "b",
+        "The line above was repeated 2 more times"}},
+      // The same text at another level is another line.
+      {{u"a", u"!a", u"!a", u"!a"}, {"a", "a", "The line above was repeated 2 more times"}},
+      // A dropped debug line does not break a run of repeats.
+      {{u"a", u"a", u"?", u"a", u"a"}, {"a", "The line above was repeated 3 more times"}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = test::MakeTempDir("repeat") + "r.log";
+    {
+      TLog log(U16(path), mlInformation, true);
+      for (const auto& line : c.Fed) {
+        if (line == u"?")
+          log.Add(u"debug", mlDebug);
+        else if (line[0] == u'!')
+          log.Add(line.substr(1), mlError);
+        else
+          log.Add(line, mlWarning);
+      }
+    }
+    const auto lines = Lines(path);
+    std::vector<std::string> written;
+    for (size_t i = 2; i + 1 < lines.size(); ++i) written.push_back(Message(lines[i]));
+    EXPECT_EQ(written, c.Written);
+    EXPECT_EQ(Message(lines.back()), "Finished");
+  }
+}
+
+TEST_F(LogTest, AMillionIdenticalLinesStayOneLineAndACount) {
+  const std::string path = Dir + "flood.log";
+  {
+    TLog log(U16(path), mlInformation, true);
+    for (int i = 0; i < 1000000; ++i) log.Add(u"Cannot start a worker thread", mlError);
+  }
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_LE(st.st_size, MaxLogSize);
+  const auto lines = Lines(path);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2].substr(24), "E\tCannot start a worker thread");
+  EXPECT_EQ(lines[3].substr(24), "E\tThe line above was repeated 999999 more times");
+}
+
+// Varied lines past the rotation size: the file is rotated under the day's
+// name, then a numbered one, and never passes the size; with no free name
+// left the rest of the run is dropped after one line.
+TEST_F(LogTest, NeverGrowsPastTheRotationSizeWithinARun) {
+  const std::string base = Dir + "grow";
+  const std::string today = test::U8(DateToText(std::floor(Now()), ofIO));
+  const std::u16string filler(900, u'x');
+  const int64_t entries = 3 * MaxLogSize / 900;
+  const auto feed = [&] {
+    TLog log(U16(base + ".log"), mlInformation, true);
+    for (int64_t i = 0; i < entries; ++i)
+      log.Add(FromUtf8(std::to_string(i)) + filler, mlInformation);
+  };
+  const auto size = [](const std::string& Path) {
+    struct stat st;
+    return stat(Path.c_str(), &st) == 0 ? int64_t(st.st_size) : int64_t(-1);
+  };
+  feed();
+  EXPECT_LE(size(base + ".log"), MaxLogSize);
+  for (const std::string& rotated : {base + "_" + today + ".log", base + "_" + today + "_1.log"}) {
+    EXPECT_GT(size(rotated), MaxLogSize - 2000) << rotated;
+    EXPECT_LE(size(rotated), MaxLogSize) << rotated;
+  }
+  // The entries went on in order from one file to the next.
+  const auto number = [](const std::string& Line) { return std::stoll(Message(Line)); };
+  EXPECT_EQ(number(Lines(base + "_" + today + "_1.log")[1]),
+            number(Lines(base + "_" + today + ".log").back()) + 1);
+
+  // Every rotation name of the day taken.
+  for (int n = 2; n <= LogRotationsPerDay; ++n)
+    WriteFileBytes(base + "_" + today + "_" + std::to_string(n) + ".log", "");
+  std::remove((base + ".log").c_str());
+  feed();
+  EXPECT_LE(size(base + ".log"), MaxLogSize);
+  const auto lines = Lines(base + ".log");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 2].substr(24),
+            "W\tThe log has reached its size limit; the rest of this run is not logged");
+  EXPECT_EQ(Message(lines.back()), "Finished");
+}
+
+TEST_F(LogTest, AnOverlongMessageIsCut) {
+  const std::string path = Dir + "long.log";
+  {
+    TLog log(U16(path), mlInformation, true);
+    log.Add(std::u16string(10 * MaxLogSize, u'y'), mlWarning);
+    log.Add(u"next", mlWarning);
+  }
+  const auto lines = Lines(path);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(Message(lines[2]), std::string(MaxLogMessage, 'y') + "... (" +
+                                   std::to_string(10 * MaxLogSize - MaxLogMessage) +
+                                   " more characters)");
+  EXPECT_EQ(Message(lines[3]), "next");
 }
 
 } // namespace
