@@ -1,5 +1,6 @@
 #include "framework/uSingleInstance.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
@@ -25,14 +27,23 @@ namespace lentiva {
 
 std::function<void()> ForwardedCommandLineHook;
 std::function<void()> BringToFrontHook;
+TInstanceTimeouts InstanceTimeouts;
 
 namespace {
 
-// How long a second start keeps trying to reach a first instance that holds
-// the lock but may not listen yet, and how long either side waits for the other.
-constexpr int ConnectAttempts = 50;
+// How often a second start tries to reach a first instance that holds the
+// lock but may not listen yet, and how many connections are served at once
+// (more wait in the backlog until one ends, at the latest at its deadline).
 constexpr int ConnectRetryMs = 100;
-constexpr int TransferTimeoutSeconds = 5;
+constexpr size_t MaxConnections = 32;
+
+using TClock = std::chrono::steady_clock;
+
+struct TConnection {
+  int Fd = -1;
+  TClock::time_point Deadline;
+  std::string Bytes;
+};
 
 struct TInstance {
   int LockFd = -1;
@@ -45,9 +56,15 @@ struct TInstance {
 };
 
 TInstance* Instance = nullptr;
+TInstanceCheck LastCheck = icFirst;
+std::u16string Problem;
 
 std::u16string ErrnoText(int Code) {
   return FromUtf8(std::strerror(Code));
+}
+
+std::u16string Number(long long Value) {
+  return FromUtf8(std::to_string(Value));
 }
 
 void CloseFd(int& Fd) {
@@ -55,12 +72,15 @@ void CloseFd(int& Fd) {
   Fd = -1;
 }
 
-// A folder only this user can enter: no link, owned by the user, no rights
-// for group or others.
-bool IsPrivateDir(const std::string& Dir) {
+// Why Dir is no folder only this user can enter (no link, owned by the user,
+// no rights for group or others); empty when it is one.
+std::u16string NotPrivate(const std::string& Dir) {
   struct stat st;
-  if (lstat(Dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  return (st.st_mode & 077) == 0;
+  if (lstat(Dir.c_str(), &st) != 0) return ErrnoText(errno);
+  if (!S_ISDIR(st.st_mode)) return u"it is no folder";
+  if (st.st_uid != geteuid()) return u"it belongs to user id " + Number(st.st_uid);
+  if ((st.st_mode & 077) != 0) return u"other users have rights on it";
+  return {};
 }
 
 std::string PrivateRuntimeDir() {
@@ -68,18 +88,23 @@ std::string PrivateRuntimeDir() {
   if (runtime && *runtime == '/') {
     std::string dir = runtime;
     if (dir.back() != '/') dir += '/';
-    if (IsPrivateDir(dir)) return dir;
+    if (NotPrivate(dir).empty()) return dir;
   }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
+  if (base.back() != '/') base += '/';
   const std::string dir =
-      "/tmp/" + ToUtf8(GetProjectInfo(piInternalName)) + "-" + std::to_string(geteuid()) + "/";
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  return IsPrivateDir(dir) ? dir : std::string();
-}
-
-void SetTimeouts(int Fd) {
-  timeval tv{TransferTimeoutSeconds, 0};
-  setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+      base + ToUtf8(GetProjectInfo(piInternalName)) + "-" + std::to_string(geteuid()) + "/";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    Problem = u"The folder " + FromUtf8(dir) + u" for the single-instance socket cannot be made (" +
+              ErrnoText(errno) + u")";
+    return {};
+  }
+  const std::u16string why = NotPrivate(dir);
+  if (why.empty()) return dir;
+  Problem =
+      u"The folder " + FromUtf8(dir) + u" for the single-instance socket is refused (" + why + u")";
+  return {};
 }
 
 bool MakeAddress(const std::string& Path, sockaddr_un& Address) {
@@ -90,99 +115,170 @@ bool MakeAddress(const std::string& Path, sockaddr_un& Address) {
   return true;
 }
 
-bool WriteAll(int Fd, const std::string& Bytes) {
-  size_t done = 0;
-  while (done < Bytes.size()) {
-    const ssize_t n = send(Fd, Bytes.data() + done, Bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
+int MsUntil(TClock::time_point Deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+  return left <= 0 ? 0 : int(left);
 }
 
-// The second start: hand the command line to the running instance.
-void Forward(const std::string& SocketPath, const std::u16string& CommandLine) {
+// Waits until Fd is ready for Events or Deadline passes.
+bool WaitFor(int Fd, short Events, TClock::time_point Deadline) {
+  for (;;) {
+    pollfd p{Fd, Events, 0};
+    const int n = poll(&p, 1, MsUntil(Deadline));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
+// The second start: hand the command line to the running instance and wait
+// for its acknowledgement, all before the deadline.
+TInstanceCheck Forward(const std::string& SocketPath, const std::u16string& CommandLine) {
+  const auto deadline = TClock::now() + std::chrono::milliseconds(InstanceTimeouts.HandOverMs);
   const std::string bytes = ToUtf8(CommandLine);
   if (bytes.size() > MaxForwardedCommandLine) {
-    LogAdd(u"Command line too long to hand to the running instance", mlError);
-    return;
+    Problem = u"The command line is longer than " + Number(MaxForwardedCommandLine) + u" bytes";
+    return icNotAcknowledged;
   }
   sockaddr_un address;
-  if (!MakeAddress(SocketPath, address)) return;
-  for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      SetTimeouts(fd);
-      if (WriteAll(fd, bytes)) {
-        shutdown(fd, SHUT_WR);
-        char ack;
-        while (recv(fd, &ack, 1, 0) < 0 && errno == EINTR) {
-        }
-      }
-      close(fd);
-      return;
-    }
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ConnectRetryMs));
+  if (!MakeAddress(SocketPath, address)) return icNotAcknowledged;
+  int fd = -1;
+  for (;;) {
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return icNotAcknowledged;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+    // Not listening yet, or its backlog is full: try again shortly.
+    Problem = ErrnoText(errno);
+    CloseFd(fd);
+    if (MsUntil(deadline) == 0) return icNotAcknowledged;
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::min(ConnectRetryMs, MsUntil(deadline))));
   }
+  Problem.clear();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (!WaitFor(fd, POLLOUT, deadline)) break;
+    } else {
+      break;
+    }
+  }
+  char ack = 0;
+  bool acknowledged = false;
+  if (done == bytes.size() && shutdown(fd, SHUT_WR) == 0) {
+    while (WaitFor(fd, POLLIN, deadline)) {
+      const ssize_t n = recv(fd, &ack, 1, 0);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      acknowledged = n == 1 && ack == '1';
+      break;
+    }
+  }
+  close(fd);
+  return acknowledged ? icHandedOver : icNotAcknowledged;
 }
 
-// One connection to the instance: accepted only from this user and only up to
-// the length limit.
-void Receive(TInstance* Self, int Fd) {
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (getsockopt(Fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
-    LogAdd(u"Refused a command line handed over by user id " + FromUtf8(std::to_string(peer.uid)) +
-               u" (process " + FromUtf8(std::to_string(peer.pid)) + u")",
-           mlWarning);
+void Finish(TInstance* Self, TConnection& C) {
+  const TInstanceMessage message = DecodeInstanceMessage(C.Bytes);
+  if (!message.Accepted) {
+    LogAdd(u"Refused a handed-over command line: " + message.Refusal, mlWarning);
     return;
   }
-  SetTimeouts(Fd);
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = recv(Fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      LogAdd(u"Receiving a handed-over command line failed: " + ErrnoText(errno), mlError);
-      return;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, size_t(n));
-    if (bytes.size() > MaxForwardedCommandLine) {
-      LogAdd(u"Refused a handed-over command line longer than " +
-                 FromUtf8(std::to_string(MaxForwardedCommandLine)) + u" bytes",
-             mlError);
-      return;
-    }
-  }
-  if (bytes.empty()) return;
   {
     std::lock_guard<std::mutex> lock(Self->Mutex);
-    Self->Pending.push_back(FromUtf8(bytes));
+    Self->Pending.push_back(message.CommandLine);
   }
-  WriteAll(Fd, "1");
+  // The socket's buffer is empty, so one byte always fits at once.
+  send(C.Fd, "1", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   if (ForwardedCommandLineHook) ForwardedCommandLineHook();
 }
 
-void Listen(TInstance* Self) {
+// Reads what the connection has; true when it is done with (finished,
+// refused or broken).
+bool Serve(TInstance* Self, TConnection& C) {
+  char buffer[4096];
   for (;;) {
-    pollfd fds[2] = {{Self->ListenFd, POLLIN, 0}, {Self->WakeFds[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    const ssize_t n = recv(C.Fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      C.Bytes.append(buffer, size_t(n));
+      if (C.Bytes.size() > MaxForwardedCommandLine) {
+        LogAdd(u"Refused a handed-over command line longer than " +
+                   Number(MaxForwardedCommandLine) + u" bytes",
+               mlWarning);
+        return true;
+      }
+      continue;
     }
-    if (fds[1].revents) return;
-    if (fds[0].revents & POLLIN) {
-      const int fd = accept4(Self->ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      Receive(Self, fd);
-      close(fd);
+    if (n == 0) {
+      Finish(Self, C);
+      return true;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+    LogAdd(u"Receiving a handed-over command line failed: " + ErrnoText(errno), mlError);
+    return true;
+  }
+}
+
+// A connection from another user is refused at once.
+bool FromThisUser(int Fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(Fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid())
+    return true;
+  LogAdd(u"Refused a command line handed over by user id " + Number(peer.uid) + u" (process " +
+             Number(peer.pid) + u")",
+         mlWarning);
+  return false;
+}
+
+void Listen(TInstance* Self) {
+  std::vector<TConnection> connections;
+  std::vector<pollfd> fds;
+  for (;;) {
+    const bool accepting = connections.size() < MaxConnections;
+    fds.assign({{Self->WakeFds[0], POLLIN, 0}, {accepting ? Self->ListenFd : -1, POLLIN, 0}});
+    int timeout = -1;
+    for (const auto& c : connections) {
+      fds.push_back({c.Fd, POLLIN, 0});
+      const int left = MsUntil(c.Deadline);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    if (poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents) break;
+    // Serve before accepting, so that the poll entries still match.
+    for (size_t i = connections.size(); i-- > 0;) {
+      TConnection& c = connections[i];
+      bool done = fds[2 + i].revents != 0 && Serve(Self, c);
+      if (!done && MsUntil(c.Deadline) == 0) {
+        LogAdd(u"Gave up on a local client that did not deliver a command line within " +
+                   Number(InstanceTimeouts.MessageMs) + u" ms",
+               mlWarning);
+        done = true;
+      }
+      if (done) {
+        close(c.Fd);
+        connections.erase(connections.begin() + std::ptrdiff_t(i));
+      }
+    }
+    if (!accepting || !(fds[1].revents & POLLIN)) continue;
+    while (connections.size() < MaxConnections) {
+      const int fd = accept4(Self->ListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) break;
+      if (!FromThisUser(fd)) {
+        close(fd);
+        continue;
+      }
+      connections.push_back(
+          {fd, TClock::now() + std::chrono::milliseconds(InstanceTimeouts.MessageMs), {}});
     }
   }
+  for (auto& c : connections) close(c.Fd);
 }
 
 // The first start: listen on the socket, replacing one that a crashed
@@ -191,12 +287,12 @@ bool StartListening(TInstance& Self) {
   sockaddr_un address;
   if (!MakeAddress(Self.SocketPath, address)) return false;
   unlink(Self.SocketPath.c_str());
-  Self.ListenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  Self.ListenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (Self.ListenFd < 0) return false;
   const mode_t oldMask = umask(0177);
   const int bound = bind(Self.ListenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   umask(oldMask);
-  if (bound != 0 || chmod(Self.SocketPath.c_str(), 0600) != 0 || listen(Self.ListenFd, 8) != 0)
+  if (bound != 0 || chmod(Self.SocketPath.c_str(), 0600) != 0 || listen(Self.ListenFd, 64) != 0)
     return false;
   if (pipe2(Self.WakeFds, O_CLOEXEC) != 0) return false;
   Self.Listener = std::thread(Listen, &Self);
@@ -246,40 +342,70 @@ std::string InstanceSocketPath(const std::u16string& Name) {
   return dir + ToUtf8(GetProjectInfo(piInternalName)) + "-" + hex + ".sock";
 }
 
-bool InitSingleInstance() {
-  return InitSingleInstance(InstanceName(), ProcessCommandLine());
+TInstanceMessage DecodeInstanceMessage(std::string_view Bytes) {
+  TInstanceMessage m;
+  if (Bytes.empty())
+    m.Refusal = u"empty";
+  else if (Bytes.size() > MaxForwardedCommandLine)
+    m.Refusal = u"longer than " + Number(MaxForwardedCommandLine) + u" bytes";
+  else if (Bytes.find('\0') != std::string_view::npos)
+    m.Refusal = u"it holds a NUL character";
+  else if (!IsValidUtf8(Bytes))
+    m.Refusal = u"it is no UTF-8 text";
+  else {
+    m.Accepted = true;
+    m.CommandLine = FromUtf8(Bytes);
+  }
+  return m;
 }
 
-bool InitSingleInstance(const std::u16string& Name, const std::u16string& CommandLine) {
-  if (Instance) return true;
+bool InitSingleInstance() {
+  return CheckSingleInstance(InstanceName(), ProcessCommandLine()) == icFirst;
+}
+
+TInstanceCheck CheckSingleInstance(const std::u16string& Name, const std::u16string& CommandLine) {
+  Problem.clear();
+  LastCheck = icFirst;
+  if (Instance) return LastCheck;
   const std::string socketPath = InstanceSocketPath(Name);
-  if (socketPath.empty()) {
-    LogAdd(u"No private folder for the single-instance socket; running unguarded", mlWarning);
-    return true;
-  }
+  if (socketPath.empty()) return LastCheck;
   auto* self = new TInstance;
   self->SocketPath = socketPath;
   const std::string lockPath = socketPath.substr(0, socketPath.size() - 5) + ".lock";
   self->LockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (self->LockFd < 0) {
-    LogAdd(u"Single-instance lock " + FromUtf8(lockPath) + u": " + ErrnoText(errno), mlWarning);
+    Problem = u"The single-instance lock " + FromUtf8(lockPath) + u" cannot be opened (" +
+              ErrnoText(errno) + u")";
     FreeInstance(self, false);
-    return true;
+    return LastCheck;
   }
   if (flock(self->LockFd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     FreeInstance(self, false);
-    if (error != EWOULDBLOCK) return true;
-    Forward(socketPath, CommandLine);
-    return false;
+    if (error != EWOULDBLOCK) {
+      Problem = u"The single-instance lock " + FromUtf8(lockPath) + u" cannot be taken (" +
+                ErrnoText(error) + u")";
+      return LastCheck;
+    }
+    LastCheck = Forward(socketPath, CommandLine);
+    return LastCheck;
   }
   if (!StartListening(*self)) {
-    LogAdd(u"Single-instance socket " + FromUtf8(socketPath) + u": " + ErrnoText(errno), mlWarning);
+    Problem = u"The single-instance socket " + FromUtf8(socketPath) + u" cannot be opened (" +
+              ErrnoText(errno) + u")";
     FreeInstance(self, true);
-    return true;
+    return LastCheck;
   }
   Instance = self;
-  return true;
+  return LastCheck;
+}
+
+TInstanceCheck LastInstanceCheck() {
+  return LastCheck;
+}
+
+std::u16string SingleInstanceProblem() {
+  return Problem;
 }
 
 void DoneSingleInstance() {

@@ -1,11 +1,21 @@
 #pragma once
 // One running instance per program file. The first start listens on an
 // owner-only Unix-domain socket named after the program file's path; a second
-// start hands its command line to it and ends. The first instance executes the
-// forwarded command line on the user-interface thread with ReadCommandLine.
+// start hands its command line to it, waits for the acknowledgement and ends.
+// The first instance executes the forwarded command line on the
+// user-interface thread with ReadCommandLine.
+//
+// The listener serves every connection at once (non-blocking), each with a
+// deadline for its whole message, so a silent or dripping local client never
+// holds up another start. A second start that gets no acknowledgement within
+// a few seconds says so (icNotAcknowledged) instead of claiming a hand-over.
+// Without XDG_RUNTIME_DIR the socket lies in a folder of its own under TMPDIR
+// (else /tmp); when that folder is not this user's private one, the program
+// runs unguarded and SingleInstanceProblem tells why.
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace lentiva {
 
@@ -13,17 +23,52 @@ namespace lentiva {
 // refused and logged.
 constexpr size_t MaxForwardedCommandLine = 32768;
 
+// The time limits, in milliseconds. Tests may change them.
+struct TInstanceTimeouts {
+  // A connection must deliver its whole message within this, from accepting.
+  int MessageMs = 1000;
+  // A second start gives the running instance this long, from its first
+  // connection attempt, to take the command line and acknowledge it.
+  int HandOverMs = 5000;
+};
+extern TInstanceTimeouts InstanceTimeouts;
+
+// What a start found.
+enum TInstanceCheck {
+  icFirst,          // this process is the instance (or runs unguarded)
+  icHandedOver,     // another instance took the command line
+  icNotAcknowledged // another instance runs but did not acknowledge it
+};
+
+// A message received by the instance: the command line, or why it was refused.
+struct TInstanceMessage {
+  bool Accepted = false;
+  std::u16string CommandLine;
+  std::u16string Refusal;
+};
+// Decodes the bytes of one connection: UTF-8 text of 1 to
+// MaxForwardedCommandLine bytes without NUL.
+TInstanceMessage DecodeInstanceMessage(std::string_view Bytes);
+
 // The program file's path (symbolic links resolved).
 std::u16string InstanceName();
 // The socket that the instance of InstanceName listens on, in XDG_RUNTIME_DIR,
-// else in a private folder under /tmp; empty when no private folder is at hand.
+// else in a private folder under TMPDIR or /tmp; empty when no private folder
+// is at hand (SingleInstanceProblem then says why).
 std::string InstanceSocketPath(const std::u16string& InstanceName);
 
 // False when another instance runs: this process's command line has then been
-// handed to it, and the caller ends with exit code 1. True otherwise: this
-// process is the instance and listens for later starts.
+// offered to it (LastInstanceCheck tells whether it was acknowledged) and the
+// caller ends. True otherwise: this process is the instance and listens for
+// later starts.
 bool InitSingleInstance();
-bool InitSingleInstance(const std::u16string& InstanceName, const std::u16string& CommandLine);
+TInstanceCheck CheckSingleInstance(const std::u16string& InstanceName,
+                                   const std::u16string& CommandLine);
+// The result of the last check.
+TInstanceCheck LastInstanceCheck();
+// Why the last check could not guard or could not hand over; empty when
+// nothing went wrong.
+std::u16string SingleInstanceProblem();
 // Stops listening and removes the socket (program end).
 void DoneSingleInstance();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,8 +13,10 @@
 #include <unistd.h>
 
 #include "framework/uParams.h"
+#include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 #include "support/LogCapture.h"
+#include "support/MuteInstance.h"
 #include "support/TestEnv.h"
 
 namespace lentiva {
@@ -68,40 +71,66 @@ template <class F> bool RunForwardedUntil(F Done) {
   return Done();
 }
 
-TEST(SingleInstance, SecondStartHandsItsCommandLineToTheFirstAndEndsWithCode1) {
-  test::TestRoot();
-  const std::u16string name = UniqueName("one");
+// A first instance in a child process, serving connections with the given
+// deadline: it runs forwarded command lines until one says Exit, then ends
+// with 0 when "run" came with RunValue (or not at all when RunValue is
+// empty), else 12.
+pid_t StartInstance(const std::u16string& Name, int MessageMs,
+                    const std::u16string& RunValue = u"") {
   int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t first = Spawn([&] {
+  EXPECT_EQ(pipe(ready), 0);
+  const pid_t pid = Spawn([&] {
     close(ready[0]);
+    InstanceTimeouts.MessageMs = MessageMs;
     ClearParams();
     std::u16string runValue;
     bool exitSeen = false;
     AddParam(u"run", u"", [&](const std::u16string& v) { runValue = v; });
     AddStandardParams();
     TerminateApplicationHook = [&] { exitSeen = true; };
-    if (!InitSingleInstance(name, u"lentiva")) return 10;
+    if (CheckSingleInstance(Name, u"lentiva") != icFirst) return 10;
     if (write(ready[1], "r", 1) != 1) return 11;
     const bool done = RunForwardedUntil([&] { return exitSeen; });
     DoneSingleInstance();
-    return done && runValue == u"fast" ? 0 : 12;
+    return done && runValue == RunValue ? 0 : 12;
   });
   close(ready[1]);
   char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1) << "first instance did not start";
+  EXPECT_EQ(read(ready[0], &c, 1), 1) << "first instance did not start";
   close(ready[0]);
+  return pid;
+}
+
+int Connect(const std::string& Path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path.c_str());
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// Restores the time limits after a test changed them.
+struct TTimeoutsGuard {
+  ~TTimeoutsGuard() { InstanceTimeouts = {}; }
+};
+
+TEST(SingleInstance, SecondStartHandsItsCommandLineToTheFirstAndEndsWithCode1) {
+  test::TestRoot();
+  const std::u16string name = UniqueName("one");
+  const pid_t first = StartInstance(name, 1000, u"fast");
 
   // A copy of the program in another folder is an instance of its own.
   const pid_t other = Spawn([&] {
-    const bool alone = InitSingleInstance(UniqueName("two"), u"lentiva");
+    const bool alone = CheckSingleInstance(UniqueName("two"), u"lentiva") == icFirst;
     DoneSingleInstance();
     return alone ? 0 : 1;
   });
   EXPECT_EQ(ExitCode(other), 0);
 
-  const pid_t second =
-      Spawn([&] { return InitSingleInstance(name, u"/opt/lentiva -run=\"fast\" Exit") ? 0 : 1; });
+  const pid_t second = Spawn([&] {
+    return CheckSingleInstance(name, u"/opt/lentiva -run=\"fast\" Exit") == icHandedOver ? 1 : 0;
+  });
   EXPECT_EQ(ExitCode(second), 1);
   EXPECT_EQ(ExitCode(first), 0);
 }
@@ -119,7 +148,7 @@ TEST(SingleInstance, StaleSocketOfACrashedInstanceDoesNotBlockStarting) {
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(fd);
 
-  EXPECT_TRUE(InitSingleInstance(name, u"lentiva"));
+  EXPECT_EQ(CheckSingleInstance(name, u"lentiva"), icFirst);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -149,7 +178,7 @@ TEST(SingleInstance, CommandLineFromAnotherUserIsRefusedAndLogged) {
   AddStandardParams();
   TerminateApplicationHook = [&] { exitSeen = true; };
   const std::u16string name = UniqueName("peer");
-  ASSERT_TRUE(InitSingleInstance(name, u"lentiva"));
+  ASSERT_EQ(CheckSingleInstance(name, u"lentiva"), icFirst);
   const std::string path = InstanceSocketPath(name);
   const pid_t intruder = Spawn([&] {
     if (seteuid(65534) != 0) return 20;
@@ -170,6 +199,123 @@ TEST(SingleInstance, CommandLineFromAnotherUserIsRefusedAndLogged) {
   DoneSingleInstance();
   ClearParams();
   TerminateApplicationHook = nullptr;
+}
+
+// Clients that connect and say nothing are served side by side with a
+// second start: its hand-over goes through while they are all still
+// connected (they stay until the test lets them go), instead of waiting for
+// each to time out in turn.
+TEST(SingleInstance, SilentClientsDoNotHoldUpAHandOver) {
+  test::TestRoot();
+  TTimeoutsGuard restore;
+  const std::u16string name = UniqueName("silent");
+  const pid_t first = StartInstance(name, 600000);
+  std::vector<int> silent;
+  for (int i = 0; i < 12; ++i) silent.push_back(Connect(InstanceSocketPath(name)));
+  InstanceTimeouts.HandOverMs = 120000;
+  EXPECT_EQ(CheckSingleInstance(name, u"lentiva -Exit"), icHandedOver);
+  for (const int fd : silent) {
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "a silent client was dropped before the hand-over";
+    close(fd);
+  }
+  EXPECT_EQ(ExitCode(first), 0);
+}
+
+// The deadline covers the whole message: a client dripping one byte at a
+// time, well within any per-read limit, is still dropped, unacknowledged.
+TEST(SingleInstance, AClientMustDeliverItsWholeMessageWithinTheDeadline) {
+  test::TestRoot();
+  const std::u16string name = UniqueName("drip");
+  const pid_t first = StartInstance(name, 1000);
+  const int fd = Connect(InstanceSocketPath(name));
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  bool dropped = false;
+  while (!dropped && std::chrono::steady_clock::now() < end) {
+    if (send(fd, "x", 1, MSG_NOSIGNAL) != 1) {
+      dropped = true;
+      break;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 200) > 0) {
+      char c;
+      const ssize_t n = recv(fd, &c, 1, 0);
+      EXPECT_NE(n, 1) << "a dripped message was acknowledged";
+      dropped = n <= 0;
+    }
+  }
+  close(fd);
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(CheckSingleInstance(name, u"lentiva -Exit"), icHandedOver);
+  EXPECT_EQ(ExitCode(first), 0);
+}
+
+// An instance that holds the lock but never acknowledges, or does not even
+// listen: the second start gives up and says so instead of claiming success.
+TEST(SingleInstance, NoAcknowledgementIsNotAHandOver) {
+  test::TestRoot();
+  TTimeoutsGuard restore;
+  InstanceTimeouts.HandOverMs = 300;
+  const std::u16string name = UniqueName("mute");
+  test::TMuteInstance mute(InstanceSocketPath(name));
+  ASSERT_TRUE(mute.Ready());
+  EXPECT_EQ(CheckSingleInstance(name, u"lentiva -Exit"), icNotAcknowledged);
+  EXPECT_EQ(LastInstanceCheck(), icNotAcknowledged);
+
+  mute.Close();
+  EXPECT_EQ(CheckSingleInstance(name, u"lentiva -Exit"), icNotAcknowledged);
+  EXPECT_FALSE(SingleInstanceProblem().empty());
+}
+
+TEST(SingleInstance, DecodesOnlyWholeTextMessages) {
+  const struct {
+    std::string Bytes;
+    bool Accepted;
+  } cases[] = {
+      {"lentiva -run \xC3\xA9", true},
+      {std::string(MaxForwardedCommandLine, 'x'), true},
+      {"", false},
+      {std::string(MaxForwardedCommandLine + 1, 'x'), false},
+      {std::string("lentiva\0-Exit", 13), false},
+      {"lentiva \xC3", false},
+  };
+  for (const auto& c : cases) {
+    const TInstanceMessage m = DecodeInstanceMessage(c.Bytes);
+    EXPECT_EQ(m.Accepted, c.Accepted) << c.Bytes.substr(0, 20);
+    EXPECT_EQ(m.Refusal.empty(), c.Accepted);
+    if (c.Accepted) {
+      EXPECT_EQ(m.CommandLine, FromUtf8(c.Bytes));
+    }
+  }
+}
+
+// Without XDG_RUNTIME_DIR the socket's folder lies under TMPDIR; one that is
+// not this user's private folder is refused, and the reason is kept for the
+// program to show.
+TEST(SingleInstance, ASocketFolderThatIsNotPrivateIsRefusedWithItsReason) {
+  const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string tmp = std::getenv("TMPDIR");
+  const std::string base = test::MakeTempDir("tmp");
+  const std::string dir =
+      base + ToUtf8(GetProjectInfo(piInternalName)) + "-" + std::to_string(geteuid()) + "/";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  // As root, the folder of another user; otherwise one open to others.
+  const bool root = geteuid() == 0;
+  if (root)
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  else
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", base.c_str(), 1);
+  EXPECT_EQ(CheckSingleInstance(UniqueName("refused"), u"lentiva"), icFirst);
+  const std::string problem = ToUtf8(SingleInstanceProblem());
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  DoneSingleInstance();
+  EXPECT_NE(problem.find(dir), std::string::npos) << problem;
+  EXPECT_NE(problem.find(root ? "belongs to user id 65534" : "other users have rights"),
+            std::string::npos)
+      << problem;
 }
 
 } // namespace
