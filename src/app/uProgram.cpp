@@ -9,13 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "app/uCommonForm.h"
 #include "app/uMain.h"
 #include "engine/uBurn.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uCommon.h"
+#include "framework/uLog.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
 #include "framework/uSingleInstance.h"
@@ -61,11 +66,115 @@ void PrintLine(const std::u16string& Text) {
   std::fflush(stdout);
 }
 
+void PrintError(const std::u16string& Text) {
+  std::fprintf(stderr, "%s\n", ToUtf8(Text).c_str());
+  std::fflush(stderr);
+}
+
 std::u16string StatusLine() {
-  return FromQString(fMain->windowTitle()) + u" | Burn " +
+  // The caption ends with a blank when the run has no state tag.
+  return FromQString(fMain->windowTitle().trimmed()) + u" | Burn " +
          IntToText(BurnShare.load(), 1, ofDisplay) + u" % | Threads " +
          IntToText(ThreadCount, ofDisplay) + u" | CPU Usage " +
          IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %";
+}
+
+bool IsSet(const char* Name) {
+  const char* v = std::getenv(Name);
+  return v && *v;
+}
+
+// Qt's own messages belong in the log; until the log runs they wait here
+// (a bounded number). Critical and fatal ones also go to standard error.
+std::mutex QtMessagesLock;
+bool LogRunning = false;
+std::vector<std::pair<TMessageLevel, std::u16string>> EarlyLines;
+constexpr size_t MaxEarlyLines = 64;
+
+void KeepForLog(TMessageLevel Level, const std::u16string& Line) {
+  {
+    std::lock_guard<std::mutex> lock(QtMessagesLock);
+    if (!LogRunning) {
+      if (EarlyLines.size() < MaxEarlyLines) EarlyLines.emplace_back(Level, Line);
+      return;
+    }
+  }
+  LogAdd(Line, Level);
+}
+
+void QtMessage(QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+  const bool serious = Type == QtCriticalMsg || Type == QtFatalMsg;
+  if (serious) PrintError(FromQString(Text));
+  KeepForLog(Type == QtDebugMsg || Type == QtInfoMsg ? mlDebug : mlWarning,
+             u"Qt: " + FromQString(Text));
+}
+
+void StartLogging() {
+  std::vector<std::pair<TMessageLevel, std::u16string>> lines;
+  {
+    std::lock_guard<std::mutex> lock(QtMessagesLock);
+    LogRunning = true;
+    lines.swap(EarlyLines);
+  }
+  for (const auto& [level, line] : lines) LogAdd(line, level);
+}
+
+// Shown at once and logged once the log runs.
+void Report(const std::u16string& Text) {
+  PrintError(Text);
+  KeepForLog(mlWarning, Text);
+}
+
+// With a display named in the environment, Qt gets the offscreen platform as
+// its last choice, so that a display that cannot be opened does not end the
+// program. Returns the display's name, empty when none is named.
+std::string ChoosePlatform(std::string& Previous) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  Previous = platform ? platform : "";
+  if (NoDisplay()) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return {};
+  }
+  std::string list = Previous;
+  if (list.empty()) {
+    // Qt's own preference: Wayland in a Wayland session, then X11.
+    if (IsSet("WAYLAND_DISPLAY") ||
+        (IsSet("XDG_SESSION_TYPE") && std::strcmp(std::getenv("XDG_SESSION_TYPE"), "wayland") == 0))
+      list = "wayland";
+    if (IsSet("DISPLAY")) list += list.empty() ? "xcb" : ";xcb";
+  }
+  if (list.find("offscreen") == std::string::npos)
+    list += list.empty() ? "offscreen" : ";offscreen";
+  setenv("QT_QPA_PLATFORM", list.c_str(), 1);
+  return IsSet("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+}
+
+// Programs started from here get the platform the user had.
+void RestorePlatform(const std::string& Previous) {
+  if (Previous.empty())
+    unsetenv("QT_QPA_PLATFORM");
+  else
+    setenv("QT_QPA_PLATFORM", Previous.c_str(), 1);
+}
+
+int HandOverEnd() {
+  const std::u16string product = GetProjectInfo(piProductName);
+  if (LastInstanceCheck() == icHandedOver) {
+    PrintError(u"Command line handed over to the running " + product);
+    return ecHandedOver;
+  }
+  const std::u16string why = SingleInstanceProblem();
+  PrintError(u"The running " + product + u" did not acknowledge the command line" +
+             (why.empty() ? u"" : u" (" + why + u")"));
+  return ecNotAcknowledged;
+}
+
+// Without a display, a command line that only printed (and named unknown
+// parameters) has nothing left to do: its exit code, or -1 to run on.
+int TerminalOnlyExitCode() {
+  const TCommandLineRequests asked = LastCommandLineRequests();
+  if (asked.Actions > 0 || (asked.Printing == 0 && asked.Unknown == 0)) return -1;
+  return asked.Unknown > 0 ? ecBadCommandLine : ecNormal;
 }
 
 } // namespace
@@ -73,24 +182,31 @@ std::u16string StatusLine() {
 bool NoDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && std::strcmp(platform, "offscreen") == 0) return true;
-  const auto unset = [](const char* Name) {
-    const char* v = std::getenv(Name);
-    return !v || !*v;
-  };
-  return unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+  return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
 }
 
 int RunProgram(int argc, char** argv) {
-  const bool headless = NoDisplay();
-  if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    PrintLine(VersionText());
+    return ecNormal;
+  }
+  std::string previousPlatform;
+  const std::string display = ChoosePlatform(previousPlatform);
+  qInstallMessageHandler(QtMessage);
   QApplication app(argc, argv);
+  RestorePlatform(previousPlatform);
+  const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+  if (headless && !display.empty())
+    Report(u"The display \"" + FromUtf8(display) +
+           u"\" cannot be opened; running without a display");
   QApplication::setApplicationName(ToQString(GetProjectInfo(piProductName)));
   InstallToolkit();
   ForwardedCommandLineHook = [] {
     QMetaObject::invokeMethod(
         qApp, [] { ProcessForwardedCommandLines(); }, Qt::QueuedConnection);
   };
-  BringToFrontHook = [] {
+  // Without a display there is nothing to bring to the front.
+  BringToFrontHook = headless ? std::function<void()>() : [] {
     if (fMain && !fMain->isMinimized()) {
       fMain->show();
       fMain->raise();
@@ -116,9 +232,9 @@ int RunProgram(int argc, char** argv) {
   if (headless) {
     InstallTerminalMessages();
     FieldMessagesHook = [](const std::u16string& Field, const std::u16string& Text) {
-      std::fprintf(stderr, "%s: %s\n", ToUtf8(Field).c_str(), ToUtf8(Text).c_str());
-      std::fflush(stderr);
+      PrintError(Field + u": " + Text);
     };
+    ParamsOutputHook = PrintLine;
   } else {
     InstallDialogMessages();
   }
@@ -126,8 +242,12 @@ int RunProgram(int argc, char** argv) {
   if (!InitCommon(false)) {
     RemoveMessagePresenter();
     RemoveToolkit();
-    return 1;
+    qInstallMessageHandler(nullptr);
+    return HandOverEnd();
   }
+  StartLogging();
+  if (const std::u16string problem = SingleInstanceProblem(); !problem.empty())
+    Report(problem + u"; running without the single-instance guard");
   ApplyWindowOptions();
   auto* form = new TfMain;
   CommonHooks.DestroyMainForm = [] { delete fMain; };
@@ -145,14 +265,20 @@ int RunProgram(int argc, char** argv) {
     InstallSignalHandlers(form);
   }
   InitCommonFormUI(form);
-  form->show();
-  app.exec();
+  int exitCode = headless ? TerminalOnlyExitCode() : -1;
+  if (exitCode < 0) {
+    form->show();
+    app.exec();
+    exitCode = ecNormal;
+  }
   DoneCommon();
   CommonHooks = {};
   FieldMessagesHook = nullptr;
+  ParamsOutputHook = nullptr;
   RemoveMessagePresenter();
   RemoveToolkit();
-  return 0;
+  qInstallMessageHandler(nullptr);
+  return exitCode;
 }
 
 } // namespace lentiva

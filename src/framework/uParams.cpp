@@ -7,6 +7,7 @@
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
+#include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {
@@ -15,6 +16,7 @@ int FileParamIndex = -1;
 int NumberParamIndex = -1;
 std::function<void()> MinimizeMainWindowHook;
 std::function<void()> TerminateApplicationHook;
+std::function<void(const std::u16string& Text)> ParamsOutputHook;
 
 namespace {
 
@@ -22,7 +24,10 @@ struct TParamTable {
   std::vector<std::u16string> Names;
   std::vector<std::u16string> Descriptions;
   std::vector<TParamProcedure> Handlers;
+  std::vector<TParamKind> Kinds;
 };
+
+TCommandLineRequests LastRequests;
 
 TParamTable& Table() {
   static TParamTable table;
@@ -46,20 +51,29 @@ bool IsDigit(char16_t C) {
 }
 
 // A failing handler is logged and the reading goes on with the next token.
-void CallHandler(size_t Index, const std::u16string& Value) {
+TParamResult CallHandler(size_t Index, const std::u16string& Value) {
   // Copied: a handler may add parameters, which moves the table.
   const TParamProcedure handler = Table().Handlers[Index];
+  const TParamKind kind = Table().Kinds[Index];
   try {
     if (handler) handler(Value);
   } catch (const std::exception& e) {
     LogException(e, nullptr);
   }
+  return kind == pkPrint ? prPrinted : prAction;
+}
+
+void Output(const std::u16string& Text) {
+  if (ParamsOutputHook)
+    ParamsOutputHook(Text);
+  else
+    Information(Text);
 }
 
 } // namespace
 
 void AddParam(const std::u16string& Name, const std::u16string& Description,
-              TParamProcedure Handler) {
+              TParamProcedure Handler, TParamKind Kind) {
   std::u16string name;
   for (char16_t c : Name)
     if (c != u' ') name += c;
@@ -67,6 +81,7 @@ void AddParam(const std::u16string& Name, const std::u16string& Description,
   t.Names.push_back(name);
   t.Descriptions.push_back(Description);
   t.Handlers.push_back(std::move(Handler));
+  t.Kinds.push_back(Kind);
   const int index = int(t.Names.size()) - 1;
   if (Name == u"--file") FileParamIndex = index;
   if (Name == u"--number") NumberParamIndex = index;
@@ -77,6 +92,7 @@ void ClearParams() {
   t.Names.clear();
   t.Descriptions.clear();
   t.Handlers.clear();
+  t.Kinds.clear();
   FileParamIndex = -1;
   NumberParamIndex = -1;
 }
@@ -91,7 +107,7 @@ std::u16string ParamDescription(int Index) {
   return Table().Descriptions.at(size_t(Index));
 }
 
-void ReadCommandLine(const std::u16string& CommandLine) {
+TCommandLineRequests ReadCommandLine(const std::u16string& CommandLine) {
   LogAdd(u"Reading command line: " + CommandLine, mlInformation);
   std::vector<std::u16string> tokens;
   std::u16string token;
@@ -108,20 +124,52 @@ void ReadCommandLine(const std::u16string& CommandLine) {
     }
   }
   // Handlers may register or run anything, so the tokens are split first.
-  for (size_t i = 1; i < tokens.size(); ++i)
-    if (tokens[i].size() >= 2) ExecuteParam(tokens[i]);
+  TCommandLineRequests requests;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    if (tokens[i].size() < 2) continue;
+    switch (ExecuteParam(tokens[i])) {
+    case prPrinted:
+      ++requests.Printing;
+      break;
+    case prAction:
+      ++requests.Actions;
+      break;
+    case prUnknown:
+      ++requests.Unknown;
+      break;
+    case prIgnored:
+      break;
+    }
+  }
+  LastRequests = requests;
+  return requests;
 }
 
-void ExecuteParam(std::u16string Token) {
+TCommandLineRequests LastCommandLineRequests() {
+  return LastRequests;
+}
+
+TParamResult ExecuteParam(std::u16string Token) {
   StripQuotes(Token);
+  auto& t = Table();
+  if (Token == u"-h") Token = u"-Help";
+  if (Token.rfind(u"--", 0) == 0) {
+    const size_t equals = Token.find(u'=');
+    const std::u16string name = Token.substr(0, equals);
+    for (size_t i = 0; i < t.Names.size(); ++i) {
+      if (t.Names[i] != name || int(i) == FileParamIndex || int(i) == NumberParamIndex) continue;
+      std::u16string value = equals == std::u16string::npos ? u"" : Token.substr(equals + 1);
+      StripQuotes(value);
+      return CallHandler(i, value);
+    }
+  }
   bool allowFile = FileParamIndex >= 0;
   bool allowNumber = NumberParamIndex >= 0;
   if (!Token.empty() && (Token.front() == u'-' || Token.front() == u'/')) {
     Token.erase(0, 1);
     allowFile = allowNumber = false;
-    if (Token.empty()) return;
+    if (Token.empty()) return prIgnored;
   }
-  auto& t = Table();
   const std::u16string upper = UpperCase(Token);
   for (size_t i = 0; i < t.Names.size(); ++i) {
     const std::u16string name = UpperCase(t.Names[i]);
@@ -129,20 +177,19 @@ void ExecuteParam(std::u16string Token) {
     std::u16string value = Token.substr(name.size());
     if (!value.empty() && value.front() == u'=') value.erase(0, 1);
     StripQuotes(value);
-    CallHandler(i, value);
-    return;
+    return CallHandler(i, value);
   }
   if (allowFile) {
     const std::u16string path = FullDir(Token);
     if (FileExistsEx(path) || DirectoryExistsEx(path))
-      CallHandler(size_t(FileParamIndex), Token);
-    else
-      Warning(u"Command line file %1 not found.", {path});
+      return CallHandler(size_t(FileParamIndex), Token);
+    Warning(u"Command line file %1 not found.", {path});
   } else if (allowNumber && !Token.empty() && IsDigit(Token.front())) {
-    CallHandler(size_t(NumberParamIndex), Token);
+    return CallHandler(size_t(NumberParamIndex), Token);
   } else {
     Warning(u"Illegal %1 command line parameter.", {Token});
   }
+  return prUnknown;
 }
 
 std::u16string ParamsHelpText() {
@@ -154,17 +201,26 @@ std::u16string ParamsHelpText() {
 }
 
 void ShowParamsHelp() {
-  Information(ParamsHelpText());
+  Output(ParamsHelpText());
+}
+
+std::u16string VersionText() {
+  return GetProjectInfo(piProductName) + u" " + GetProjectInfo(piProductVersion);
 }
 
 void AddStandardParams() {
-  AddParam(u"Help", u"Displays this help dialog", [](const std::u16string&) { ShowParamsHelp(); });
+  const auto help = [](const std::u16string&) { ShowParamsHelp(); };
+  AddParam(u"Help", u"Displays this help dialog", help, pkPrint);
   AddParam(u"Minimized", u"Minimizes application", [](const std::u16string&) {
     if (MinimizeMainWindowHook) MinimizeMainWindowHook();
   });
   AddParam(u"Exit", u"Exits program", [](const std::u16string&) {
     if (TerminateApplicationHook) TerminateApplicationHook();
   });
+  AddParam(u"--help", u"Displays this help (also -h)", help, pkPrint);
+  AddParam(
+      u"--version", u"Displays the product name and version",
+      [](const std::u16string&) { Output(VersionText()); }, pkPrint);
 }
 
 std::u16string CommandLineFromArgs(const std::vector<std::string>& Args) {

@@ -1,6 +1,8 @@
 // The built program as a user starts it, without a display: a run started
 // from the command line that ends by itself, a second start handing its
-// command line over, settings coming back, and a terminating signal.
+// command line over, settings coming back, a terminating signal, the
+// terminal's forms (help, version, unknown parameters), a display that
+// cannot be opened and a single-instance guard that cannot work.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,11 +13,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/uSingleInstance.h"
+#include "platform/uUnicode.h"
+#include "support/MuteInstance.h"
 #include "support/ProgramEnv.h"
 #include "support/TestEnv.h"
 
@@ -42,10 +50,13 @@ protected:
     Log = Dir + "Log/Lentiva.log";
   }
 
-  TChild Start(const std::vector<std::string>& Args) {
+  using TEnvEdit = std::function<void(std::vector<std::string>&)>;
+
+  TChild Start(const std::vector<std::string>& Args, const TEnvEdit& EditEnv = nullptr) {
     TChild c;
     c.Out = test::MakeTempDir("out") + "stdout.txt";
     std::vector<std::string> env = test::ProgramEnvironment(Config, Runtime);
+    if (EditEnv) EditEnv(env);
     std::vector<char*> envp, argv;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -77,6 +88,23 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  static std::string Err(const TChild& C) { return test::ReadFileBytes(C.Out + ".err"); }
+  // Standard error without the marks of the main window's fields ("cbBurnTime:
+  // [Error] ..."), which report the fields' own values, not the terminal use.
+  static std::string ErrWithoutFieldMarks(const TChild& C) {
+    static const std::regex mark(R"([A-Za-z]+: \[(Error|Warning|Information)\] .*)");
+    std::string kept;
+    for (const std::string& line : Lines(Err(C)))
+      if (!std::regex_match(line, mark)) kept += line + "\n";
+    return kept;
+  }
+
+  // Removes Name from the environment and, unless Value is null, sets it.
+  static void SetVar(std::vector<std::string>& Env, const std::string& Name, const char* Value) {
+    std::erase_if(Env, [&](const std::string& v) { return v.rfind(Name + "=", 0) == 0; });
+    if (Value) Env.push_back(Name + "=" + Value);
   }
 
   static bool WaitForOutput(const TChild& C, const std::string& Text, int Seconds = 60) {
@@ -135,8 +163,92 @@ TEST_F(ProgramTest, SecondStartHandsOverAndEndsWithOne) {
   ASSERT_TRUE(WaitForOutput(first, "Lentiva")) << test::ReadFileBytes(first.Out + ".err");
   TChild second = Start({"-Exit"});
   EXPECT_EQ(Wait(second), 1);
+  EXPECT_EQ(Err(second), "Command line handed over to the running Lentiva\n");
   EXPECT_EQ(Wait(first), 0);
   ExpectFinishedLog();
+}
+
+// A copy that holds the lock and the socket but never answers: the second
+// start says so and ends with 3 instead of claiming a hand-over.
+TEST_F(ProgramTest, SecondStartWithoutAcknowledgementEndsWithThree) {
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(Binary.c_str(), real), nullptr);
+  const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+  setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+  const std::string path = InstanceSocketPath(FromUtf8(real));
+  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  ASSERT_EQ(path.rfind(Runtime, 0), 0u) << path;
+  test::TMuteInstance mute(path);
+  ASSERT_TRUE(mute.Ready());
+
+  TChild second = Start({"-Exit"});
+  EXPECT_EQ(Wait(second), 3);
+  EXPECT_EQ(Err(second), "The running Lentiva did not acknowledge the command line\n");
+}
+
+TEST_F(ProgramTest, TerminalFormsPrintTheirTextAndEnd) {
+  const std::string help = "Parameter\tDescription\n" + std::string(78, '-') + "\nLog\t\t";
+  const struct {
+    std::vector<std::string> Args;
+    int Code;
+    std::string Out, Err; // expected parts; an empty Err means nothing on standard error
+  } cases[] = {
+      {{"-Help"}, 0, help, ""},
+      {{"--help"}, 0, "\nrun\t\tSlowdown processor\n", ""},
+      {{"-h"}, 0, "\n--version\t\tDisplays the product name and version\n.\n", ""},
+      {{"--version"}, 0, "Lentiva 1.2.47.24\n", ""},
+      {{"-Help", "--version"}, 0, "\n.\nLentiva 1.2.47.24\n", ""},
+      {{"-bogus"}, 2, "", "Warning: Illegal 'bogus' command line parameter.\n"},
+      {{"-bogus", "-Help"}, 2, help, "Illegal 'bogus'"},
+      // Something else asked: the program runs as asked.
+      {{"-bogus", "-run", "-Duration=0.5"}, 0, "[Running]", "Illegal 'bogus'"},
+  };
+  for (const auto& c : cases) {
+    TChild child = Start(c.Args);
+    const std::string name = c.Args[0] + (c.Args.size() > 1 ? " " + c.Args[1] : "");
+    EXPECT_EQ(Wait(child), c.Code) << name;
+    const std::string out = test::ReadFileBytes(child.Out), err = ErrWithoutFieldMarks(child);
+    EXPECT_NE(out.find(c.Out), std::string::npos) << name << "\n" << out;
+    if (c.Err.empty())
+      EXPECT_EQ(err, "") << name;
+    else
+      EXPECT_NE(err.find(c.Err), std::string::npos) << name << "\n" << err;
+  }
+}
+
+// A display named in the environment that cannot be opened: one line says so
+// and the run goes on without a display; Qt's own complaints stay in the log.
+TEST_F(ProgramTest, UnusableDisplayRunsWithoutOne) {
+  TChild c = Start({"-run", "-Duration=1"}, [](std::vector<std::string>& Env) {
+    SetVar(Env, "DISPLAY", ":55");
+    SetVar(Env, "QT_QPA_PLATFORM", nullptr);
+  });
+  ASSERT_EQ(Wait(c), 0) << Err(c);
+  EXPECT_EQ(ErrWithoutFieldMarks(c),
+            "The display \":55\" cannot be opened; running without a display\n");
+  EXPECT_NE(test::ReadFileBytes(c.Out).find("Lentiva [Running]"), std::string::npos);
+  EXPECT_NE(test::ReadFileBytes(Log).find("cannot be opened"), std::string::npos);
+}
+
+// Without XDG_RUNTIME_DIR the guard's folder lies under TMPDIR; when it
+// belongs to another user (or is open to others) the program runs unguarded
+// and says so on the terminal and in the log.
+TEST_F(ProgramTest, RefusedSocketFolderIsReported) {
+  const std::string tmp = test::MakeTempDir("tmp");
+  const std::string dir = tmp + "Lentiva-" + std::to_string(geteuid()) + "/";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  if (geteuid() == 0)
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  else
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  TChild c = Start({"-run", "-Duration=0.5"}, [&](std::vector<std::string>& Env) {
+    SetVar(Env, "XDG_RUNTIME_DIR", nullptr);
+    SetVar(Env, "TMPDIR", tmp.c_str());
+  });
+  ASSERT_EQ(Wait(c), 0) << Err(c);
+  const std::string refusal = "The folder " + dir + " for the single-instance socket is refused";
+  EXPECT_NE(Err(c).find(refusal), std::string::npos) << Err(c);
+  EXPECT_NE(test::ReadFileBytes(Log).find(refusal), std::string::npos);
 }
 
 TEST_F(ProgramTest, TerminatingSignalClosesNormally) {

@@ -86,10 +86,46 @@ TEST_F(ParamsTest, HelpListsEveryParameterInRegistrationOrder) {
   EXPECT_EQ(help.rfind(u"Parameter\tDescription\n" + std::u16string(78, u'-') + u"\nLog\t\t", 0),
             0u);
   EXPECT_NE(help.find(u"\nHelp\t\tDisplays this help dialog\nMinimized\t\tMinimizes application\n"
-                      u"Exit\t\tExits program\n."),
+                      u"Exit\t\tExits program\n--help\t\tDisplays this help (also -h)\n"
+                      u"--version\t\tDisplays the product name and version\n."),
             std::u16string::npos);
   ReadCommandLine(u"prog -help");
   EXPECT_EQ(Log.At(mlInformation).back(), help);
+}
+
+// The terminal's forms print through the output port (the program's standard
+// output), and each reading tells what it asked for, so that a command line
+// asking only for texts can end after printing them.
+TEST_F(ParamsTest, TerminalFormsPrintAndTheReadingCountsWhatWasAsked) {
+  std::vector<std::u16string> printed;
+  ParamsOutputHook = [&](const std::u16string& Text) { printed.push_back(Text); };
+  const std::u16string help = ParamsHelpText(), version = VersionText();
+  const struct {
+    std::u16string CommandLine;
+    int Printing, Actions, Unknown;
+    std::vector<std::u16string> Printed;
+  } cases[] = {
+      {u"prog --help", 1, 0, 0, {help}},
+      {u"prog -h", 1, 0, 0, {help}},
+      {u"prog /HELP", 1, 0, 0, {help}},
+      {u"prog --version", 1, 0, 0, {version}},
+      // Long forms are exact, as terminal users know them.
+      {u"prog --Version --helpme -hx", 0, 0, 3, {}},
+      {u"prog xy run --help", 1, 1, 1, {help}},
+      {u"prog Log=Debug", 0, 1, 0, {}},
+      {u"prog", 0, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    printed.clear();
+    const TCommandLineRequests asked = ReadCommandLine(c.CommandLine);
+    const std::string line = ToUtf8(c.CommandLine);
+    EXPECT_EQ(asked.Printing, c.Printing) << line;
+    EXPECT_EQ(asked.Actions, c.Actions) << line;
+    EXPECT_EQ(asked.Unknown, c.Unknown) << line;
+    EXPECT_EQ(LastCommandLineRequests().Unknown, c.Unknown) << line;
+    EXPECT_EQ(printed, c.Printed) << line;
+  }
+  ParamsOutputHook = nullptr;
 }
 
 TEST_F(ParamsTest, ArgumentsWithBlanksSurviveTheRoundTrip) {
