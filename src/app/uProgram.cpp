@@ -132,6 +132,7 @@ int RunProgram(int argc, char** argv) {
   auto* form = new TfMain;
   CommonHooks.DestroyMainForm = [] { delete fMain; };
   if (headless) {
+    form->StorePosition = false;
     form->OnDurationElapsed = [] {
       if (fMain) fMain->close();
     };
@@ -145,14 +146,21 @@ int RunProgram(int argc, char** argv) {
     InstallSignalHandlers(form);
   }
   InitCommonFormUI(form);
-  form->show();
-  app.exec();
+  int code = 0;
+  // Without a display nobody could stop a run whose duration was unusable.
+  if (headless && form->DurationRejected()) {
+    code = 2;
+    form->close();
+  } else {
+    form->show();
+    app.exec();
+  }
   DoneCommon();
   CommonHooks = {};
   FieldMessagesHook = nullptr;
   RemoveMessagePresenter();
   RemoveToolkit();
-  return 0;
+  return code;
 }
 
 } // namespace lentiva

@@ -10,7 +10,8 @@ namespace lentiva {
 // offscreen platform is asked for.
 bool NoDisplay();
 
-// The exit code: 0 normally, 1 when another instance took over the command line.
+// The exit code: 0 normally, 1 when another instance took over the command
+// line, 2 when, without a display, the command line's "Duration" cannot be used.
 int RunProgram(int argc, char** argv);
 
 } // namespace lentiva
