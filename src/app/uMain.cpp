@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,6 +52,38 @@ namespace {
 const std::u16string OptionsSection = u"Options";
 constexpr int32_t MaxThreadCount = 1048576;
 constexpr uint32_t DefaultFreezeLimit = 5000;
+constexpr int32_t DefaultTime = 50;
+// The longest run a duration may ask for: 24 days, the whole days a timer's
+// interval holds. Below the largest 32-bit count, so that a value the reader
+// can only saturate there is reported as out of range.
+constexpr uint32_t MaxRunDuration = 24u * 24 * 60 * 60 * 1000;
+
+// A combo box in the simple style is an edit field only: its edit fills the
+// box inside a line edit's frame and no drop-down button is drawn, so no part
+// of the box shows a colour other than the edit's own.
+class TSimpleComboStyle : public QProxyStyle {
+public:
+  QRect subControlRect(ComplexControl Control, const QStyleOptionComplex* Option, SubControl Sub,
+                       const QWidget* Widget) const override {
+    if (Control != CC_ComboBox) return QProxyStyle::subControlRect(Control, Option, Sub, Widget);
+    if (Sub == SC_ComboBoxArrow) return QRect();
+    const int frame = pixelMetric(PM_DefaultFrameWidth, Option, Widget);
+    return Option->rect.adjusted(frame, frame, -frame, -frame);
+  }
+  void drawComplexControl(ComplexControl Control, const QStyleOptionComplex* Option,
+                          QPainter* Painter, const QWidget* Widget) const override {
+    if (Control != CC_ComboBox) {
+      QProxyStyle::drawComplexControl(Control, Option, Painter, Widget);
+      return;
+    }
+    QStyleOptionFrame frame;
+    frame.QStyleOption::operator=(*Option);
+    frame.lineWidth = pixelMetric(PM_DefaultFrameWidth, Option, Widget);
+    frame.midLineWidth = 0;
+    frame.state |= State_Sunken;
+    drawPrimitive(PE_PanelLineEdit, &frame, Painter, Widget);
+  }
+};
 
 QComboBox* NewCombo(QWidget* Parent, const char* Name, int X, int Y, int W, int H,
                     const QStringList& Items, bool Simple) {
@@ -59,11 +93,11 @@ QComboBox* NewCombo(QWidget* Parent, const char* Name, int X, int Y, int W, int 
   c->setInsertPolicy(QComboBox::NoInsert);
   c->setMaxVisibleItems(16);
   c->addItems(Items);
-  // A simple combo box is an edit field only: no drop-down button.
-  if (Simple)
-    c->setStyleSheet("QComboBox { padding-right: 2px; } "
-                     "QComboBox::drop-down { width: 0px; border: 0px; } "
-                     "QComboBox::down-arrow { image: none; width: 0px; }");
+  if (Simple) {
+    auto* style = new TSimpleComboStyle;
+    style->setParent(c);
+    c->setStyle(style);
+  }
   c->setGeometry(X, Y, W, H);
   return c;
 }
@@ -92,6 +126,23 @@ TDButton* NewButton(QWidget* Parent, const char* Name, const QString& Caption, i
 
 std::u16string PerMilleText(int32_t Value) {
   return IntToText(Value, 1, ofDisplay);
+}
+
+// Outside text in a message: a value of megabytes would bury the message.
+// Each line is cut on its own, so that every line of a list still shows.
+std::u16string Shortened(const std::u16string& Text) {
+  constexpr size_t MaxLength = 100;
+  std::u16string result;
+  size_t start = 0;
+  while (start <= Text.size()) {
+    size_t end = Text.find(u'\n', start);
+    if (end == std::u16string::npos) end = Text.size();
+    if (start > 0) result += u'\n';
+    result += end - start <= MaxLength ? Text.substr(start, end - start)
+                                       : Text.substr(start, MaxLength) + u"...";
+    start = end + 1;
+  }
+  return result;
 }
 
 } // namespace
@@ -180,18 +231,41 @@ void TfMain::CreateControls() {
   ButtonPause = NewButton(area, "ButtonPause", "&Pause", 96);
   ButtonStop = NewButton(area, "ButtonStop", "&Stop", 184);
 
+  // Tab walks the controls as they are laid out, row by row; the track bar
+  // and the read-only usage field (whose figure can be copied) included.
+  QWidget* const tabOrder[] = {TrackBarUsed, cbIdlePercent, cbBurnPercent,   edCPUUsage,
+                               cbIdleTime,   cbBurnTime,    ComboBoxThreads, ButtonRun,
+                               ButtonPause,  ButtonStop};
+  for (QWidget* w : tabOrder) w->setFocusPolicy(Qt::StrongFocus);
+  for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
   tmr1 = new QTimer(this);
   tmr1->setObjectName("tmr1");
   tmr1->setInterval(1000);
 
   // Only what the user does runs a handler: every write of the window itself
   // happens with the control's signals blocked.
-  connect(TrackBarUsed, &QSlider::valueChanged, this, [this] { TrackBarUsedChange(); });
-  connect(cbIdlePercent, &QComboBox::editTextChanged, this, [this] { cbIdlePercentChange(); });
-  connect(cbBurnPercent, &QComboBox::editTextChanged, this, [this] { cbBurnPercentChange(); });
-  connect(cbIdleTime, &QComboBox::editTextChanged, this, [this] { cbIdleTimeChange(); });
-  connect(cbBurnTime, &QComboBox::editTextChanged, this, [this] { cbBurnTimeChange(); });
-  connect(ComboBoxThreads, &QComboBox::editTextChanged, this, [this] { ComboBoxThreadsChange(); });
+  FBurnTexts.Fields = {cbIdlePercent, cbBurnPercent, cbIdleTime, cbBurnTime};
+  FThreadsTexts.Fields = {ComboBoxThreads};
+  // A user's edit also ends what a command line typed into the same fields.
+  const auto onEdit = [this](TStoredTexts& Texts, void (TfMain::*Handler)()) {
+    return [this, &Texts, Handler] {
+      Edited(Texts);
+      (this->*Handler)();
+    };
+  };
+  connect(TrackBarUsed, &QSlider::valueChanged, this,
+          onEdit(FBurnTexts, &TfMain::TrackBarUsedChange));
+  connect(cbIdlePercent, &QComboBox::editTextChanged, this,
+          onEdit(FBurnTexts, &TfMain::cbIdlePercentChange));
+  connect(cbBurnPercent, &QComboBox::editTextChanged, this,
+          onEdit(FBurnTexts, &TfMain::cbBurnPercentChange));
+  connect(cbIdleTime, &QComboBox::editTextChanged, this,
+          onEdit(FBurnTexts, &TfMain::cbIdleTimeChange));
+  connect(cbBurnTime, &QComboBox::editTextChanged, this,
+          onEdit(FBurnTexts, &TfMain::cbBurnTimeChange));
+  connect(ComboBoxThreads, &QComboBox::editTextChanged, this,
+          onEdit(FThreadsTexts, &TfMain::ComboBoxThreadsChange));
   connect(ButtonRun, &QPushButton::clicked, this, [this] { ButtonRunClick(); });
   connect(ButtonPause, &QPushButton::clicked, this, [this] { ButtonPauseClick(); });
   connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
@@ -233,6 +307,9 @@ void TfMain::CreateMenu() {
 void TfMain::FormCreate() {
   SetBackground(baGradient);
   Messages = std::make_unique<TParserMessages>();
+  // The stored texts are read here once; their problems are reported once
+  // below, not each time a field is marked.
+  FLoading = true;
   RWMainOptions(false);
   UpdateFromTimes();
   MeasureCPUFrequency(SysInfo);
@@ -248,32 +325,99 @@ void TfMain::FormCreate() {
   FThreadPool = std::make_unique<TThreadPool>();
   AbortProcess = [this] { AbortRun(); };
   ComboBoxThreadsChange();
+  FLoading = false;
+  ReportUnusableSettings();
   RegisterParams();
   tmr1->start();
 }
 
+void TfMain::ReportUnusableSettings() {
+  // Only stored texts that gave no value: a clamped one shows in its field,
+  // and the fields' own first texts are clamped on every first start.
+  struct TRead {
+    QComboBox* Field;
+    int32_t Value, Default;
+  };
+  std::u16string report;
+  for (const TRead& read :
+       {TRead{cbIdleTime, IdleTime.load(), DefaultTime}, TRead{cbBurnTime, BurnTime, DefaultTime},
+        TRead{ComboBoxThreads, ThreadCount, 1}}) {
+    const std::u16string key = ControlNameToText(FromQString(read.Field->objectName()));
+    if (!read.Field->property("Invalid").toBool() || read.Value != read.Default || !AppSettings ||
+        !AppSettings->ValueExists(OptionsSection, key))
+      continue;
+    report += u"\n" + key + u"=" + Shortened(AppSettings->ReadString(OptionsSection, key, u"")) +
+              u"\n" + Shortened(FromQString(read.Field->toolTip()));
+  }
+  if (report.empty()) return;
+  // Once the window shows, so that a dialog does not come before it.
+  QTimer::singleShot(0, this, [report] {
+    Warning(u"Stored settings that cannot be used were replaced by their defaults:" + report);
+  });
+}
+
 void TfMain::RegisterParams() {
   // The handlers reach the window through fMain, so a parameter given after
-  // the window has gone does nothing.
+  // the window has gone does nothing. What a line asks for happens once the
+  // whole line has been read, so the values may follow "run".
   AddParam(u"run", u"Slowdown processor", [](const std::u16string&) {
     if (fMain) fMain->RunFromParam();
   });
-  const auto typeInto = [](QComboBox* TfMain::*Field) {
-    return [Field](const std::u16string& Value) {
-      if (fMain) (fMain->*Field)->setEditText(ToQString(Value));
-    };
-  };
-  AddParam(u"Burn", u"Burn share in per cent: Burn=30", typeInto(&TfMain::cbBurnPercent));
-  AddParam(u"Threads", u"Number of burn threads: Threads=2", typeInto(&TfMain::ComboBoxThreads));
+  AddParam(u"Burn", u"Burn share in per cent: Burn=30", [](const std::u16string& Value) {
+    if (fMain) fMain->TypeParam(fMain->FBurnTexts, fMain->cbBurnPercent, Value);
+  });
+  AddParam(u"Threads", u"Number of burn threads: Threads=2", [](const std::u16string& Value) {
+    if (fMain) fMain->TypeParam(fMain->FThreadsTexts, fMain->ComboBoxThreads, Value);
+  });
   AddParam(u"Duration", u"The run started by run stops after this time: Duration=1:30",
            [](const std::u16string& Value) {
-             if (!fMain) return;
-             TParserMessages list;
-             fMain->FRunDuration =
-                 TextToMs(Value, 0, 0, std::numeric_limits<int32_t>::max(), ifDisplay, &list);
-             if (list.Count() > 0 && FieldMessagesHook)
-               FieldMessagesHook(u"Duration", list.ToString());
+             if (fMain) fMain->DurationFromParam(Value);
            });
+}
+
+void TfMain::TypeParam(TStoredTexts& Texts, QComboBox* Field, const std::u16string& Value) {
+  if (Texts.Texts.empty())
+    for (QComboBox* f : Texts.Fields) Texts.Texts.push_back(FromQString(f->currentText()));
+  FTypingParam = true;
+  Field->setEditText(ToQString(Value));
+  FTypingParam = false;
+}
+
+void TfMain::Edited(TStoredTexts& Texts) {
+  if (!FTypingParam) Texts.Texts.clear();
+}
+
+void TfMain::DurationFromParam(const std::u16string& Value) {
+  TParserMessages list;
+  FLineDuration = TextToMs(Value, 0, 0, MaxRunDuration, ifDisplay, &list);
+  // A duration that is not the one typed would start a run of another
+  // length, or one without end.
+  if (list.Count() > 0) {
+    FDurationRejected = true;
+    // The texts are outside input: composed, not passed through the
+    // parameter marks.
+    Warning(u"The duration \"" + Shortened(Value) + u"\" cannot be used, so no run is started: " +
+            Shortened(list.ToString()));
+  }
+  ScheduleLineEnd();
+}
+
+void TfMain::ScheduleLineEnd() {
+  if (FLineEndPending) return;
+  FLineEndPending = true;
+  QTimer::singleShot(0, this, [this] { LineRead(); });
+}
+
+void TfMain::LineRead() {
+  FLineEndPending = false;
+  const bool run = FRunRequested && !FDurationRejected;
+  const int64_t duration = FLineDuration;
+  FRunRequested = FDurationRejected = false;
+  FLineDuration = 0;
+  if (!run) return;
+  FRunDuration = duration;
+  ButtonRunClick();
+  StartDurationTimer();
 }
 
 void TfMain::showEvent(QShowEvent* Event) {
@@ -328,7 +472,8 @@ void TfMain::MarkField(QComboBox* Field, const TParserMessages& List) {
   pal.setColor(QPalette::Base, invalid ? QColor(0xC0, 0xC0, 0xC0)
                                        : QGuiApplication::palette().color(QPalette::Base));
   Field->setPalette(pal);
-  if (invalid && FieldMessagesHook) FieldMessagesHook(FromQString(Field->objectName()), text);
+  if (invalid && !FLoading && FieldMessagesHook)
+    FieldMessagesHook(FromQString(Field->objectName()), text);
 }
 
 void TfMain::WriteField(QComboBox* Field, const std::u16string& Text, bool Unmark) {
@@ -357,9 +502,9 @@ void TfMain::SetBurnShare(int32_t Value) {
 }
 
 void TfMain::UpdateFromTimes() {
-  IdleTime = int32_t(ReadField(cbIdleTime, 0, 50, 1000, 1000, *Messages));
+  IdleTime = int32_t(ReadField(cbIdleTime, 0, DefaultTime, 1000, 1000, *Messages));
   MarkField(cbIdleTime, *Messages);
-  BurnTime = int32_t(ReadField(cbBurnTime, 0, 50, 1000, 1000, *Messages));
+  BurnTime = int32_t(ReadField(cbBurnTime, 0, DefaultTime, 1000, 1000, *Messages));
   MarkField(cbBurnTime, *Messages);
   const int32_t sum = IdleTime + BurnTime;
   if (sum > 0) {
@@ -404,20 +549,39 @@ void TfMain::ComboBoxThreadsChange() {
   ThreadCount = int32_t(ReadField(ComboBoxThreads, 1, 1, MaxThreadCount, 1, *Messages));
   MarkField(ComboBoxThreads, *Messages);
   FThreadPool->SetMaxThreads(ThreadCount);
+  if (Running) ReportRefusedThreads();
 }
 
 // ---- Running -------------------------------------------------------------------
 
 void TfMain::ButtonRunClick() {
+  // A run never shows as running while its workers are held.
+  FThreadPool->Resume();
   FProcess->SetProcessStatus(psRun);
   if (Running) return;
   Running = true;
-  StartedThreads = ThreadCount;
+  StartedThreads = std::min(ThreadCount, FThreadPool->ThreadLimit());
   FThreadPool->SetMaxThreads(ThreadCount);
+  FThreadPool->AllowThreadStarts();
+  FRefusalReported = false;
   for (int32_t i = 0; i < StartedThreads; ++i) FThreadPool->AddCommand(new TMyCommand);
+  if (StartedThreads < ThreadCount)
+    Warning(u"The run starts %1 burn threads instead of %2: more would exhaust the system.",
+            {IntToText(StartedThreads, ofDisplay), IntToText(ThreadCount, ofDisplay)});
+  ReportRefusedThreads();
+}
+
+void TfMain::ReportRefusedThreads() {
+  if (FRefusalReported || FThreadPool->StartFailure().empty()) return;
+  FRefusalReported = true;
+  Warning(u"Cannot start a worker thread: %1. The run goes on with %2 of %3 burn threads.",
+          {FThreadPool->StartFailure(), IntToText(FThreadPool->RunThreads(), ofDisplay),
+           IntToText(StartedThreads, ofDisplay)});
 }
 
 void TfMain::ButtonPauseClick() {
+  // Only a run that is going can be held; a run that is ending is left to end.
+  if (!Running || !FProcess->Run()) return;
   if (FProcess->ProcessStatus() == psPaused)
     FThreadPool->Resume();
   else
@@ -427,18 +591,19 @@ void TfMain::ButtonPauseClick() {
 
 void TfMain::ButtonStopClick() {
   Running = false;
+  if (FDurationTimer) FDurationTimer->stop();
+  // Held workers must pass their gate to see the cleared flag, and items no
+  // worker has taken yet would only leave at once.
+  FThreadPool->Resume();
+  FThreadPool->Clear();
+  // With no worker left to report the end (every thread was refused), the
+  // end is shown here.
+  if (ActiveBurners.load() == 0 && FThreadPool->Working() == 0) AbortRun();
 }
 
 void TfMain::RunFromParam() {
-  // The parameters given with "run" (Burn, Threads, Duration) may follow it
-  // on the command line; the run starts once the whole line has been read.
-  if (FRunRequested) return;
   FRunRequested = true;
-  QTimer::singleShot(0, this, [this] {
-    FRunRequested = false;
-    ButtonRunClick();
-    StartDurationTimer();
-  });
+  ScheduleLineEnd();
 }
 
 void TfMain::StartDurationTimer() {
@@ -473,14 +638,18 @@ void TfMain::AbortRun() {
 void TfMain::SetPriority(TPriorityClass Class, QAction* Item, bool Quiet) {
   Item->setChecked(true);
   std::u16string error;
-  if (SetProcessPriorityClass(Class, error)) return;
-  const std::u16string text =
-      u"Priority " + std::u16string(PriorityClassNames[Class]) + u" refused: " + error;
-  if (Quiet)
-    LogAdd(text, mlInformation);
-  else
-    Warning(u"The system refused the priority %1: %2",
-            {std::u16string(PriorityClassNames[Class]), error});
+  if (!SetProcessPriorityClass(Class, error)) {
+    if (Quiet)
+      LogAdd(error, mlInformation);
+    else
+      Warning(error);
+  }
+  ShowPriority();
+}
+
+void TfMain::ShowPriority() {
+  QAction* const items[PriorityClassCount] = {Normal1, High1, RealTime1};
+  items[GetProcessPriorityClass()]->setChecked(true);
 }
 
 void TfMain::Normal1Click() {
@@ -493,8 +662,8 @@ void TfMain::High1Click() {
 void TfMain::RealTime1Click() {
   RealTime1->setChecked(true);
   if (!RealTimeWarned) {
-    Warning(u"This option is dangerous. Please save all your work. If program or Windows do not "
-            u"respond please wait at least freeze limit (" +
+    Warning(u"This option is dangerous. Please save all your work. If the program or the system "
+            u"does not respond please wait at least freeze limit (" +
             MsToText(FreezeLimit.load(), tdOptionalHours, 0, false, ofDisplay) + u").");
     RealTimeWarned = true;
   }
@@ -526,12 +695,28 @@ void TfMain::tmr1Timer() {
 
 // ---- Settings ------------------------------------------------------------------
 
+const std::u16string* TfMain::StoredText(QComboBox* Field) const {
+  for (const TStoredTexts* texts : {&FBurnTexts, &FThreadsTexts})
+    for (size_t i = 0; i < texts->Texts.size(); ++i)
+      if (texts->Fields[i] == Field) return &texts->Texts[i];
+  return nullptr;
+}
+
 void TfMain::RWMainOptions(bool Save) {
   if (!AppSettings) return;
-  RWFormPos(*AppSettings, this, Save);
+  if (!Save || StorePosition) RWFormPos(*AppSettings, this, Save);
   // Loading runs no change handler; the fields are read and marked after it.
-  for (QComboBox* field : {cbIdlePercent, cbBurnPercent, cbIdleTime, cbBurnTime, ComboBoxThreads})
-    RWComboBox(*AppSettings, OptionsSection, field, Save);
+  // A field holding a command-line value keeps the text it had before.
+  for (QComboBox* field : {cbIdlePercent, cbBurnPercent, cbIdleTime, cbBurnTime, ComboBoxThreads}) {
+    const std::u16string* stored = Save ? StoredText(field) : nullptr;
+    if (!stored) {
+      RWComboBox(*AppSettings, OptionsSection, field, Save);
+      continue;
+    }
+    std::u16string text = *stored;
+    AppSettings->RWString(OptionsSection, ControlNameToText(FromQString(field->objectName())), text,
+                          true);
+  }
   uint32_t limit = Save ? FreezeLimit.load() : DefaultFreezeLimit;
   AppSettings->RWNum(OptionsSection, u"Freeze Limit", limit, Save);
   FreezeLimit = limit;

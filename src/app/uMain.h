@@ -4,10 +4,34 @@
 // Stop; and the measured processor usage. It owns the run's status (shown in
 // the caption) and the pool of burn workers, and writes the shared burn state
 // the workers read.
+//
+// Run control never shows a state the workers are not in: Pause does nothing
+// unless a run is going, Run always releases held workers, and Stop releases
+// them too, so that a paused run ends at once and shows its end as a running
+// one does. Stop also drops the burn items no worker has taken yet (they
+// would only leave at once) and shows the end itself when no worker is left
+// to report it.
+//
+// "Burn", "Threads" and "Duration" on a command line apply to that line's run
+// only: the settings keep what the fields held before (what the user last set
+// in the window, or what was stored), until the user edits those fields. A
+// "Duration" the reader rejects or clamps is reported and the line's run is
+// not started, so that a bad duration never starts a run without end.
+//
+// A run starts no more burn threads than the machine can bear (the pool's
+// ThreadLimit), whatever the thread count says; the user is told when that
+// cap applies and when the system refuses a thread. A stored value the
+// reader cannot use at all is reported once when the window is created.
+//
+// The priority menu shows the class the process really runs at: a refused
+// choice leaves the class the process had checked. The Real Time warning
+// speaks of the program and the system in general words, naming no
+// particular operating system.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/uDButton.h"
 #include "components/uDEdit.h"
@@ -86,6 +110,11 @@ public:
   // The run started by "run" stops by itself after this many milliseconds
   // (0: no limit); set by "Duration".
   int64_t RunDuration() const { return FRunDuration; }
+  // The command line being read gave a "Duration" that cannot be used.
+  bool DurationRejected() const { return FDurationRejected; }
+  // False: closing does not store the window's position (the window of the
+  // program without a display has no place of its own).
+  bool StorePosition = true;
   // Called when a run limited by "Duration" has stopped by itself.
   std::function<void()> OnDurationElapsed;
 
@@ -121,6 +150,23 @@ private:
   void CreateMenu();
   void RegisterParams();
 
+  // The texts a group of fields held before a command line typed into them;
+  // empty while no command-line value is in them.
+  struct TStoredTexts {
+    std::vector<QComboBox*> Fields;
+    std::vector<std::u16string> Texts;
+  };
+  void TypeParam(TStoredTexts& Texts, QComboBox* Field, const std::u16string& Value);
+  // The user changed one of the fields: what the window shows is theirs now.
+  void Edited(TStoredTexts& Texts);
+  const std::u16string* StoredText(QComboBox* Field) const;
+  void DurationFromParam(const std::u16string& Value);
+  void ScheduleLineEnd();
+  void LineRead();
+  void ReportUnusableSettings();
+  void ReportRefusedThreads();
+  void ShowPriority();
+
   void SetBurnShare(int32_t Value);
   void UpdateFromTimes();
   void RWMainOptions(bool Save);
@@ -144,7 +190,15 @@ private:
   std::unique_ptr<TThreadPool> FThreadPool;
   int32_t FMessageHook = -1;
   int64_t FRunDuration = 0;
+  // What the command line being read asks for.
   bool FRunRequested = false;
+  bool FDurationRejected = false;
+  int64_t FLineDuration = 0;
+  bool FLineEndPending = false;
+  TStoredTexts FBurnTexts, FThreadsTexts;
+  bool FTypingParam = false;
+  bool FLoading = false;
+  bool FRefusalReported = false;
   QTimer* FDurationTimer = nullptr;
   bool FDestroyed = false;
 };

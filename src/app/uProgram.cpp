@@ -252,6 +252,7 @@ int RunProgram(int argc, char** argv) {
   auto* form = new TfMain;
   CommonHooks.DestroyMainForm = [] { delete fMain; };
   if (headless) {
+    form->StorePosition = false;
     form->OnDurationElapsed = [] {
       if (fMain) fMain->close();
     };
@@ -266,6 +267,11 @@ int RunProgram(int argc, char** argv) {
   }
   InitCommonFormUI(form);
   int exitCode = headless ? TerminalOnlyExitCode() : -1;
+  // Without a display nobody could stop a run whose duration was unusable.
+  if (exitCode < 0 && headless && form->DurationRejected()) {
+    exitCode = ecBadCommandLine;
+    form->close();
+  }
   if (exitCode < 0) {
     form->show();
     app.exec();

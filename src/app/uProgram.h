@@ -21,7 +21,8 @@ bool NoDisplay();
 enum TExitCode {
   ecNormal = 0,
   ecHandedOver = 1,     // the command line was handed over to a running copy
-  ecBadCommandLine = 2, // without a display: an unknown parameter and nothing else asked
+  ecBadCommandLine = 2, // without a display: an unknown parameter and nothing else asked,
+                        // or a "Duration" that cannot be used
   ecNotAcknowledged = 3 // a running copy did not acknowledge the hand-over
 };
 

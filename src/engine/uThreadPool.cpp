@@ -1,7 +1,9 @@
 #include "engine/uThreadPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include <typeinfo>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
@@ -24,7 +27,36 @@ namespace lentiva {
 namespace {
 // How long destruction waits for busy workers before leaving them to finish.
 constexpr int64_t ShutdownWaitMs = 5000;
+constexpr int64_t ThreadsPerProcessor = 64;
+
+// The first number in a one-line system file; 0 when there is none.
+int64_t ReadSystemNumber(const char* Path) {
+  int64_t value = 0;
+  if (FILE* f = std::fopen(Path, "r")) {
+    long long v = 0;
+    if (std::fscanf(f, "%lld", &v) == 1 && v > 0) value = v;
+    std::fclose(f);
+  }
+  return value;
+}
 } // namespace
+
+int32_t BearableThreadCount() {
+  const int32_t processors =
+      SysInfo.LogicalProcessorCount > 0 ? SysInfo.LogicalProcessorCount : GetProcessorCount();
+  int64_t limit = ThreadsPerProcessor * (processors > 0 ? processors : 1);
+  const auto lower = [&](int64_t Value, int64_t Divisor) {
+    if (Value > 0 && Value / Divisor < limit) limit = Value / Divisor;
+  };
+  // The process limit counts every process and thread of the user, the
+  // others included; half of it leaves room for them.
+  rlimit nproc{};
+  if (getrlimit(RLIMIT_NPROC, &nproc) == 0 && nproc.rlim_cur != RLIM_INFINITY)
+    lower(int64_t(std::min<rlim_t>(nproc.rlim_cur, INT64_MAX)), 2);
+  lower(ReadSystemNumber("/proc/sys/kernel/threads-max"), 4);
+  lower(ReadSystemNumber("/proc/sys/kernel/pid_max"), 4);
+  return limit > 1 ? int32_t(limit) : 1;
+}
 
 // What a pool shares with its workers. The workers co-own it, so a worker
 // that outlives its pool never touches freed memory.
@@ -144,7 +176,9 @@ void TOneThread::Execute() {
 
 // ---- TThreadPool ------------------------------------------------------------
 
-TThreadPool::TThreadPool() : FCore(std::make_shared<TPoolCore>()), FQueue(new TQueue) {
+TThreadPool::TThreadPool()
+    : FCore(std::make_shared<TPoolCore>()), FQueue(new TQueue),
+      FThreadLimit(BearableThreadCount()) {
   FCore->Pool = this;
   const int32_t processors = SysInfo.LogicalProcessorCount;
   FCore->MaxThreads.store(processors > 0 ? processors : GetProcessorCount());
@@ -259,7 +293,8 @@ void TThreadPool::WakeUp() {
 
 void TThreadPool::StartThreads(int32_t N) {
   TPoolCore& core = *FCore;
-  const int32_t max = core.MaxThreads.load();
+  if (!FStartFailure.empty()) return;
+  const int32_t max = std::min(core.MaxThreads.load(), FThreadLimit);
   if (N < 1) N = 1;
   if (N > max) N = max;
   std::lock_guard<std::mutex> lock(core.Lock);
@@ -284,7 +319,7 @@ void TThreadPool::StartThreads(int32_t N) {
       thread.detach();
     } catch (const std::system_error& e) {
       delete worker;
-      LogAdd(u"Cannot start a worker thread: " + FromUtf8(e.what()), mlError);
+      FStartFailure = FromUtf8(e.what());
       return;
     }
   }

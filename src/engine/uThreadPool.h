@@ -12,6 +12,14 @@
 // processor time. They do not nest: pausing a paused pool or resuming a
 // running one changes nothing, and adding items does not lift a pause.
 //
+// The threads a pool starts are capped at what the machine can bear
+// (ThreadLimit), whatever MaxThreads says: thousands of threads only exhaust
+// the system's process table and memory, and every other program's fork then
+// fails. When the system refuses a thread, the pool starts no further one
+// until AllowThreadStarts: retrying on every added item would only repeat the
+// refusal. The pool reports neither; its owner reads StartFailure and tells
+// the user.
+//
 // Destruction ends the workers instead of leaving them suspended: it destroys
 // the waiting items, tells every worker to leave (a held one is released, a
 // busy wait ends early, an idle one wakes) and waits for them while it handles
@@ -24,6 +32,7 @@
 // never the destroyed pool.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/uQueue.h"
@@ -75,6 +84,14 @@ public:
   int32_t MaxThreads() const;
   void SetMaxThreads(int32_t Value);
 
+  // The most threads this pool ever runs at once, fixed at creation.
+  int32_t ThreadLimit() const { return FThreadLimit; }
+  // Why the system refused the last thread the pool tried to start; empty
+  // while none was refused since creation or the last AllowThreadStarts.
+  const std::u16string& StartFailure() const { return FStartFailure; }
+  // Lets the pool try to start threads again after a refusal.
+  void AllowThreadStarts() { FStartFailure.clear(); }
+
   bool Paused() const;
   // Workers that exist, workers running an item, items waiting.
   int32_t RunThreads() const;
@@ -94,7 +111,14 @@ private:
 
   std::shared_ptr<TPoolCore> FCore;
   std::unique_ptr<TQueue> FQueue;
+  int32_t FThreadLimit;
+  std::u16string FStartFailure;
 };
+
+// The number of threads a pool may run without endangering the machine: 64
+// per logical processor, and at most half of the user's process limit and a
+// quarter of the system's thread and process-number limits. At least 1.
+int32_t BearableThreadCount();
 
 // One worker thread of a pool. It frees itself when it ends.
 class TOneThread {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,15 +53,21 @@ protected:
 
   using TEnvEdit = std::function<void(std::vector<std::string>&)>;
 
-  TChild Start(const std::vector<std::string>& Args, const TEnvEdit& EditEnv = nullptr) {
+  // Starts the program with Args; EditEnv may change its environment; Prefix,
+  // when given, is a command (found on the PATH) that runs the program, such
+  // as prlimit.
+  TChild Start(const std::vector<std::string>& Args, const TEnvEdit& EditEnv = nullptr,
+               const std::vector<std::string>& Prefix = {}) {
     TChild c;
     c.Out = test::MakeTempDir("out") + "stdout.txt";
     std::vector<std::string> env = test::ProgramEnvironment(Config, Runtime);
+    env.insert(env.end(), ExtraEnv.begin(), ExtraEnv.end());
     if (EditEnv) EditEnv(env);
     std::vector<char*> envp, argv;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args{Binary};
+    std::vector<std::string> args = Prefix;
+    args.push_back(Binary);
     args.insert(args.end(), Args.begin(), Args.end());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -69,7 +76,7 @@ protected:
     posix_spawn_file_actions_addopen(&fa, 1, c.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, (c.Out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    EXPECT_EQ(posix_spawn(&c.Pid, Binary.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawnp(&c.Pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     return c;
   }
@@ -138,6 +145,8 @@ protected:
   }
 
   std::string Config, Runtime, Dir, Ini, Log;
+  // Further environment entries for the program.
+  std::vector<std::string> ExtraEnv;
 };
 
 TEST_F(ProgramTest, HeadlessRunEndsByItselfAndLeavesSettingsAndLog) {
@@ -145,12 +154,15 @@ TEST_F(ProgramTest, HeadlessRunEndsByItselfAndLeavesSettingsAndLog) {
   ASSERT_EQ(Wait(c), 0) << test::ReadFileBytes(c.Out + ".err");
   const std::string out = test::ReadFileBytes(c.Out);
   EXPECT_NE(out.find("Lentiva [Running] | Burn 30.0 % | Threads 2"), std::string::npos) << out;
+  // The command line's values were for this run, and the offscreen window
+  // has no place of its own: neither is stored.
   const std::string ini = test::ReadFileBytes(Ini);
   for (const char* part :
-       {"[Options]", "cbIdlePercent=70.0", "cbBurnPercent=30", "cbIdleTime=0.07", "cbBurnTime=0.03",
-        "Threads=2", "Freeze Limit=5000", "LastUpdate=", "[Global Options]",
-        "CheckForUpdateDaysPeriod=14", "[Statistics]", "[fMain]", "Left="})
+       {"[Options]", "cbIdleTime=10", "Threads=1", "Freeze Limit=5000",
+        "LastUpdate=", "[Global Options]", "CheckForUpdateDaysPeriod=14", "[Statistics]"})
     EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
+  for (const char* part : {"cbBurnPercent=30", "Threads=2", "[fMain]"})
+    EXPECT_EQ(ini.find(part), std::string::npos) << part << "\n" << ini;
   const auto log = Lines(test::ReadFileBytes(Log));
   ASSERT_GE(log.size(), 2u);
   EXPECT_NE(log[1].find("Started Version 1.2.47.24"), std::string::npos) << log[0] << "\n"
@@ -257,17 +269,95 @@ TEST_F(ProgramTest, TerminatingSignalClosesNormally) {
   kill(c.Pid, SIGTERM);
   EXPECT_EQ(Wait(c), 0);
   ExpectFinishedLog();
-  EXPECT_NE(test::ReadFileBytes(Ini).find("cbBurnPercent=1\r"), std::string::npos);
 }
 
-TEST_F(ProgramTest, SettingsComeBackAndBadValuesAreReported) {
-  TChild a = Start({"-run", "-Burn=20", "-Threads=3", "-Duration=0.5"});
+TEST_F(ProgramTest, CommandLineValuesApplyToTheirRunOnly) {
+  test::WriteFileBytes(Ini, "\xEF\xBB\xBF[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n"
+                            "[Options]\r\ncbIdleTime=0.3\r\ncbBurnTime=0.1\r\nThreads=2\r\n");
+  TChild a = Start({"-Threads=0", "-run", "-Burn=150", "-Duration=1.5"});
   ASSERT_EQ(Wait(a), 0);
-  TChild b = Start({"-run", "-Duration=1.5", "-Threads=0"});
+  EXPECT_NE(test::ReadFileBytes(a.Out).find("Burn 100.0 % | Threads 1"), std::string::npos)
+      << test::ReadFileBytes(a.Out);
+  // Both bad values were reported on that run ...
+  const std::string errors = test::ReadFileBytes(a.Out + ".err");
+  EXPECT_NE(errors.find("ComboBoxThreads"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("cbBurnPercent"), std::string::npos) << errors;
+  const std::string ini = test::ReadFileBytes(Ini);
+  for (const char* part : {"cbIdleTime=0.3\r", "cbBurnTime=0.1\r", "Threads=2\r"})
+    EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
+  // ... and a later plain start runs as the user had set it, without errors.
+  TChild b = Start({"-run", "-Duration=1.5"});
   ASSERT_EQ(Wait(b), 0);
-  const std::string out = test::ReadFileBytes(b.Out);
-  EXPECT_NE(out.find("Burn 20.0 % | Threads 1"), std::string::npos) << out;
-  EXPECT_NE(test::ReadFileBytes(b.Out + ".err").find("ComboBoxThreads"), std::string::npos);
+  EXPECT_NE(test::ReadFileBytes(b.Out).find("Burn 25.0 % | Threads 2"), std::string::npos)
+      << test::ReadFileBytes(b.Out);
+  EXPECT_EQ(test::ReadFileBytes(b.Out + ".err"), "");
+}
+
+TEST_F(ProgramTest, AnUnusableDurationEndsWithTwo) {
+  for (const char* duration : {"-5", "1e308", "soon"}) {
+    SCOPED_TRACE(duration);
+    TChild c = Start({"-run", std::string("-Duration=") + duration});
+    EXPECT_EQ(Wait(c, 30), 2);
+    EXPECT_NE(test::ReadFileBytes(c.Out + ".err").find("duration"), std::string::npos)
+        << test::ReadFileBytes(c.Out + ".err");
+    EXPECT_EQ(test::ReadFileBytes(c.Out).find("[Running]"), std::string::npos);
+  }
+}
+
+// An ordinary user with a tight process limit asks for an absurd number of
+// threads. Other processes of that user already use up half the limit, so the
+// system refuses threads below the program's own cap: the program must still
+// report its state, end on time and warn once.
+TEST_F(ProgramTest, AHugeThreadCountUnderAProcessLimitStaysResponsive) {
+  // A user of its own, so that no other test's processes count against it.
+  constexpr uid_t User = 64721;
+  constexpr int Limit = 40;
+  std::vector<std::string> asUser;
+  if (getuid() == 0) {
+    asUser = {"setpriv", "--reuid=" + std::to_string(User), "--regid=" + std::to_string(User),
+              "--clear-groups"};
+    // The user must reach its folders.
+    chmod(test::TestRoot().c_str(), 0711);
+    chmod((test::TestRoot() + "tmp").c_str(), 0711);
+    for (const std::string& dir : {Config, Config + "Mirtola", Dir, Runtime})
+      ASSERT_EQ(chown(dir.c_str(), User, User), 0) << dir;
+    ASSERT_EQ(chown(Ini.c_str(), User, User), 0);
+    ExtraEnv = {"HOME=" + Config, "XDG_CACHE_HOME=" + Config, "XDG_DATA_HOME=" + Config,
+                "TMPDIR=" + Config};
+  }
+  std::vector<pid_t> sleepers;
+  for (int i = 0; i < Limit / 2; ++i) {
+    std::vector<std::string> args = asUser;
+    args.insert(args.end(), {"sleep", "120"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    sleepers.push_back(pid);
+  }
+  std::vector<std::string> prefix = {"prlimit", "--nproc=" + std::to_string(Limit)};
+  prefix.insert(prefix.end(), asUser.begin(), asUser.end());
+  TChild c = Start({"-run", "-Threads=99999999", "-Burn=1", "-Duration=3"}, nullptr, prefix);
+  const int code = Wait(c);
+  for (pid_t pid : sleepers) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  const std::string errors = test::ReadFileBytes(c.Out + ".err");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_NE(test::ReadFileBytes(c.Out).find("Lentiva [Running] |"), std::string::npos) << errors;
+  // The cap was announced; the refusal was warned about once, if at all.
+  EXPECT_NE(errors.find("instead of"), std::string::npos) << errors;
+  const std::string log = test::ReadFileBytes(Log);
+  const auto count = [](const std::string& Text, const std::string& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(log, "Cannot start a worker thread"), 1u) << log;
+  EXPECT_LE(count(errors, "Cannot start a worker thread"), 1u) << errors;
+  ExpectFinishedLog();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -25,7 +26,9 @@
 #include "framework/uDIniFile.h"
 #include "framework/uMsg.h"
 #include "framework/uParams.h"
+#include "platform/uPriority.h"
 #include "platform/uUnicode.h"
+#include "support/Privileges.h"
 #include "support/TestEnv.h"
 #include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtText.h"
@@ -46,6 +49,22 @@ bool WaitFor(const std::function<bool()>& Done, int Seconds = 30) {
 
 std::u16string Text(QComboBox* Field) {
   return FromQString(Field->currentText());
+}
+
+// The run's messages so far whose text holds Part.
+std::vector<std::u16string> MessagesWith(const std::u16string& Part) {
+  std::vector<std::u16string> found;
+  TIgnore m;
+  for (size_t i = 0; GetMessage(i, m); ++i)
+    if (m.Text.find(Part) != std::u16string::npos) found.push_back(m.Text);
+  return found;
+}
+
+// Processor time used so far by the window's burn workers.
+int64_t WorkerTime(TfMain& Form) {
+  int64_t sum = 0;
+  for (int64_t t : Form.ThreadPool().WorkerCPUTimes()) sum += t;
+  return sum;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -315,6 +334,159 @@ TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
   ASSERT_TRUE(WaitFor([&] { return elapsed; }));
   EXPECT_FALSE(Running.load());
   EXPECT_EQ(Form->Process().ProcessStatus(), psAborted);
+
+  // The values of the command line were for that run: the settings keep what
+  // the user had set in the window.
+  CloseWindow();
+  {
+    TDIniFile ini(FromUtf8(IniPath));
+    EXPECT_EQ(ini.ReadString(u"Options", u"cbBurnTime", u""), u"0.1");
+    EXPECT_EQ(ini.ReadString(u"Options", u"cbBurnPercent", u""), u"25.0");
+    EXPECT_EQ(ini.ReadString(u"Options", u"Threads", u""), u"2");
+  }
+  // A field the user edits after the command line holds the user's value;
+  // the others still keep theirs.
+  OpenWindow();
+  ReadCommandLine(u"lentiva -Threads=5 -Burn=70");
+  EXPECT_EQ(ThreadCount, 5);
+  Type(Form->ComboBoxThreads, "4");
+  CloseWindow();
+  TDIniFile ini(FromUtf8(IniPath));
+  EXPECT_EQ(ini.ReadString(u"Options", u"Threads", u""), u"4");
+  EXPECT_EQ(ini.ReadString(u"Options", u"cbBurnPercent", u""), u"25.0");
+}
+
+TEST_F(MainWindowTest, AnUnusableDurationStartsNoRun) {
+  for (const char16_t* bad : {u"-5", u"1e308", u"x"}) {
+    const size_t before = MessagesWith(u"The duration").size();
+    ReadCommandLine(u"lentiva -run -Duration=" + std::u16string(bad));
+    EXPECT_TRUE(Form->DurationRejected());
+    QTest::qWait(50);
+    EXPECT_FALSE(Running.load());
+    EXPECT_FALSE(Form->DurationRejected()); // the next line starts afresh
+    EXPECT_EQ(MessagesWith(u"The duration").size(), before + 1);
+  }
+}
+
+TEST_F(MainWindowTest, StoredValuesThatCannotBeUsedAreReportedOnce) {
+  CloseWindow();
+  {
+    TDIniFile ini(FromUtf8(IniPath));
+    ini.WriteString(u"Options", u"cbIdleTime", u"0.07");
+    ini.WriteString(u"Options", u"cbBurnTime", std::u16string(1000000, u'x'));
+  }
+  const size_t before = MessagesWith(u"cbBurnTime=").size();
+  OpenWindow();
+  ASSERT_TRUE(WaitFor([&] { return MessagesWith(u"cbBurnTime=").size() > before; }));
+  QTest::qWait(50);
+  const auto reports = MessagesWith(u"cbBurnTime=");
+  ASSERT_EQ(reports.size(), before + 1);
+  EXPECT_LT(reports.back().size(), 1000u);
+  EXPECT_EQ(reports.back().find(u"cbIdleTime"), std::u16string::npos);
+  EXPECT_EQ(BurnShare.load(), 417); // the burn time's default, 50 ms, against 70 ms idle
+}
+
+TEST_F(MainWindowTest, PauseWithoutARunDoesNothingAndRunReleasesHeldWorkers) {
+  LowBurn();
+  Type(Form->ComboBoxThreads, "2");
+  QTest::mouseClick(Form->ButtonPause, Qt::LeftButton);
+  EXPECT_EQ(Form->Process().ProcessStatus(), psIdle);
+  EXPECT_FALSE(Form->ThreadPool().Paused());
+  // The run that follows burns: its workers are not held.
+  QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
+  EXPECT_TRUE(Form->windowTitle().contains("[Running]"));
+  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 2; }));
+  // Run on a paused run resumes it rather than calling held workers running.
+  QTest::mouseClick(Form->ButtonPause, Qt::LeftButton);
+  ASSERT_TRUE(Form->ThreadPool().Paused());
+  QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
+  EXPECT_EQ(Form->Process().ProcessStatus(), psRun);
+  EXPECT_FALSE(Form->ThreadPool().Paused());
+  const int64_t burnt = WorkerTime(*Form);
+  EXPECT_TRUE(WaitFor([&] { return WorkerTime(*Form) > burnt; }));
+  QTest::mouseClick(Form->ButtonStop, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Form->Process().ProcessStatus() == psAborted; }));
+  // Pause while no run is going leaves the ended run's state alone.
+  QTest::mouseClick(Form->ButtonPause, Qt::LeftButton);
+  EXPECT_EQ(Form->Process().ProcessStatus(), psAborted);
+  EXPECT_FALSE(Form->ThreadPool().Paused());
+}
+
+TEST_F(MainWindowTest, StopEndsAPausedRunAtOnce) {
+  LowBurn();
+  Type(Form->ComboBoxThreads, "2");
+  QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 2; }));
+  QTest::mouseClick(Form->ButtonPause, Qt::LeftButton);
+  ASSERT_TRUE(Form->windowTitle().contains("[Paused]"));
+  QTest::mouseClick(Form->ButtonStop, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Form->windowTitle().contains("[Aborted]"); }));
+  EXPECT_EQ(ActiveBurners.load(), 0);
+  EXPECT_FALSE(Form->ThreadPool().Paused());
+}
+
+TEST_F(MainWindowTest, PriorityMenuShowsWhatTheSystemGranted) {
+  std::u16string error;
+  // Going back to normal is never refused.
+  ASSERT_TRUE(SetProcessPriorityClass(pcNormal, error)) << ToUtf8(error);
+  test::TRestricted user({CAP_SYS_NICE}, {{RLIMIT_NICE, 0}, {RLIMIT_RTPRIO, 0}});
+  if (SetProcessPriorityClass(pcHigh, error)) {
+    SetProcessPriorityClass(pcNormal, error);
+    GTEST_SKIP() << "this system grants a high priority to anybody";
+  }
+  // Every showing asks for High, which is refused here.
+  CloseWindow();
+  OpenWindow();
+  EXPECT_TRUE(Form->Normal1->isChecked());
+  EXPECT_FALSE(Form->High1->isChecked());
+  // Chosen through the menu with the keyboard, as a user does.
+  const size_t before = MessagesWith(u"refused").size();
+  QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+  ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P);
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == Form->Prioroty1; }));
+  QTest::keyClick(Form->Prioroty1, Qt::Key_H);
+  ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+  EXPECT_TRUE(Form->Normal1->isChecked());
+  EXPECT_EQ(GetProcessPriorityClass(), pcNormal);
+  const auto refusals = MessagesWith(u"refused");
+  ASSERT_EQ(refusals.size(), before + 1);
+  // One sentence that says it once.
+  const std::u16string& text = refusals.back();
+  EXPECT_EQ(text.find(u"refused"), text.rfind(u"refused")) << ToUtf8(text);
+  EXPECT_NE(text.find(u"High"), std::u16string::npos) << ToUtf8(text);
+}
+
+TEST_F(MainWindowTest, TabReachesEveryControlInLayoutOrder) {
+  QWidget* const order[] = {Form->TrackBarUsed,    Form->cbIdlePercent, Form->cbBurnPercent,
+                            Form->edCPUUsage,      Form->cbIdleTime,    Form->cbBurnTime,
+                            Form->ComboBoxThreads, Form->ButtonRun,     Form->ButtonPause,
+                            Form->ButtonStop,      Form->TrackBarUsed};
+  Form->activateWindow();
+  Form->TrackBarUsed->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return Form->TrackBarUsed->hasFocus(); }));
+  for (QWidget* expected : order) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && (focus == expected || expected->isAncestorOf(focus)))
+        << expected->objectName().toStdString() << " expected, "
+        << (focus ? focus->objectName().toStdString() : "nothing") << " has the focus";
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+}
+
+TEST_F(MainWindowTest, TimeFieldsShowOneColourToTheirFrame) {
+  // The first start marks both time fields: the error colour must reach the
+  // frame at both ends, with no stripe of another colour at the right.
+  ASSERT_TRUE(Form->cbIdleTime->property("Invalid").toBool());
+  const QImage field = test::Grab(*Form->cbIdleTime);
+  test::SaveScreenshot(field, "main_time_field");
+  // A row above the text, from just inside the left border to just inside
+  // the right one.
+  const int y = 3;
+  const QRgb inside = field.pixel(1, y);
+  EXPECT_EQ(inside & 0xFFFFFF, 0xC0C0C0u);
+  for (int x = 1; x < field.width() - 1; ++x)
+    ASSERT_EQ(field.pixel(x, y), inside) << "at x " << x << " of " << field.width();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/uClock.h"
 #include "platform/uUIPort.h"
+#include "support/Privileges.h"
 
 using namespace lentiva;
 
@@ -181,4 +182,43 @@ TEST_F(ThreadPoolTest, APausedPoolStartsNoItemUntilResumed) {
   Await([&] { return Log.Started == 1; });
   Log.Release = true;
   Await([&] { return Log.Destroyed == 1; });
+}
+
+TEST_F(ThreadPoolTest, StartsNoMoreThreadsThanTheMachineCanBear) {
+  std::unique_ptr<TThreadPool> pool;
+  {
+    // Half the process limit, however many threads are asked for.
+    test::TRestricted limit({}, {{RLIMIT_NPROC, 6}});
+    pool = std::make_unique<TThreadPool>();
+  }
+  ASSERT_EQ(pool->ThreadLimit(), 3);
+  pool->SetMaxThreads(1048576);
+  for (int i = 0; i < 5; ++i) pool->AddCommand(new TProbe(Log, i));
+  EXPECT_EQ(pool->RunThreads(), 3);
+  Await([&] { return Log.Started == 3; });
+  EXPECT_EQ(pool->QueueCount(), 2);
+  Log.Release = true;
+  Await([&] { return Log.Destroyed == 5; });
+}
+
+TEST_F(ThreadPoolTest, ARefusedThreadStopsFurtherStartsUntilAllowed) {
+  TThreadPool pool;
+  pool.SetMaxThreads(4);
+  {
+    // The user already runs a process (this thread), so every new thread
+    // this thread starts is refused.
+    test::TRestricted limit({CAP_SYS_ADMIN, CAP_SYS_RESOURCE}, {{RLIMIT_NPROC, 1}}, 64722);
+    pool.AddCommand(new TProbe(Log, 0));
+    EXPECT_EQ(pool.RunThreads(), 0);
+    EXPECT_FALSE(pool.StartFailure().empty());
+  }
+  // The system would allow it now, but the pool does not try again.
+  pool.AddCommand(new TProbe(Log, 1));
+  EXPECT_EQ(pool.RunThreads(), 0);
+  pool.AllowThreadStarts();
+  EXPECT_TRUE(pool.StartFailure().empty());
+  pool.AddCommand(new TProbe(Log, 2));
+  EXPECT_EQ(pool.RunThreads(), 3);
+  Log.Release = true;
+  Await([&] { return Log.Destroyed == 3; });
 }
