@@ -7,8 +7,9 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build run test asan-test bench fuzz fuzz-run format clean
+.PHONY: all deps configure build run test asan-test bench fuzz fuzz-run format clean install package package-test
 
 all: build
 
@@ -26,6 +27,18 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Installs under PREFIX (DESTDIR, when given, goes in front as usual).
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package lentiva_<version>_<arch>.deb in $(BUILD).
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
+# Builds the package and checks its contents and lintian's verdict.
+package-test: build
+	@scripts/package-test.sh $(BUILD)
 
 # The core's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test: deps

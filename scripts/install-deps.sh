@@ -12,6 +12,8 @@ PACKAGES=(
   libalglib-dev libgif-dev libcurl4-openssl-dev
   stress-ng
   xvfb
+  cmark-gfm librsvg2-bin man-db
+  desktop-file-utils appstream dpkg-dev lintian
 )
 
 missing=()

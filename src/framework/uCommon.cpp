@@ -169,7 +169,7 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     if (HasEntries) items.push_back(Separator());
     items.push_back(
         Entry(u"WebHomepage1", u"Web Homepage", [] { OpenWithShell(GetProjectInfo(piWeb)); }));
-    const std::u16string local = ProgramDir + u"ReadMe/index.html";
+    const std::u16string local = ReadMeDir + u"index.html";
     if (FileExistsEx(local))
       items.push_back(
           Entry(u"LocalHomepage1", u"Local Homepage", [local] { OpenWithShell(local); }));
@@ -235,6 +235,11 @@ bool InitCommon(bool Minimal) {
 void InitCommonForm() {
   AddStandardParams();
   ReadCommandLine(ProcessCommandLine());
+  // After the command line, so that "-Log=Debug" shows where the data came from.
+  if (IsLogged(mlDebug))
+    LogAdd(u"Program data folders: Graphics " + GraphicsDir + u", Sounds " + SoundsDir +
+               u", Languages " + LanguagesDir + u", ReadMe " + ReadMeDir,
+           mlDebug);
   // First run for this user: the Start menu shortcut is created and the
   // Global Options dialog opens once these exist. Until then the shortcut
   // options keep their stored values.

@@ -31,6 +31,8 @@ std::u16string ProgramDir;
 std::u16string GraphicsDir;
 std::u16string SoundsDir;
 std::u16string DataDir;
+std::u16string LanguagesDir;
+std::u16string ReadMeDir;
 std::u16string SystemDir;
 std::u16string WindowsDir;
 std::u16string ProgramFilesDir;
@@ -153,6 +155,25 @@ std::string SysPath(const std::u16string& Path) {
   return ToUtf8(Path);
 }
 
+std::u16string ProgramDataDir(const std::u16string& ProgramFolder, const std::u16string& Name) {
+  std::u16string program = GetProjectInfo(piOriginalFilename);
+  if (program.empty()) program = NamePart(ExeFileName);
+  std::u16string prefix = ProgramFolder;
+  if (!program.empty() && ParentDir(prefix)) {
+    const std::u16string shared = prefix + u"share/" + program + u"/";
+    if (IsDir(SysPath(shared))) return shared + Name + u"/";
+  }
+#if defined(LENTIVA_BUILD_DIR) && defined(LENTIVA_SOURCE_DATA_DIR)
+  // Only the build folder's own program uses the source tree: a copy of it
+  // elsewhere must not depend on where it was built.
+  const std::u16string build = AddPathDelimiter(FromUtf8(LENTIVA_BUILD_DIR));
+  if (!ProgramFolder.empty() && SameFileName(ProgramFolder, build))
+    return Name == u"ReadMe" ? build + Name + u"/"
+                             : AddPathDelimiter(FromUtf8(LENTIVA_SOURCE_DATA_DIR)) + Name + u"/";
+#endif
+  return ProgramFolder + Name + u"/";
+}
+
 void InitPaths(const std::u16string& ProgramFile) {
   if (PathsDone) return;
   PathsDone = true;
@@ -166,9 +187,11 @@ void InitPaths(const std::u16string& ProgramFile) {
   }
   const auto slash = ExeFileName.rfind(u'/');
   ProgramDir = slash == std::u16string::npos ? StartDir : ExeFileName.substr(0, slash + 1);
-  GraphicsDir = ProgramDir + u"Graphics/";
-  SoundsDir = ProgramDir + u"Sounds/";
-  DataDir = ProgramDir + u"Data/";
+  GraphicsDir = ProgramDataDir(ProgramDir, u"Graphics");
+  SoundsDir = ProgramDataDir(ProgramDir, u"Sounds");
+  DataDir = ProgramDataDir(ProgramDir, u"Data");
+  LanguagesDir = ProgramDataDir(ProgramDir, u"Languages");
+  ReadMeDir = ProgramDataDir(ProgramDir, u"ReadMe");
   // No system or Windows folder here: the nearest equivalents.
   SystemDir = u"/usr/bin/";
   WindowsDir = u"/";
@@ -205,8 +228,8 @@ void InitPaths(const std::u16string& ProgramFile) {
 
 void DonePaths() {
   for (auto* s : {&StartDir, &ExeFileName, &ProgramDir, &GraphicsDir, &SoundsDir, &DataDir,
-                  &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir, &ProgramTempDir, &AppDataDir,
-                  &UserDataDir, &SettingsFileName, &LogFileName})
+                  &LanguagesDir, &ReadMeDir, &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir,
+                  &ProgramTempDir, &AppDataDir, &UserDataDir, &SettingsFileName, &LogFileName})
     s->clear();
   UserDataExisted = false;
   EnvironmentVariables.clear();

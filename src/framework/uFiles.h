@@ -3,6 +3,13 @@
 // files, the settings and the log; and the file operations the framework uses
 // (whole files, copy, move, delete, folders, listing, times, dialog filters).
 // Every folder path ends with "/"; paths are UTF-16.
+//
+// The program's read-only data (graphics, sounds, languages, read-me) is not
+// beside the program file as on Windows but where a Linux install puts it:
+// ProgramDataDir decides, and GraphicsDir, SoundsDir, DataDir, LanguagesDir
+// and ReadMeDir all come from it. ProgramDir stays the program file's folder,
+// so the portable settings file beside the program works as before; a path
+// into installed data is not below ProgramDir, so ShortDir keeps it absolute.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +30,9 @@ extern std::u16string ProgramDir;
 extern std::u16string GraphicsDir;
 extern std::u16string SoundsDir;
 extern std::u16string DataDir;
+// The language files' folder and the generated read-me's folder.
+extern std::u16string LanguagesDir;
+extern std::u16string ReadMeDir;
 extern std::u16string SystemDir;
 extern std::u16string WindowsDir;
 extern std::u16string ProgramFilesDir;
@@ -42,6 +52,16 @@ extern std::vector<TStringPair> EnvironmentVariables;
 void InitPaths(const std::u16string& ProgramFile = u"");
 // Clears the paths (program end).
 void DonePaths();
+
+// The folder (ending with "/") of the program's read-only data named Name
+// ("Graphics", "Sounds", "Languages", "ReadMe", "Data") for a program in
+// ProgramFolder (ending with "/"):
+// - installed, <prefix>/bin/<program> with <prefix>/share/<program>/ present:
+//   <prefix>/share/<program>/Name/;
+// - the program of the build folder: the source tree's data/Name/, except
+//   the read-me, which the build generates into the build folder;
+// - anywhere else: ProgramFolder + Name, data kept beside the program.
+std::u16string ProgramDataDir(const std::u16string& ProgramFolder, const std::u16string& Name);
 
 // The stored form of a path: relative to the program folder, environment
 // variables as %NAME%.

@@ -28,6 +28,8 @@ TEST_F(FilesTest, PathsFollowTheProgramAndTheUser) {
   EXPECT_EQ(GraphicsDir, prog + u"Graphics/");
   EXPECT_EQ(SoundsDir, prog + u"Sounds/");
   EXPECT_EQ(DataDir, prog + u"Data/");
+  EXPECT_EQ(LanguagesDir, prog + u"Languages/");
+  EXPECT_EQ(ReadMeDir, prog + u"ReadMe/");
   EXPECT_EQ(AppDataDir, U16(getenv("XDG_CONFIG_HOME")));
   EXPECT_EQ(UserDataDir, AppDataDir + u"Mirtola/Lentiva/");
   EXPECT_EQ(TempDir, U16(getenv("TMPDIR")));
@@ -56,6 +58,49 @@ TEST_F(FilesTest, SettingsAndLogLiveBesideTheProgramOnlyWhenPortable) {
   unlink((Prog + "Lentiva.ini").c_str());
   Reinit();
   EXPECT_EQ(SettingsFileName, UserDataDir + u"Lentiva.ini");
+}
+
+// The same program file finds its read-only data in three places: installed
+// under a prefix, in the source tree when run from the build folder, and
+// beside itself anywhere else. The settings stay beside the program file
+// only when it is used portably.
+TEST_F(FilesTest, ProgramDataFollowsWhereTheProgramRuns) {
+  const std::string prefix = test::MakeTempDir("prefix");
+  ASSERT_EQ(mkdir((prefix + "bin").c_str(), 0700), 0);
+  ASSERT_TRUE(CreateDirs(U16(prefix + "share/lentiva/")));
+  const std::string buildDir = LENTIVA_BINARY_DIR;
+  const std::string sourceData = std::string(LENTIVA_SOURCE_DIR) + "/data/";
+  const struct {
+    std::string Program, Data, ReadMe;
+  } layouts[] = {
+      {prefix + "bin/lentiva", prefix + "share/lentiva/", prefix + "share/lentiva/"},
+      {buildDir + "/lentiva", sourceData, buildDir + "/"},
+      {Prog + "lentiva", Prog, Prog},
+  };
+  for (const auto& l : layouts) {
+    DonePaths();
+    InitPaths(U16(l.Program));
+    EXPECT_EQ(ProgramDir, U16(l.Program.substr(0, l.Program.rfind('/') + 1)));
+    EXPECT_EQ(GraphicsDir, U16(l.Data + "Graphics/")) << l.Program;
+    EXPECT_EQ(SoundsDir, U16(l.Data + "Sounds/")) << l.Program;
+    EXPECT_EQ(LanguagesDir, U16(l.Data + "Languages/")) << l.Program;
+    EXPECT_EQ(DataDir, U16(l.Data + "Data/")) << l.Program;
+    EXPECT_EQ(ReadMeDir, U16(l.ReadMe + "ReadMe/")) << l.Program;
+  }
+  // A share folder of another program does not count.
+  const std::string other = test::MakeTempDir("other");
+  ASSERT_TRUE(CreateDirs(U16(other + "share/other/")));
+  ASSERT_EQ(mkdir((other + "bin").c_str(), 0700), 0);
+  DonePaths();
+  InitPaths(U16(other + "bin/lentiva"));
+  EXPECT_EQ(GraphicsDir, U16(other + "bin/Graphics/"));
+
+  // Installed and used portably: settings beside the program, data in share.
+  WriteFileBytes(prefix + "bin/Lentiva.ini", "");
+  DonePaths();
+  InitPaths(U16(prefix + "bin/lentiva"));
+  EXPECT_EQ(SettingsFileName, U16(prefix + "bin/Lentiva.ini"));
+  EXPECT_EQ(GraphicsDir, U16(prefix + "share/lentiva/Graphics/"));
 }
 
 TEST_F(FilesTest, SharedTemporaryFolderOfSomeoneElseIsRefused) {

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the Debian package from an existing build folder and checks it: the
+# package's name, its control fields (dependencies computed from the linked
+# libraries), the files it holds, and lintian's verdict (no errors).
+# With --install (as root), also installs it with apt, runs the installed
+# program, removes it again and checks that nothing of it is left.
+# Usage: scripts/package-test.sh [BUILD_DIR] [--install]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="build"
+install=0
+for a in "$@"; do
+  case "$a" in
+  --install) install=1 ;;
+  *) build="$a" ;;
+  esac
+done
+fail() {
+  echo "package-test: FAIL: $*" >&2
+  exit 1
+}
+
+version="$(sed -n 's/^set(LENTIVA_PRODUCT_VERSION "\(.*\)")$/\1/p' CMakeLists.txt)"
+id="$(sed -n 's/^set(LENTIVA_APP_ID "\(.*\)")$/\1/p' CMakeLists.txt)"
+arch="$(dpkg --print-architecture)"
+deb="$build/lentiva_${version}_${arch}.deb"
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >cpack.log 2>&1) || {
+  cat "$build/cpack.log" >&2
+  fail "cpack"
+}
+[ -f "$deb" ] || fail "no $deb"
+echo "package-test: built $deb"
+
+info="$(dpkg-deb --info "$deb")"
+for field in "Package: lentiva" "Version: $version" "Architecture: $arch" "Section: utils" \
+  "Homepage: "; do
+  grep -qF "$field" <<<"$info" || fail "control has no '$field'"
+done
+depends="$(dpkg-deb --field "$deb" Depends)"
+for lib in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6; do
+  grep -q "$lib" <<<"$depends" || fail "Depends misses $lib: $depends"
+done
+
+contents="$(dpkg-deb --contents "$deb" | awk '{print $6}')"
+for f in ./usr/bin/lentiva \
+  "./usr/share/applications/$id.desktop" \
+  "./usr/share/metainfo/$id.metainfo.xml" \
+  ./usr/share/man/man1/lentiva.1.gz \
+  "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
+  "./usr/share/icons/hicolor/48x48/apps/$id.png" \
+  ./usr/share/lentiva/Graphics/Icons/Lentiva.svg \
+  ./usr/share/lentiva/ReadMe/index.html \
+  ./usr/share/lentiva/ReadMe/docs/main-window.png \
+  ./usr/share/doc/lentiva/copyright \
+  ./usr/share/doc/lentiva/changelog.gz; do
+  grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
+done
+if grep -v '^\./usr/' <<<"$contents" | grep -qv '^\./$'; then
+  fail "files outside /usr: $(grep -v '^\./usr/' <<<"$contents")"
+fi
+
+# Errors fail the check; warnings are printed for the reader.
+lintian --no-tag-display-limit "$deb" >"$build/lintian.log" 2>&1 || true
+cat "$build/lintian.log"
+if grep -q '^E: ' "$build/lintian.log"; then
+  fail "lintian reports errors"
+fi
+
+if [ "$install" -eq 1 ]; then
+  [ "$(id -u)" -eq 0 ] || fail "--install needs root"
+  apt-get install -y -qq "./$deb" >/dev/null
+  files="$(dpkg -L lentiva)"
+  home="$(mktemp -d)"
+  mkdir -p "$home/.config/Mirtola/Lentiva" "$home/run"
+  chmod 700 "$home/run"
+  # No automatic update check: there may be no network.
+  printf '\xef\xbb\xbf[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n' \
+    >"$home/.config/Mirtola/Lentiva/Lentiva.ini"
+  out="$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_RUNTIME_DIR="$home/run" timeout 60 lentiva -run -Duration=0.5 -Log=Debug 2>&1)" ||
+    fail "the installed program failed: $out"
+  grep -qF "Graphics /usr/share/lentiva/Graphics/" "$home/.config/Mirtola/Lentiva/Log/Lentiva.log" ||
+    fail "the installed program does not use /usr/share/lentiva"
+  rm -rf "$home"
+  apt-get remove --purge -y -qq lentiva >/dev/null
+  left=""
+  # Folders such as /usr/share stay, as they belong to others too.
+  while read -r f; do
+    if [ -e "$f" ] && [ ! -d "$f" ]; then left="$left $f"; fi
+  done <<<"$files"
+  [ ! -e /usr/share/lentiva ] || left="$left /usr/share/lentiva"
+  [ -z "$left" ] || fail "left after removal:$left"
+  echo "package-test: installed with apt, ran, removed without leftovers"
+fi
+echo "package-test: passed"
