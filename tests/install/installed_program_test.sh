@@ -79,26 +79,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # No automatic update check: the test has no network.
 printf '\xef\xbb\xbf[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n' >"$settings/Lentiva.ini"
 
-# -Help lists every parameter. A program that keeps running after it (as
-# today's does without a display) is closed with SIGTERM; once -Help ends by
-# itself, the exit code must be 0.
-"$p/bin/lentiva" -Help >"$root/help.out" 2>"$root/help.err" &
-pid=$!
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  grep -q Duration "$root/help.out" "$root/help.err" && break
-  sleep 0.1
-done
-sleep 0.5
-if kill -0 "$pid" 2>/dev/null; then
-  kill -TERM "$pid"
-  wait "$pid"
-else
-  wait "$pid"
-  code=$?
-  [ "$code" -eq 0 ] || fail "lentiva -Help ended with $code"
-fi
-help="$(cat "$root/help.out" "$root/help.err")"
+# -Help lists every parameter on standard output and ends with 0.
+timeout 60 "$p/bin/lentiva" -Help >"$root/help.out" 2>"$root/help.err"
+code=$?
+[ "$code" -eq 0 ] || fail "lentiva -Help ended with $code: $(cat "$root/help.err")"
+help="$(cat "$root/help.out")"
 for param in Log run Burn Threads Duration Help Minimized Exit; do
   grep -q "^$param[[:space:]]" <<<"$help" || fail "-Help does not list $param: $help"
 done
