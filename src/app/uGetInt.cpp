@@ -2,10 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -29,46 +26,37 @@ int ToSliderInt(int64_t Value) {
 
 } // namespace
 
-TfGetInt::TfGetInt(QWidget* Parent) : TValueDialog(Parent) {
-  setObjectName("fGetInt");
-  ButtonCur->setText("C&ur");
-  ButtonMax->setText("M&ax");
-  LabelValue = new QLabel("&Value", this);
+TfGetInt::TfGetInt(QWidget* Parent) : TValueDialog(u"fGetInt", Parent, 335, 193) {
+  LabelValue = NewLabel("LabelValue", u"&Value", 8, 4, 100, 14);
   LabelValue->setBuddy(EditInput);
-  LabelValue->setGeometry(8, 4, 100, 14);
   EditInput->setGeometry(8, 20, 140, 21);
   UpDown = new TUpDown(this, "UpDown", 1);
-  UpDown->setGeometry(150, 20, 17, 22);
+  UpDown->setGeometry(149, 20, 17, 21);
   UpDown->OnClick = [this](bool Up) {
     // Nothing happens at the bounds.
     if (Up ? NowVal < TMaxVal : NowVal > TMinVal) JumpTo(NowVal + (Up ? 1 : -1));
   };
-  LabelNow = new QLabel(this);
-  LabelNow->setObjectName("LabelNow");
-  LabelNow->setGeometry(176, 24, 150, 14);
-  ButtonMin->setGeometry(8, 48, 76, 22);
-  ButtonCur->setGeometry(90, 48, 76, 22);
-  ButtonDef->setGeometry(172, 48, 76, 22);
-  ButtonMax->setGeometry(254, 48, 76, 22);
-  EditError->setGeometry(8, 76, 319, 36);
+  LabelNow = NewPanel("LabelNow", 176, 20, 151, 21, taCenter);
+  ButtonMin->setGeometry(8, 48, 76, 23);
+  ButtonCur->setGeometry(89, 48, 76, 23);
+  ButtonDef->setGeometry(170, 48, 76, 23);
+  ButtonMax->setGeometry(251, 48, 76, 23);
+  EditError->setGeometry(8, 77, 319, 34);
+  // The track bar and its bounds lie inside the bevel.
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName("Bevel1");
   Bevel1->setFrameShape(QFrame::Box);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(8, 116, 319, 42);
-  TrackBar = new QSlider(Qt::Horizontal, Bevel1);
+  Bevel1->setGeometry(8, 115, 319, 42);
+  TrackBar = new QSlider(Qt::Horizontal, this);
   TrackBar->setObjectName("TrackBar");
   TrackBar->setTickPosition(QSlider::TicksBelow);
-  TrackBar->setGeometry(4, 2, 311, 24);
-  LabelMin = new QLabel(Bevel1);
-  LabelMin->setObjectName("LabelMin");
-  LabelMin->setGeometry(6, 26, 140, 14);
-  LabelMax = new QLabel(Bevel1);
-  LabelMax->setObjectName("LabelMax");
-  LabelMax->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  LabelMax->setGeometry(172, 26, 140, 14);
+  TrackBar->setFocusPolicy(Qt::StrongFocus);
+  TrackBar->setGeometry(12, 117, 311, 22);
+  LabelMin = NewPanel("LabelMin", 12, 139, 120, 16, taLeftJustify);
+  LabelMax = NewPanel("LabelMax", 203, 139, 120, 16, taRightJustify);
   connect(TrackBar, &QSlider::valueChanged, this, [this] { TrackBarChange(); });
-  CreateButtons(335, 193);
+  CreateButtons();
 }
 
 void TfGetInt::SetupControls() {
@@ -78,8 +66,8 @@ void TfGetInt::SetupControls() {
   TrackBar->setTickInterval(step);
   TrackBar->setPageStep(step);
   TrackBar->setRange(ToSliderInt(TMinVal), ToSliderInt(TMaxVal));
-  LabelMin->setText(ToQString(Int64ToText(TMinVal, ofIO)));
-  LabelMax->setText(ToQString(Int64ToText(TMaxVal, ofIO)));
+  LabelMin->SetCaption(Int64ToText(TMinVal, ofIO));
+  LabelMax->SetCaption(Int64ToText(TMaxVal, ofIO));
 }
 
 void TfGetInt::UpdateTrackBars() {
@@ -89,7 +77,7 @@ void TfGetInt::UpdateTrackBars() {
 
 void TfGetInt::UpdateButtons() {
   TValueDialog::UpdateButtons();
-  LabelNow->setText(ToQString(Int64ToText(NowVal, ofIO)));
+  LabelNow->SetCaption(Int64ToText(NowVal, ofIO));
 }
 
 void TfGetInt::UpdateEdit() {

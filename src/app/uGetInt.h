@@ -17,11 +17,11 @@ public:
   explicit TfGetInt(QWidget* Parent);
 
   QLabel* LabelValue;
-  QLabel* LabelNow;
+  TDLabel* LabelNow;
   QFrame* Bevel1;
   QSlider* TrackBar;
-  QLabel* LabelMin;
-  QLabel* LabelMax;
+  TDLabel* LabelMin;
+  TDLabel* LabelMax;
   TUpDown* UpDown;
 
   void TrackBarChange();

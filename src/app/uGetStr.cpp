@@ -1,11 +1,7 @@
 #include "app/uGetStr.h"
 
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 
-#include "app/uValueDialog.h"
-#include "framework/uDictionary.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
@@ -14,29 +10,21 @@ namespace {
 QPointer<TfGetStr> Instance;
 }
 
-TfGetStr::TfGetStr(QWidget* Parent) : QDialog(Parent) {
-  setObjectName("fGetStr");
-  setFixedSize(266, 105);
-  EditInput = new QLineEdit(this);
+TfGetStr::TfGetStr(QWidget* Parent) : TValueForm(u"fGetStr", Parent, 266, 105) {
+  EditInput = new TDEdit(this);
   EditInput->setObjectName("EditInput");
   EditInput->setGeometry(8, 8, 250, 21);
   EditInput->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
-  const auto make = [this](const char* Name, const QString& Caption, int X, int Y) {
-    auto* b = new QPushButton(Caption, this);
-    b->setObjectName(Name);
-    b->setGeometry(X, Y, 76, 24);
-    b->setAutoDefault(false);
-    return b;
-  };
-  ButtonCur = make("ButtonCur", "&Cur", 8, 38);
-  ButtonDef = make("ButtonDef", "&Def", 92, 38);
-  ButtonOK = make("ButtonOK", "&OK", 98, 73);
-  ButtonCancel = make("ButtonCancel", "&Cancel", 182, 73);
+  ButtonCur = NewButton(u"ButtonCur", u"&Cur", 8, 38, 76, 24);
+  ButtonDef = NewButton(u"ButtonDef", u"&Def", 92, 38, 76, 24);
+  ButtonOK = NewButton(u"ButtonOK", u"&OK", 98, 73, 76, 24);
+  ButtonCancel = NewButton(u"ButtonCancel", u"&Cancel", 182, 73, 76, 24);
   ButtonOK->setDefault(true);
-  connect(ButtonCur, &QPushButton::clicked, this, [this] { EditInput->setText(ToQString(CurS)); });
-  connect(ButtonDef, &QPushButton::clicked, this, [this] { EditInput->setText(ToQString(DefS)); });
-  connect(ButtonOK, &QPushButton::clicked, this, [this] { accept(); });
-  connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
+  ButtonOK->SetModalResult(QDialog::Accepted);
+  ButtonCancel->SetCancel(true);
+  ButtonCancel->OnClick = [this](TDButton&) { reject(); };
+  ButtonCur->OnClick = [this](TDButton&) { EditInput->setText(ToQString(CurS)); };
+  ButtonDef->OnClick = [this](TDButton&) { EditInput->setText(ToQString(DefS)); };
   connect(EditInput, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 }
 
@@ -46,25 +34,29 @@ void TfGetStr::UpdateButtons() {
   ButtonDef->setEnabled(text != DefS);
 }
 
+bool TfGetStr::Open(const std::u16string& Caption, std::u16string& Value,
+                    const std::u16string& Default, int32_t MaxLength, bool Password) {
+  SetDialogCaption(Caption);
+  EditInput->setMaxLength(MaxLength > 0 ? MaxLength : 32767);
+  CurS = Value;
+  DefS = Default;
+  EditInput->setEchoMode(Password ? QLineEdit::Password : QLineEdit::Normal);
+  EditInput->setText(ToQString(Value));
+  EditInput->selectAll();
+  UpdateButtons();
+  EditInput->setFocus();
+  if (!ShowDialog(false)) return false;
+  Value = FromQString(EditInput->text());
+  return true;
+}
+
 TfGetStr* GetStrDialog() {
   return Instance;
 }
 
 bool GetStr(const std::u16string& Caption, std::u16string& Value, const std::u16string& Default,
             int32_t MaxLength, bool Password) {
-  TfGetStr& d = DialogInstance<TfGetStr>(Instance);
-  d.setWindowTitle(ToQString(RemoveAccelerators(TranslateText(Caption))));
-  d.EditInput->setMaxLength(MaxLength > 0 ? MaxLength : 32767);
-  d.CurS = Value;
-  d.DefS = Default;
-  d.EditInput->setEchoMode(Password ? QLineEdit::Password : QLineEdit::Normal);
-  d.EditInput->setText(ToQString(Value));
-  d.EditInput->selectAll();
-  d.UpdateButtons();
-  d.EditInput->setFocus();
-  if (d.exec() != QDialog::Accepted) return false;
-  Value = FromQString(d.EditInput->text());
-  return true;
+  return DialogInstance<TfGetStr>(Instance).Open(Caption, Value, Default, MaxLength, Password);
 }
 
 } // namespace lentiva

@@ -1,29 +1,29 @@
 #pragma once
 // The text dialog: one line of text, with buttons back to the starting and
 // the default text.
-#include <QDialog>
-
 #include <cstdint>
 #include <string>
 
-class QLineEdit;
-class QPushButton;
+#include "app/uValueDialog.h"
 
 namespace lentiva {
 
-class TfGetStr : public QDialog {
+class TfGetStr : public TValueForm {
 public:
   explicit TfGetStr(QWidget* Parent);
 
-  QLineEdit* EditInput;
-  QPushButton* ButtonCur;
-  QPushButton* ButtonDef;
-  QPushButton* ButtonOK;
-  QPushButton* ButtonCancel;
+  TDEdit* EditInput;
+  TDButton* ButtonCur;
+  TDButton* ButtonDef;
+  TDButton* ButtonOK;
+  TDButton* ButtonCancel;
   std::u16string CurS;
   std::u16string DefS;
 
   void UpdateButtons();
+  // Shows the dialog modally as GetStr asks; true on OK.
+  bool Open(const std::u16string& Caption, std::u16string& Value, const std::u16string& Default,
+            int32_t MaxLength, bool Password);
 };
 
 TfGetStr* GetStrDialog();

@@ -1,10 +1,7 @@
 #include "app/uGetTime.h"
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -25,43 +22,40 @@ QPointer<TfGetTime> Instance;
 
 } // namespace
 
-TfGetTime::TfGetTime(QWidget* Parent) : TValueDialog(Parent) {
-  setObjectName("fGetTime");
-  EditInput->setGeometry(8, 8, 170, 21);
-  const int bx = 186;
-  ButtonMin->setGeometry(bx, 8, 40, 22);
-  ButtonCur->setGeometry(bx + 42, 8, 40, 22);
-  ButtonDef->setGeometry(bx + 84, 8, 40, 22);
-  ButtonMax->setGeometry(bx + 126, 8, 40, 22);
-  EditError->setGeometry(8, 36, 346, 52);
-  const char* names[4] = {"H", "M", "S", "D"};
+TfGetTime::TfGetTime(QWidget* Parent) : TValueDialog(u"fGetTime", Parent, 362, 283) {
+  EditInput->setGeometry(8, 8, 166, 21);
+  ButtonMin->setGeometry(180, 8, 42, 21);
+  ButtonCur->setGeometry(224, 8, 42, 21);
+  ButtonDef->setGeometry(268, 8, 42, 21);
+  ButtonMax->setGeometry(312, 8, 42, 21);
+  EditError->setGeometry(8, 37, 346, 52);
+  const char names[4] = {'H', 'M', 'S', 'D'};
+  const char16_t* captions[4] = {u"H", u"M", u"S", u"D"};
   const int64_t steps[4] = {MsPerHour, MsPerMinute, MsPerSecond, 100};
   const int ranges[4] = {23, 59, 59, 1000};
-  QLabel** captions[4] = {&Label1, &Label2, &Label3, &Label4};
+  QLabel** labels[4] = {&Label1, &Label2, &Label3, &Label4};
   QSlider** bars[4] = {&TrackBarH, &TrackBarM, &TrackBarS, &TrackBarD};
-  QLabel** values[4] = {&LabelH, &LabelM, &LabelS, &LabelD};
+  TDLabel** values[4] = {&LabelH, &LabelM, &LabelS, &LabelD};
   TUpDown** spins[4] = {&SpinButtonH, &SpinButtonM, &SpinButtonS, &SpinButtonD};
   for (int i = 0; i < 4; ++i) {
-    const int y = 96 + i * 38;
-    *captions[i] = new QLabel(names[i], this);
-    (*captions[i])->setObjectName(QString("Label%1").arg(i + 1));
-    (*captions[i])->setGeometry(8, y + 4, 14, 16);
+    const int y = 97 + i * 36;
+    const QString name(QChar::fromLatin1(names[i]));
+    *labels[i] = NewLabel(("Label" + QString::number(i + 1)).toLatin1().constData(), captions[i], 8,
+                          y + 6, 14, 16);
     *bars[i] = new QSlider(Qt::Horizontal, this);
-    (*bars[i])->setObjectName(QString("TrackBar") + names[i]);
+    (*bars[i])->setObjectName("TrackBar" + name);
     (*bars[i])->setRange(0, ranges[i]);
+    (*bars[i])->setFocusPolicy(Qt::StrongFocus);
     (*bars[i])->setGeometry(24, y, 250, 28);
     connect(*bars[i], &QSlider::valueChanged, this, [this] { TrackBarHMSDChange(); });
-    *values[i] = new QLabel(this);
-    (*values[i])->setObjectName(QString("Label") + names[i]);
-    (*values[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    (*values[i])->setGeometry(278, y + 4, 48, 16);
-    *spins[i] =
-        new TUpDown(this, (QString("SpinButton") + names[i]).toLatin1().constData(), steps[i]);
-    (*spins[i])->setGeometry(334, y + 2, 17, 22);
+    *values[i] =
+        NewPanel(("Label" + name).toLatin1().constData(), 280, y + 4, 48, 20, taRightJustify);
+    *spins[i] = new TUpDown(this, ("SpinButton" + name).toLatin1().constData(), steps[i]);
+    (*spins[i])->setGeometry(334, y + 2, 17, 24);
     TUpDown* spin = *spins[i];
     spin->OnClick = [this, spin](bool Up) { Step(Up ? spin->Tag : -spin->Tag); };
   }
-  CreateButtons(362, 283);
+  CreateButtons();
 }
 
 void TfGetTime::SetupControls() {
@@ -102,10 +96,10 @@ void TfGetTime::UpdateButtons() {
   TValueDialog::UpdateButtons();
   uint32_t h, m, s, d;
   MsToParts(NowVal, h, m, s, d);
-  LabelH->setText(ToQString(Int64ToText(h, ofIO)));
-  LabelM->setText(ToQString(Int64ToText(m, ofIO)));
-  LabelS->setText(ToQString(Int64ToText(s, ofIO)));
-  LabelD->setText(ToQString(Int64ToText(d, ofIO)));
+  LabelH->SetCaption(Int64ToText(h, ofIO));
+  LabelM->SetCaption(Int64ToText(m, ofIO));
+  LabelS->SetCaption(Int64ToText(s, ofIO));
+  LabelD->SetCaption(Int64ToText(d, ofIO));
 }
 
 void TfGetTime::UpdateEdit() {

@@ -23,10 +23,10 @@ public:
   QSlider* TrackBarM;
   QSlider* TrackBarS;
   QSlider* TrackBarD;
-  QLabel* LabelH;
-  QLabel* LabelM;
-  QLabel* LabelS;
-  QLabel* LabelD;
+  TDLabel* LabelH;
+  TDLabel* LabelM;
+  TDLabel* LabelS;
+  TDLabel* LabelD;
   TUpDown* SpinButtonH;
   TUpDown* SpinButtonM;
   TUpDown* SpinButtonS;

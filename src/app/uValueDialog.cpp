@@ -1,11 +1,8 @@
 #include "app/uValueDialog.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QLabel>
+#include <QScreen>
 #include <QSignalBlocker>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "app/uMain.h"
 #include "expr/uParserMsg.h"
@@ -39,73 +36,137 @@ bool WithWidened(int32_t& Value, const std::function<bool(int64_t& Wide)>& Call)
 
 TUpDown::TUpDown(QWidget* Parent, const char* Name, int64_t ATag) : QWidget(Parent), Tag(ATag) {
   setObjectName(Name);
-  auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->setSpacing(0);
-  Up = new QToolButton(this);
-  Up->setArrowType(Qt::UpArrow);
-  Up->setObjectName(QString(Name) + "Up");
-  Down = new QToolButton(this);
-  Down->setArrowType(Qt::DownArrow);
-  Down->setObjectName(QString(Name) + "Down");
-  for (QToolButton* b : {Up, Down}) {
-    b->setFixedSize(17, 11);
+  const QString name = QString::fromLatin1(Name);
+  Up = new TDButton(FromQString(name + "Up"), u"Up", this);
+  Down = new TDButton(FromQString(name + "Down"), u"Down", this);
+  for (TDButton* b : {Up, Down}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
     b->setAutoRepeat(true);
-    box->addWidget(b);
   }
-  connect(Up, &QToolButton::clicked, this, [this] {
+  Up->OnClick = [this](TDButton&) {
     if (OnClick) OnClick(true);
-  });
-  connect(Down, &QToolButton::clicked, this, [this] {
+  };
+  Down->OnClick = [this](TDButton&) {
     if (OnClick) OnClick(false);
-  });
+  };
 }
 
-TValueDialog::TValueDialog(QWidget* Parent) : QDialog(Parent) {
+void TUpDown::resizeEvent(QResizeEvent* Event) {
+  // The two halves share the height; the lower one takes an odd pixel.
+  const int upHeight = height() / 2;
+  Up->setGeometry(0, 0, width(), upHeight);
+  Down->setGeometry(0, upHeight, width(), height() - upHeight);
+  QWidget::resizeEvent(Event);
+}
+
+// ---- The form ----------------------------------------------------------------
+
+TValueForm::TValueForm(const std::u16string& Name, QWidget* Parent, int ClientWidth,
+                       int ClientHeight)
+    : TDForm(Name, Parent) {
+  // A dialog border: a caption with a close button, no resizing.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(ClientWidth, ClientHeight);
+  SetBackground(baGradient);
+}
+
+TDButton* TValueForm::NewButton(const char16_t* Name, const char16_t* Caption, int X, int Y, int W,
+                                int H) {
+  auto* b = new TDButton(Name, TranslateText(Caption), this);
+  b->setGeometry(X, Y, W, H);
+  return b;
+}
+
+TDLabel* TValueForm::NewPanel(const char* Name, int X, int Y, int W, int H, TAlignment Alignment) {
+  auto* p = new TDLabel(this);
+  p->setObjectName(Name);
+  p->setGeometry(X, Y, W, H);
+  p->SetBevelOuter(bvLowered);
+  p->SetAlignment(Alignment);
+  return p;
+}
+
+QLabel* TValueForm::NewLabel(const char* Name, const char16_t* Caption, int X, int Y, int W,
+                             int H) {
+  auto* l = new QLabel(ToQString(TranslateText(Caption)), this);
+  l->setObjectName(Name);
+  l->setGeometry(X, Y, W, H);
+  return l;
+}
+
+void TValueForm::SetDialogCaption(const std::u16string& Caption) {
+  SetCaption(RemoveAccelerators(TranslateText(Caption)));
+}
+
+bool TValueForm::ShowDialog(bool Live) {
+  if (!FPlaced) {
+    // Centred on the screen the first time; later where the user left it.
+    FPlaced = true;
+    if (const QScreen* s = screen()) {
+      const QRect area = s->availableGeometry();
+      move(area.left() + (area.width() - frameGeometry().width()) / 2,
+           area.top() + (area.height() - frameGeometry().height()) / 2);
+    }
+  }
+  if (Live) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setModal(false);
+    show();
+    raise();
+    activateWindow();
+    return true;
+  }
+  setWindowFlag(Qt::WindowStaysOnTopHint, false);
+  return exec() == QDialog::Accepted;
+}
+
+// ---- The numeric dialogs -------------------------------------------------------
+
+TValueDialog::TValueDialog(const std::u16string& Name, QWidget* Parent, int ClientWidth,
+                           int ClientHeight)
+    : TValueForm(Name, Parent, ClientWidth, ClientHeight) {
   Messages = std::make_unique<TParserMessages>();
-  EditInput = new QLineEdit(this);
+  EditInput = new TDEdit(this);
   EditInput->setObjectName("EditInput");
   EditInput->setMaxLength(15);
-  EditError = new QPlainTextEdit(this);
+  const auto jump = [this](const char16_t* Name, const char16_t* Caption,
+                           int64_t TValueDialog::*Field) {
+    TDButton* b = NewButton(Name, Caption, 0, 0, 75, 25);
+    b->OnClick = [this, Field](TDButton&) { JumpTo(this->*Field); };
+    return b;
+  };
+  ButtonMin = jump(u"ButtonMin", u"&Min", &TValueDialog::TMinVal);
+  ButtonCur = jump(u"ButtonCur", u"&Cur", &TValueDialog::TCurVal);
+  ButtonDef = jump(u"ButtonDef", u"&Def", &TValueDialog::TDefVal);
+  ButtonMax = jump(u"ButtonMax", u"&Max", &TValueDialog::TMaxVal);
+  EditError = new TDMemo(this);
   EditError->setObjectName("EditError");
   EditError->setReadOnly(true);
   EditError->setLineWrapMode(QPlainTextEdit::NoWrap);
   EditError->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  const auto jump = [this](const char* Name, const QString& Caption, int64_t TValueDialog::*Field) {
-    auto* b = new QPushButton(Caption, this);
-    b->setObjectName(Name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, Field] { JumpTo(this->*Field); });
-    return b;
-  };
-  ButtonMin = jump("ButtonMin", "&Min", &TValueDialog::TMinVal);
-  ButtonCur = jump("ButtonCur", "&Cur", &TValueDialog::TCurVal);
-  ButtonDef = jump("ButtonDef", "&Def", &TValueDialog::TDefVal);
-  ButtonMax = jump("ButtonMax", "&Max", &TValueDialog::TMaxVal);
+  EditError->setTabChangesFocus(true); // nothing to type there
   connect(EditInput, &QLineEdit::textChanged, this, [this] { EditInputChange(); });
 }
 
 TValueDialog::~TValueDialog() = default;
 
-void TValueDialog::CreateButtons(int ClientWidth, int ClientHeight) {
-  setFixedSize(ClientWidth, ClientHeight);
-  const auto make = [this](const char* Name, const QString& Caption) {
-    auto* b = new QPushButton(Caption, this);
-    b->setObjectName(Name);
-    return b;
-  };
-  ButtonOk = make("ButtonOk", "&OK");
+void TValueDialog::CreateButtons() {
+  ButtonOk = NewButton(u"ButtonOk", u"&OK", 0, 0, 76, 24);
   ButtonOk->setDefault(true);
-  ButtonCancel = make("ButtonCancel", "&Cancel");
-  ButtonApply = make("ButtonApply", "&Apply");
-  ButtonApply->setVisible(false);
-  connect(ButtonOk, &QPushButton::clicked, this, [this] { accept(); });
-  connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
-  int x = ClientWidth;
-  for (QPushButton* b : {ButtonApply, ButtonCancel, ButtonOk}) {
-    if (b == ButtonApply) continue; // never visible
+  ButtonOk->SetModalResult(QDialog::Accepted);
+  ButtonCancel = NewButton(u"ButtonCancel", u"&Cancel", 0, 0, 76, 24);
+  ButtonCancel->SetCancel(true);
+  ButtonCancel->OnClick = [this](TDButton&) { ButtonCancelClick(); };
+  ButtonApply = NewButton(u"ButtonApply", u"&Apply", 0, 0, 76, 24);
+  ButtonApply->setVisible(false); // never shown: changes apply at once
+  // From the last to the first, each visible one 84 pixels further left.
+  int x = width();
+  for (TDButton* b : {ButtonApply, ButtonCancel, ButtonOk}) {
+    if (b->isHidden()) continue;
     x -= 84;
-    b->setGeometry(x, ClientHeight - 32, 76, 24);
+    b->move(x, height() - 32);
   }
 }
 
@@ -119,27 +180,20 @@ bool TValueDialog::Open(const std::u16string& Caption, int64_t& Value, TOnApplyI
   TMaxVal = MaxVal < MinVal ? MinVal : MaxVal;
   TCurVal = std::max(TMinVal, std::min(TCurVal, TMaxVal));
   NowVal = TCurVal;
-  setWindowTitle(ToQString(RemoveAccelerators(TranslateText(Caption))));
+  SetDialogCaption(Caption);
   SetupControls();
   UpdateTrackBars();
   UpdateButtons();
   UpdateEdit();
   AfterOpen();
   EditInput->setFocus();
-  if (OnApply) {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setModal(false);
-    show();
-    raise();
-    return true;
-  }
-  setWindowFlag(Qt::WindowStaysOnTopHint, false);
-  if (exec() != QDialog::Accepted) return false;
+  if (OnApply) return ShowDialog(true);
+  if (!ShowDialog(false)) return false;
   Value = NowVal;
   return true;
 }
 
-void TValueDialog::SetText(QLineEdit* Edit, const std::u16string& Text) {
+void TValueDialog::SetText(TDEdit* Edit, const std::u16string& Text) {
   const QSignalBlocker block(Edit);
   Edit->setText(ToQString(Text));
   Edit->selectAll();
@@ -194,7 +248,7 @@ void TValueDialog::ButtonCancelClick() {
 }
 
 void TValueDialog::reject() {
-  // Escape and the window's close button cancel as the Cancel button does.
+  // The window's close button cancels as the Cancel button does.
   if (FClosingByCancel)
     QDialog::reject();
   else

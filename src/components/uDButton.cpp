@@ -150,6 +150,7 @@ bool PressCancelButton(QWidget& Window) {
 
 void TDButton::SetGlyph(std::unique_ptr<TDBitmap> Glyph) {
   FGlyph = std::move(Glyph);
+  FDeviceGlyph.reset();
   FGlyphLooked = true;
   update();
 }
@@ -238,17 +239,35 @@ void TDButton::PlayButtonSound(bool Pressed) {
 }
 
 void TDButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const double ratio = PaintRatio(p);
   const bool pressed = isDown() != FDown;
   // In the middle of a toggle the face would flicker through a third state.
-  const bool skip = FAutoChange && pressed != FDown && pressed != FLastDown && !FBitmap.Empty();
+  const bool skip = FAutoChange && pressed != FDown && pressed != FLastDown && !FBitmap.Empty() &&
+                    ratio == FScale.Ratio;
+  FScale.Ratio = ratio;
   if (!skip) DrawFace(pressed);
-  QPainter p(this);
-  DrawToDC(p, FBitmap, 0, 0);
+  DrawToDC(p, FBitmap, 0, 0, ratio);
+}
+
+const TDBitmap* TDButton::DeviceGlyph() {
+  if (!FGlyph || FGlyph->Empty()) return nullptr;
+  if (FScale.Ratio == 1) return FGlyph.get();
+  const int32_t w = FScale.Edge(FGlyph->Width()), h = FScale.Edge(FGlyph->Height());
+  if (!FDeviceGlyph || FDeviceGlyph->Width() != w || FDeviceGlyph->Height() != h) {
+    FDeviceGlyph = std::make_unique<TDBitmap>();
+    FDeviceGlyph->Transparent = FGlyph->Transparent;
+    FDeviceGlyph->TransparentColor = FGlyph->TransparentColor;
+    FDeviceGlyph->Resize(w, h, nullptr, FGlyph.get());
+  }
+  return FDeviceGlyph.get();
 }
 
 void TDButton::DrawFace(bool Pressed) {
+  // Positions are logical pixels; the bitmap holds the device pixels.
+  const TPixelScale& s = FScale;
   const int32_t w = width(), h = height();
-  FBitmap.SetSize(w, h, clNone);
+  FBitmap.SetSize(s.Edge(w), s.Edge(h), clNone);
   FBitmap.SetFullRect();
   FBitmap.Bar(clBtnFace, ef16);
   if (Pressed != FLastDown) {
@@ -256,26 +275,33 @@ void TDButton::DrawFace(bool Pressed) {
     FLastDown = Pressed;
   }
   LoadGlyph();
+  const auto bar = [&](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor C, TEffect E) {
+    const TRect r = s.Rect(X1, Y1, X2, Y2);
+    FBitmap.Bar(r.Left, r.Top, r.Right, r.Bottom, C, E);
+  };
   QRect face(2, 2, w - 4, h - 4); // inclusive edges 2 .. w - 3
-  if (!FSmall && WindowOptions.BackgroundTexture)
-    DiagonalGradient(FBitmap, face.left(), face.top(), face.right(), face.bottom(),
-                     ScaleColor(FColor, Scale125), ScaleColor(FColor, Scale075));
-  else
-    FBitmap.Bar(face.left(), face.top(), face.right(), face.bottom(),
-                Pressed ? LighterColor(FColor) : FColor, ef16);
+  if (!FSmall && WindowOptions.BackgroundTexture) {
+    const TRect r = s.Rect(face.left(), face.top(), face.right(), face.bottom());
+    DiagonalGradient(FBitmap, r.Left, r.Top, r.Right, r.Bottom, ScaleColor(FColor, Scale125),
+                     ScaleColor(FColor, Scale075));
+  } else {
+    bar(face.left(), face.top(), face.right(), face.bottom(),
+        Pressed ? LighterColor(FColor) : FColor, ef16);
+  }
   if (Pressed) face.translate(1, 1);
 
   const bool enabled = isEnabled();
   int orient;
   const bool arrow = IsArrowCaption(FromQString(text()), orient);
   if (arrow) {
-    FBitmap.DrawArrow(1, 1, face.right(), face.bottom(), FDown, FHighNow && enabled, orient, ef16);
+    const TRect r = s.Rect(1, 1, face.right(), face.bottom());
+    FBitmap.DrawArrow(r.Left, r.Top, r.Right, r.Bottom, FDown, FHighNow && enabled, orient, ef16);
   } else {
     QFont f = font();
     f.setUnderline(FAutoChange && FDown);
     f.setStrikeOut(FAutoChange && !FDown);
     QRect textRect = face;
-    if (FGlyph && !FGlyph->Empty()) {
+    if (const TDBitmap* glyph = DeviceGlyph()) {
       FMargin = 6;
       FSpacing = 2;
       const int32_t gw = FGlyph->Width(), gh = FGlyph->Height();
@@ -299,11 +325,11 @@ void TDButton::DrawFace(bool Pressed) {
           textRect.setBottom(textRect.bottom() - gh - FSpacing);
           break;
         }
-      FBitmap.Bmp(gx, gy, *FGlyph, enabled ? ef16 : ef04);
+      FBitmap.Bmp(s.Edge(gx), s.Edge(gy), *glyph, enabled ? ef16 : ef04);
     }
     bool cut = false;
     if (!FCaption.empty()) {
-      TBitmapPainter canvas(FBitmap);
+      TBitmapPainter canvas(FBitmap, s.Ratio);
       canvas.setFont(f);
       canvas.setPen(ToQColor(enabled ? clBtnText : clBtnShadow));
       cut = DrawWrappedText(canvas, textRect, taCenter, ShadowDepth(canvas), true, FCaption,
@@ -313,37 +339,46 @@ void TDButton::DrawFace(bool Pressed) {
     setToolTip(cut ? ToQString(DelChars(FCaption, u'&')) : QString());
   }
 
+  // Outlines along the logical pixels Inset .. w - 1 - Inset, drawn through
+  // their centres, so that a line one logical pixel wide covers whole device
+  // pixels.
+  const auto ring = [&](TBitmapPainter& Canvas, int32_t Inset, TColor C, double Diameter) {
+    Canvas.setPen(QPen(ToQColor(C), 1));
+    Canvas.drawRoundedRect(QRectF(Inset + 0.5, Inset + 0.5, w - 1 - 2 * Inset, h - 1 - 2 * Inset),
+                           Diameter / 2, Diameter / 2);
+  };
   if (isDefault() || FCancel) {
     const TFrameColors& fc = FrameColors();
     const TColor c = isDefault() && FCancel ? fc.Both : isDefault() ? fc.Default : fc.Cancel;
-    TBitmapPainter canvas(FBitmap);
-    canvas.setPen(ToQColor(c));
+    TBitmapPainter canvas(FBitmap, s.Ratio);
     canvas.setBrush(Qt::NoBrush);
-    canvas.drawRoundedRect(QRect(2, 2, w - 4, h - 4), FEllipseSize / 2.0, FEllipseSize / 2.0);
+    ring(canvas, 2, c, FEllipseSize);
     canvas.end();
   }
   if (!arrow && FHighNow && enabled) {
     const TColor light = ScaleColor(FColor, ScaleHover);
     if (WindowOptions.BackgroundTexture)
-      DiagonalGradient(FBitmap, 0, 0, w - 1, h - 1, light, clBlack, efAdd);
+      DiagonalGradient(FBitmap, 0, 0, FBitmap.Width() - 1, FBitmap.Height() - 1, light, clBlack,
+                       efAdd);
     else
       FBitmap.Bar(light, efAdd);
   }
-  if (FIsFocused && hasFocus()) FBitmap.Bar(2, 2, w - 3, h - 3, clHighlight, ef08);
+  if (FIsFocused && hasFocus()) bar(2, 2, w - 3, h - 3, clHighlight, ef08);
 
   const TColor outer = FSmall ? FColor : Pressed ? clBtnShadow : clBtnHighlight;
   const TColor inner = FSmall ? FColor : Pressed ? clBtnHighlight : clBtnShadow;
   if (FSmall) {
-    FBitmap.Rec(0, 0, w - 1, h - 1, outer, ef16);
-    FBitmap.Rec(1, 1, w - 2, h - 2, inner, ef16);
+    for (int32_t i = 0; i < 2; ++i) {
+      const TRect r = s.Rect(i, i, w - 1 - i, h - 1 - i);
+      const TColor c = i == 0 ? outer : inner;
+      FBitmap.Border(r.Left, r.Top, r.Right, r.Bottom, c, c, std::max(1, s.Edge(i + 1) - r.Left),
+                     ef16);
+    }
   } else {
-    TBitmapPainter canvas(FBitmap);
+    TBitmapPainter canvas(FBitmap, s.Ratio);
     canvas.setBrush(Qt::NoBrush);
-    canvas.setPen(ToQColor(outer));
-    canvas.drawRoundedRect(QRect(0, 0, w - 1, h - 1), (FEllipseSize + 2) / 2.0,
-                           (FEllipseSize + 2) / 2.0);
-    canvas.setPen(ToQColor(inner));
-    canvas.drawRoundedRect(QRect(1, 1, w - 3, h - 3), FEllipseSize / 2.0, FEllipseSize / 2.0);
+    ring(canvas, 0, outer, FEllipseSize + 2);
+    ring(canvas, 1, inner, FEllipseSize);
     canvas.end();
   }
 }

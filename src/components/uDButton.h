@@ -1,7 +1,8 @@
 #pragma once
 // TDButton: the program's drawn push button: rounded shape, gradient face,
 // glyph from the graphics folder, automatic accelerator, toggle behaviour,
-// hover light and the press and release sound events.
+// hover light and the press and release sound events. The face is drawn at
+// the device pixel ratio of the screen, sharp at any scale factor.
 #include <QPushButton>
 
 class QShortcut;
@@ -11,6 +12,7 @@ class QShortcut;
 #include <string>
 
 #include "components/uDBitmap.h"
+#include "components/uDWinControl.h"
 
 namespace lentiva {
 
@@ -71,8 +73,9 @@ public:
   // The glyph; loaded on the first paint unless set before.
   TDBitmap* Glyph() const { return FGlyph.get(); }
   void SetGlyph(std::unique_ptr<TDBitmap> Glyph);
-  // The face as drawn last.
+  // The face as drawn last, in the device pixels of PixelScale.
   const TDBitmap& Bitmap() const { return FBitmap; }
+  const TPixelScale& PixelScale() const { return FScale; }
 
   std::function<void(TDButton& Sender)> OnClick;
 
@@ -87,6 +90,7 @@ protected:
 
 private:
   TDBitmap FBitmap;
+  TPixelScale FScale;
   bool FSmall = false;
   THighlight FHighlight = hlUnderlight;
   bool FHighNow = false;
@@ -103,6 +107,8 @@ private:
   int FModalResult = 0;
   int32_t FEllipseSize = 0;
   std::unique_ptr<TDBitmap> FGlyph;
+  // The glyph at the device pixel ratio the face is drawn at.
+  std::unique_ptr<TDBitmap> FDeviceGlyph;
   bool FGlyphLooked = false;
   std::u16string FCaption;
 
@@ -115,6 +121,7 @@ private:
   void LoadGlyph();
   void PlayButtonSound(bool Pressed);
   void DrawFace(bool Pressed);
+  const TDBitmap* DeviceGlyph();
 };
 
 } // namespace lentiva

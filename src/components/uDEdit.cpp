@@ -1,9 +1,12 @@
 #include "components/uDEdit.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <QToolTip>
 
 #include "components/uDrawStyle.h"
 #include "expr/uParserMsg.h"
+#include "toolkit/uAppEvents.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 
@@ -45,6 +48,26 @@ void ShowEditMessages(QWidget* Control, const TParserMessages* Messages) {
     MarkEditInvalid(Control, false);
     Control->setToolTip(QString());
   }
+}
+
+void InstallHintRefresh() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // The toolkit keeps a shown tip while keys are typed: without this the old
+  // error stays on screen above the corrected text.
+  AddMessageHook([](QObject* Receiver, QEvent* Event) {
+    if (Event->type() != QEvent::ToolTipChange || !QToolTip::isVisible()) return false;
+    auto* w = qobject_cast<QWidget*>(Receiver);
+    if (!w || !w->isVisible() || !w->rect().contains(w->mapFromGlobal(QCursor::pos())))
+      return false;
+    const QString hint = w->toolTip();
+    if (hint.isEmpty())
+      QToolTip::hideText();
+    else if (hint != QToolTip::text())
+      QToolTip::showText(QCursor::pos(), hint, w);
+    return false;
+  });
 }
 
 } // namespace lentiva

@@ -24,4 +24,10 @@ void MarkEditInvalid(QWidget* Control, bool Invalid);
 // hints shown. Without one: valid, no hint.
 void ShowEditMessages(QWidget* Control, const TParserMessages* Messages);
 
+// Keeps a hint on screen true to its control: when a control's hint changes
+// while the mouse rests on it with its tip showing (the user corrects a
+// field's text), the tip shows the new hint, or goes when there is none. The
+// first form installs it; calling it again does nothing.
+void InstallHintRefresh();
+
 } // namespace lentiva

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "components/uDButton.h"
+#include "components/uDEdit.h"
 #include "components/uDTimer.h"
 #include "components/uDWinControl.h"
 #include "components/uScreen.h"
@@ -290,6 +291,7 @@ void InstallTimerApplication() {
 TDForm::TDForm(const std::u16string& Name, QWidget* Parent)
     : QDialog(Parent), FName(Name), FColor(WindowOptions.BackgroundColor), FLastColor(FColor) {
   InstallTimerApplication();
+  InstallHintRefresh();
   setObjectName(ToQString(Name));
   setAttribute(Qt::WA_OpaquePaintEvent);
   QFont f = QApplication::font("QMessageBox");

@@ -2,6 +2,8 @@
 
 #include <QKeySequence>
 
+#include <algorithm>
+
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 #include "util/uStrings.h"
@@ -38,42 +40,45 @@ void TDLabel::AcceleratorPressed() {
     FFocusControl->setFocus(Qt::ShortcutFocusReason);
 }
 
+void TDLabel::DrawFrame(TColor TopLeft, TColor BottomRight, int32_t Lines, int32_t& X1, int32_t& Y1,
+                        int32_t& X2, int32_t& Y2) {
+  if (Lines <= 0) return;
+  // The logical lines become the device pixels between the outer and the
+  // inner rectangle.
+  const TRect outer = FScale.Rect(X1, Y1, X2, Y2);
+  X1 += Lines;
+  Y1 += Lines;
+  X2 -= Lines;
+  Y2 -= Lines;
+  const int32_t lines = std::max(1, FScale.Edge(X1) - outer.Left);
+  FBitmap.Border(outer.Left, outer.Top, outer.Right, outer.Bottom, TopLeft, BottomRight, lines,
+                 ef16);
+}
+
 void TDLabel::DrawBevel(TBevelCut Cut, int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2) {
   if (Cut == bvNone) return;
   const bool lowered = Cut == bvLowered;
-  FBitmap.Border(X1, Y1, X2, Y2, lowered ? clBtnShadow : clBtnHighlight,
-                 lowered ? clBtnHighlight : clBtnShadow, FBevelWidth, ef16);
-  X1 += FBevelWidth;
-  Y1 += FBevelWidth;
-  X2 -= FBevelWidth;
-  Y2 -= FBevelWidth;
+  DrawFrame(lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow,
+            FBevelWidth, X1, Y1, X2, Y2);
 }
 
 void TDLabel::FillBitmap() {
   TDWinControl::FillBitmap();
   if (FBitmap.Empty()) return;
-  int32_t x1 = 0, y1 = 0, x2 = FBitmap.Width() - 1, y2 = FBitmap.Height() - 1;
+  // Logical pixels, drawn at the device pixels they cover.
+  int32_t x1 = 0, y1 = 0, x2 = width() - 1, y2 = height() - 1;
   if (FBorderStyle == bsSingle) {
-    FBitmap.Border(x1, y1, x2, y2, clBtnShadow, clBtnHighlight, 1, ef16);
-    FBitmap.Border(x1 + 1, y1 + 1, x2 - 1, y2 - 1, cl3DDkShadow, cl3DLight, 1, ef16);
-    x1 += 2;
-    y1 += 2;
-    x2 -= 2;
-    y2 -= 2;
+    DrawFrame(clBtnShadow, clBtnHighlight, 1, x1, y1, x2, y2);
+    DrawFrame(cl3DDkShadow, cl3DLight, 1, x1, y1, x2, y2);
   }
   DrawBevel(FBevelOuter, x1, y1, x2, y2);
-  if (FColor != clNone) {
-    for (int32_t i = 0; i < FBorderWidth; ++i) {
-      FBitmap.Rec(x1, y1, x2, y2, FColor, ef16);
-      ++x1;
-      ++y1;
-      --x2;
-      --y2;
-    }
-  }
+  if (FColor != clNone) DrawFrame(FColor, FColor, FBorderWidth, x1, y1, x2, y2);
   DrawBevel(FBevelInner, x1, y1, x2, y2);
-  if (FColor != clNone)
-    DiagonalGradient(FBitmap, x1, y1, x2, y2, LighterColor(FColor), DarkerColor(FColor));
+  if (FColor != clNone) {
+    const TRect face = FScale.Rect(x1, y1, x2, y2);
+    DiagonalGradient(FBitmap, face.Left, face.Top, face.Right, face.Bottom, LighterColor(FColor),
+                     DarkerColor(FColor));
+  }
   if (FCaption.empty() || FFontEffect == ef00) return;
 
   if (!FBmpText) FBmpText = std::make_unique<TDBitmap>();
@@ -86,30 +91,51 @@ void TDLabel::FillBitmap() {
   ++y1;
   --x2;
   --y2;
-  const QRect r(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
   const bool direct = FFontAngle == 0 && FFontEffect == ef16;
   if (FDispl.Enabled()) {
-    const std::u16string text = DelChars(FCaption, u'&');
-    int32_t w = 0, h = 0;
-    FDispl.Draw(nullptr, 0, 0, text, w, h);
-    const int32_t y = FLayout == tlTop      ? y1 + 2
-                      : FLayout == tlBottom ? y2 - h - 2
-                                            : y1 + (y2 - y1 + 1 - h) / 2;
-    const int32_t x = FAlignment == taLeftJustify    ? x1 + 2
-                      : FAlignment == taRightJustify ? x2 - w - 2
-                                                     : x1 + (x2 - x1 + 1 - w) / 2;
-    FDispl.Draw(direct ? &FBitmap : FBmpText.get(), x, y, text, w, h);
+    DrawDispl(direct ? FBitmap : *FBmpText, x1, y1, x2, y2);
   } else {
-    TBitmapPainter canvas(direct ? FBitmap : *FBmpText);
+    TBitmapPainter canvas(direct ? FBitmap : *FBmpText, FScale.Ratio);
     canvas.setFont(font());
     canvas.setPen(palette().color(QPalette::WindowText));
-    DrawWrappedText(canvas, r, FAlignment, FFontShadow, FWordWrap, FCaption, FLayout);
+    DrawWrappedText(canvas, QRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1), FAlignment, FFontShadow,
+                    FWordWrap, FCaption, FLayout);
     canvas.end(); // before the painter's own image goes
   }
   if (FFontAngle != 0)
     FBitmap.BmpRotate(*FBmpText, FFontAngle, FFontEffect);
   else if (FFontEffect != ef16)
     FBitmap.Bmp(0, 0, *FBmpText, FFontEffect);
+}
+
+void TDLabel::DrawDispl(TDBitmap& Target, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  const std::u16string text = DelChars(FCaption, u'&');
+  // On a scaled screen the segments keep their size in logical pixels and
+  // are drawn with as many device pixels.
+  const TDispl* displ = &FDispl;
+  TDispl scaled;
+  if (FScale.Ratio != 1) {
+    scaled.Assign(FDispl);
+    const auto scale = [&](uint8_t V) { return uint8_t(std::min(255, FScale.Edge(V))); };
+    scaled.SetSizeX(scale(FDispl.SizeX()));
+    scaled.SetSizeY(scale(FDispl.SizeY()));
+    scaled.SetSpaceSX(scale(FDispl.SpaceSX()));
+    scaled.SetSpaceSY(scale(FDispl.SpaceSY()));
+    scaled.SetSizeT(scale(FDispl.SizeT()));
+    scaled.SetSpacing(scale(FDispl.Spacing()));
+    displ = &scaled;
+  }
+  const TRect r = FScale.Rect(X1, Y1, X2, Y2);
+  const int32_t margin = FScale.Edge(2);
+  int32_t w = 0, h = 0;
+  displ->Draw(nullptr, 0, 0, text, w, h);
+  const int32_t y = FLayout == tlTop      ? r.Top + margin
+                    : FLayout == tlBottom ? r.Bottom - h - margin
+                                          : r.Top + (r.Bottom - r.Top + 1 - h) / 2;
+  const int32_t x = FAlignment == taLeftJustify    ? r.Left + margin
+                    : FAlignment == taRightJustify ? r.Right - w - margin
+                                                   : r.Left + (r.Right - r.Left + 1 - w) / 2;
+  displ->Draw(&Target, x, y, text, w, h);
 }
 
 } // namespace lentiva

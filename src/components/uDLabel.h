@@ -81,7 +81,11 @@ private:
     Field = Value;
     Invalidate();
   }
+  // Frames and bevels take the logical rectangle and shrink it.
+  void DrawFrame(TColor TopLeft, TColor BottomRight, int32_t Lines, int32_t& X1, int32_t& Y1,
+                 int32_t& X2, int32_t& Y2);
   void DrawBevel(TBevelCut Cut, int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2);
+  void DrawDispl(TDBitmap& Target, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
   void AcceleratorPressed();
 };
 

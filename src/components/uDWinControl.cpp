@@ -34,18 +34,23 @@ void TDWinControl::Invalidate() {
 
 void TDWinControl::FillBitmap() {
   FNeedFill = false;
-  FBitmap.SetSize(width(), height(), clNone);
+  FBitmap.SetSize(FScale.Edge(width()), FScale.Edge(height()), clNone);
   FBitmap.SetFullRect();
   FBitmap.Bar(FColor, ef16);
 }
 
 void TDWinControl::paintEvent(QPaintEvent*) {
-  if (FNeedFill) FillBitmap();
   QPainter p(this);
+  const double ratio = PaintRatio(p);
+  if (ratio != FScale.Ratio) {
+    FScale.Ratio = ratio;
+    FNeedFill = true;
+  }
+  if (FNeedFill) FillBitmap();
   if (FBitmap.Empty())
     p.fillRect(rect(), ToQColor(clAppWorkSpace));
   else
-    DrawToDC(p, FBitmap, 0, 0);
+    DrawToDC(p, FBitmap, 0, 0, ratio);
 }
 
 void TDWinControl::resizeEvent(QResizeEvent* Event) {

@@ -1,8 +1,13 @@
 #pragma once
 // TDWinControl: a windowed control that paints only through its own
 // off-screen bitmap, redrawn after Invalidate or a resize and copied to the
-// screen in one piece, so that repainting never flickers.
+// screen in one piece, so that repainting never flickers. On a scaled screen
+// the bitmap holds the control's device pixels (its size times the device
+// pixel ratio), so that what the control draws is as sharp as the text the
+// toolkit draws beside it.
 #include <QWidget>
+
+#include <cmath>
 
 #include "components/uDBitmap.h"
 
@@ -21,11 +26,28 @@ extern TWindowOptions WindowOptions;
 void DiagonalGradient(TDBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor From,
                       TColor To, TEffect Effect = ef16);
 
+// Where the logical pixels of a control drawn at a device pixel ratio lie in
+// its bitmap: logical pixel x covers the device pixels Edge(x) to
+// Edge(x + 1) - 1, so that neighbouring areas tile without gaps or overlaps.
+struct TPixelScale {
+  double Ratio = 1;
+  int32_t Edge(int32_t X) const { return Ratio == 1 ? X : int32_t(std::lround(X * Ratio)); }
+  // The inclusive logical rectangle X1..X2 by Y1..Y2 as the inclusive device
+  // rectangle covering it.
+  TRect Rect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) const {
+    return TRect{Edge(X1), Edge(Y1), Edge(X2 + 1) - 1, Edge(Y2 + 1) - 1};
+  }
+};
+
 class TDWinControl : public QWidget {
 public:
   explicit TDWinControl(QWidget* Parent = nullptr);
 
+  // Width x Ratio by Height x Ratio device pixels, Ratio being PixelScale's.
   TDBitmap& Bitmap() { return FBitmap; }
+  // The device pixel ratio the bitmap is drawn at: the one of the screen or
+  // the picture the control was last painted on.
+  const TPixelScale& PixelScale() const { return FScale; }
   bool IsFocused() const { return FFocused; }
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -42,6 +64,7 @@ protected:
   void changeEvent(QEvent* Event) override;
 
   TDBitmap FBitmap;
+  TPixelScale FScale;
   bool FNeedFill = true;
   bool FFocused = false;
   TColor FColor = clBtnFace;

@@ -6,9 +6,13 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <set>
 
 #include "expr/uInputFormat.h"
 #include "expr/uOutputFormat.h"
@@ -70,6 +74,51 @@ QLabel* NewLabel(QWidget* Parent, const char16_t* Text, int X, int Y) {
   l->move(X, Y + 2);
   l->adjustSize();
   return l;
+}
+
+// The tab stop distance that lines up the columns of a text's lines, such as
+// the parameter help's names and descriptions: of the distances from 40 to
+// 120 pixels the one that gives the fewest distinct column starts, the one
+// nearest the usual 80 of those.
+qreal ColumnTabDistance(const QString& Text, const QFont& Font) {
+  const QFontMetricsF fm(Font);
+  struct TLine {
+    qreal First;
+    int Tabs;
+  };
+  std::vector<TLine> lines;
+  for (const QString& line : Text.split('\n')) {
+    const qsizetype tab = line.indexOf('\t');
+    if (tab < 0) continue;
+    qsizetype end = tab;
+    while (end < line.size() && line[end] == '\t') ++end;
+    lines.push_back({fm.horizontalAdvance(line.left(tab)), int(end - tab)});
+  }
+  qreal best = 80;
+  size_t bestStarts = SIZE_MAX;
+  if (lines.size() < 2) return best;
+  for (int distance = 40; distance <= 120; ++distance) {
+    std::set<int> starts;
+    for (const TLine& l : lines) {
+      qreal x = l.First;
+      for (int i = 0; i < l.Tabs; ++i) x = (std::floor(x / distance) + 1) * distance;
+      starts.insert(int(x));
+    }
+    if (starts.size() < bestStarts ||
+        (starts.size() == bestStarts && std::abs(distance - 80) < std::abs(best - 80))) {
+      best = distance;
+      bestStarts = starts.size();
+    }
+  }
+  return best;
+}
+
+// A panel starts a little right of its label however long the translated
+// label is, keeping its right edge.
+void PlaceAfter(const QLabel* Label, TDLabel* Panel) {
+  const int left = std::max(Panel->x(), Label->geometry().right() + 1 + 6);
+  const int right = Panel->geometry().right();
+  if (left > Panel->x()) Panel->setGeometry(left, Panel->y(), std::max(right - left + 1, 24), 19);
 }
 
 class TMsgDlgPresenter : public TMessagePresenter {
@@ -175,6 +224,8 @@ TfMsgDlg::TfMsgDlg(QWidget* Parent) : TDForm(u"fMsgDlg", Parent) {
   PanelCreated = NewPanel(this, 300, 8, 140);
   LabelTimeLeft = NewLabel(this, u"Time to Close:", 48, 32);
   PanelTimeLeft = NewPanel(this, 125, 32, 92);
+  PlaceAfter(LabelCreated, PanelCreated);
+  PlaceAfter(LabelTimeLeft, PanelTimeLeft);
   ButtonExit = new TDButton(u"ButtonExit", u"Close Program", this);
   ButtonExit->setGeometry(300, 31, 140, 21);
   MemoMsg = new QTextEdit(this);
@@ -209,6 +260,9 @@ TfMsgDlg::TfMsgDlg(QWidget* Parent) : TDForm(u"fMsgDlg", Parent) {
   Timer1->SetInterval(200);
   Timer1->OnTimer = [this](TDTimer&) { TimerTick(); };
   Timer1->Loaded();
+  // The first message's panel shows its full time until the caller starts
+  // the countdown.
+  RestartCountdown();
   FHookId = AddMessageHook([this](QObject* R, QEvent* E) { return Hook(R, E); });
 }
 
@@ -244,7 +298,11 @@ void TfMsgDlg::ShowMessage(size_t Index) {
   Image->setPixmap(LevelIcon(m.MsgType).pixmap(32, 32));
 
   const std::u16string text = m.Text.rfind(u"Error Code", 0) == 0 ? m.Text : TranslateText(m.Text);
-  MemoMsg->setHtml(MessageToHtml(text, m.Param, clWindowText));
+  // Blanks and tabs as written: lists such as the parameter help line up at
+  // the memo's tab stops.
+  MemoMsg->setHtml("<div style=\"white-space:pre-wrap\">" +
+                   MessageToHtml(text, m.Param, clWindowText) + "</div>");
+  MemoMsg->setTabStopDistance(ColumnTabDistance(MemoMsg->toPlainText(), MemoMsg->font()));
 
   for (size_t i = 0; i < m.Buttons.size(); ++i) {
     if (i == FButtons.size()) {
@@ -272,15 +330,23 @@ void TfMsgDlg::ShowMessage(size_t Index) {
 
 void TfMsgDlg::Layout(const TIgnore& M) {
   const QFontMetrics fm(MemoMsg->font());
-  const QString plain = MemoMsg->toPlainText();
-  const QStringList lines = plain.split('\n');
-  int textWidth = 0;
-  for (const QString& l : lines) textWidth = std::max(textWidth, fm.horizontalAdvance(l));
+  const QStringList lines = MemoMsg->toPlainText().split('\n');
+  // The widest line as the memo lays it out, with its bold parameters and
+  // tab stops, and what the memo's frame and margins add around it.
+  QTextDocument* doc = MemoMsg->document();
+  const std::unique_ptr<QTextDocument> unwrapped(doc->clone());
+  unwrapped->setDefaultFont(MemoMsg->font());
+  unwrapped->setTextWidth(-1);
+  const int margin = int(std::ceil(doc->documentMargin()));
+  const int textWidth = int(std::ceil(unwrapped->idealWidth())) - 2 * margin;
+  const int memoEdges = 2 * MemoMsg->frameWidth() + 2 * margin;
   int buttonsWidth = 0;
   for (size_t i = 0; i < M.Buttons.size(); ++i) buttonsWidth += FButtons[i]->width() + 8;
   const int memoLeft = MemoMsg->x();
-  int w = std::max({PanelCreated->geometry().right() + 1 + 8, textWidth + memoLeft + 12,
-                    memoLeft + buttonsWidth});
+  // What the controls need whatever the text: the dialog never gets
+  // narrower than that, however small the screen.
+  const int designed = std::max(PanelCreated->geometry().right() + 1 + 8, memoLeft + buttonsWidth);
+  int w = std::max(designed, textWidth + memoLeft + memoEdges + 2);
   const int lineH = fm.lineSpacing();
   int memoH = std::max<int>(int(lines.size()) + 1, 3) * lineH + 6;
   const QScreen* s = screen();
@@ -291,11 +357,11 @@ void TfMsgDlg::Layout(const TIgnore& M) {
   if (memoH > limit) {
     memoH = limit;
     MemoMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    w += 20;
+    w += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MemoMsg) + 4;
   } else {
     MemoMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
-  w = std::min(w, area.width() - 2 * frameW);
+  w = std::max(std::min(w, area.width() - 2 * frameW), designed);
   MemoMsg->setGeometry(memoLeft, MemoMsg->y(), w - 2 - memoLeft, memoH);
   const int top = MemoMsg->y() + memoH + 8;
   int x = w - 8;

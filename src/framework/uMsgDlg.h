@@ -4,6 +4,18 @@
 // highlighted and its answer buttons; it closes by itself when the countdown
 // runs out, pages through all messages of the run, offers an answer for all
 // later identical questions and a button that ends the program.
+//
+// Sizing departs from the system dialog it was modelled on where the toolkit
+// differs: the room the memo needs around its widest line is measured from
+// the memo (its frame and margins, bold parameters and tab stops included)
+// instead of a fixed 12 pixels, so that a text that fits one line never wraps
+// its last word; a vertical scroll bar adds the style's scroll bar width
+// instead of 20; and the cut to the screen's work area never makes the dialog
+// narrower than its panels and answer buttons need, so that on a small or
+// strongly scaled screen it keeps its designed size instead of squeezing its
+// controls together. Blanks and tabs of a message are kept, with the memo's
+// tab stops chosen to line up the columns of tabbed lines (the parameter
+// help).
 #include <QLabel>
 #include <QTextEdit>
 

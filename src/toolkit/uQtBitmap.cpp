@@ -5,10 +5,12 @@
 #include <QClipboard>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPaintEngine>
 #include <QPalette>
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,14 +27,16 @@ QImage WrapBitmap(TDBitmap& Bitmap) {
                 Bitmap.ByteX(), QImage::Format_RGB32);
 }
 
-TBitmapPainter::TBitmapPainter(TDBitmap& Bitmap) : FImage(WrapBitmap(Bitmap)) {
+TBitmapPainter::TBitmapPainter(TDBitmap& Bitmap, qreal Ratio) : FImage(WrapBitmap(Bitmap)) {
   if (FImage.isNull()) return;
   begin(&FImage);
   // Bitmap row y is image row height - 1 - y: mirror the y axis, so that a
   // pixel's area [y, y + 1] lands on its image row.
   setTransform(QTransform(1, 0, 0, -1, 0, Bitmap.Height()));
+  // The cut window is in bitmap pixels: clip before scaling.
   setClipRect(QRect(Bitmap.GraphMinX, Bitmap.GraphMinY, Bitmap.GraphMaxX - Bitmap.GraphMinX + 1,
                     Bitmap.GraphMaxY - Bitmap.GraphMinY + 1));
+  if (Ratio != 1) scale(Ratio, Ratio);
 }
 
 TBitmapPainter::~TBitmapPainter() {
@@ -222,9 +226,18 @@ public:
 
 } // namespace
 
-void DrawToDC(QPainter& Painter, const TDBitmap& Bitmap, int Left, int Top) {
+void DrawToDC(QPainter& Painter, const TDBitmap& Bitmap, int Left, int Top, qreal Ratio) {
   if (Bitmap.Empty()) return;
-  Painter.drawImage(Left, Top, BitmapToImage(Bitmap));
+  QImage image = BitmapToImage(Bitmap);
+  image.setDevicePixelRatio(Ratio);
+  Painter.drawImage(QPointF(Left, Top), image);
+}
+
+qreal PaintRatio(const QPainter& Painter) {
+  const QPaintEngine* engine = Painter.paintEngine();
+  const QPaintDevice* device =
+      engine && engine->paintDevice() ? engine->paintDevice() : Painter.device();
+  return device ? std::max<qreal>(1, device->devicePixelRatio()) : 1;
 }
 
 QIcon CreateIcon(const TDBitmap& Bitmap, int Width, int Height) {

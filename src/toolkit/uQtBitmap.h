@@ -19,9 +19,12 @@ QImage WrapBitmap(TDBitmap& Bitmap);
 
 // A painter on the bitmap's pixels in the bitmap's coordinates (y downwards),
 // clipped to its cut window. Qt sets the fourth byte of the pixels it paints.
+// With a Ratio other than 1 the bitmap holds device pixels of a control drawn
+// at that device pixel ratio: the painter then takes logical coordinates, so
+// text and shapes come out at the full resolution of the bitmap.
 class TBitmapPainter : public QPainter {
 public:
-  explicit TBitmapPainter(TDBitmap& Bitmap);
+  explicit TBitmapPainter(TDBitmap& Bitmap, qreal Ratio = 1);
   // Ends painting before the image over the pixels goes.
   ~TBitmapPainter();
 
@@ -36,8 +39,13 @@ TColor FromQColor(const QColor& Color);
 QImage BitmapToImage(const TDBitmap& Bitmap);
 void ImageToBitmap(const QImage& Image, TDBitmap& Bitmap);
 
-// Copies all pixels to a painter's device at (Left, Top).
-void DrawToDC(QPainter& Painter, const TDBitmap& Bitmap, int Left, int Top);
+// Copies all pixels to a painter's device at (Left, Top). A bitmap of device
+// pixels drawn at Ratio covers its size divided by Ratio in the painter's
+// logical coordinates, one bitmap pixel on each device pixel.
+void DrawToDC(QPainter& Painter, const TDBitmap& Bitmap, int Left, int Top, qreal Ratio = 1);
+// The device pixel ratio of what a painter paints on: the screen's for a
+// widget's paint event, the target's when a widget is grabbed or rendered.
+qreal PaintRatio(const QPainter& Painter);
 // An icon of that size made from the resized bitmap, transparent where the
 // bitmap is; and a bitmap from an icon, drawn on 0x818283, which becomes its
 // transparent colour.

@@ -18,6 +18,7 @@
 #include "app/uGetInt.h"
 #include "app/uGetStr.h"
 #include "app/uGetTime.h"
+#include "components/UiTestApp.h"
 #include "components/uDBitmap.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
@@ -26,16 +27,34 @@
 namespace lentiva {
 namespace {
 
-// Runs Check on the open modal dialog once the event loop has it, then
-// presses the button Finish returns.
-template <class D> void WhileOpen(D* (*Dialog)(), std::function<QPushButton*(D&)> Check) {
-  QTimer::singleShot(0, [Dialog, Check] {
+// Runs Act on the open modal dialog once the event loop has it; Act must
+// close it.
+template <class D> void WhileOpenDo(D* (*Dialog)(), std::function<void(D&)> Act) {
+  QTimer::singleShot(0, [Dialog, Act] {
     D* d = Dialog();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->isVisible());
-    QPushButton* finish = Check(*d);
-    QTest::mouseClick(finish, Qt::LeftButton);
+    Act(*d);
   });
+}
+
+// Runs Check on the open modal dialog, then clicks the button it returns.
+template <class D> void WhileOpen(D* (*Dialog)(), std::function<QPushButton*(D&)> Check) {
+  WhileOpenDo<D>(Dialog, [Check](D& d) { QTest::mouseClick(Check(d), Qt::LeftButton); });
+}
+
+// The names of the controls Tab visits from the focused one, in order, until
+// it comes back.
+std::vector<std::string> TabCycle(QWidget& Window) {
+  std::vector<std::string> names;
+  QWidget* start = QApplication::focusWidget();
+  for (int i = 0; i < 20; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    if (!now || now == start || now->window() != &Window) break;
+    names.push_back(now->objectName().toStdString());
+  }
+  return names;
 }
 
 QString EditText(const QLineEdit* E) {
@@ -63,7 +82,7 @@ TEST(GetTimeDialog, FreezeLimitOpensAtFiveSecondsWithTheHourBarUpTo596) {
     EXPECT_EQ(EditText(d.EditInput), "1:00");
     EXPECT_EQ(d.TrackBarM->value(), 1);
     EXPECT_EQ(d.TrackBarS->value(), 0);
-    EXPECT_EQ(d.LabelM->text(), "1");
+    EXPECT_EQ(d.LabelM->Caption(), u"1");
     return d.ButtonOk;
   });
   EXPECT_TRUE(GetTime(u"&Freeze Limit", value, 0, 5000, INT32_MAX, nullptr));
@@ -107,13 +126,13 @@ TEST(GetTimeDialog, CancelAfterLiveChangesAppliesTheStartingValueOnce) {
 TEST(GetIntDialog, TypedExpressionAndBounds) {
   int32_t value = 7;
   WhileOpen<TfGetInt>(GetIntDialog, [](TfGetInt& d) {
-    EXPECT_EQ(d.LabelMin->text(), "0");
-    EXPECT_EQ(d.LabelMax->text(), "1000");
+    EXPECT_EQ(d.LabelMin->Caption(), u"0");
+    EXPECT_EQ(d.LabelMax->Caption(), u"1000");
     EXPECT_EQ(d.TrackBar->pageStep(), 50);
     d.EditInput->selectAll();
     QTest::keyClicks(d.EditInput, "2*60");
     EXPECT_EQ(d.NowVal, 120);
-    EXPECT_EQ(d.LabelNow->text(), "120");
+    EXPECT_EQ(d.LabelNow->Caption(), u"120");
     EXPECT_EQ(d.TrackBar->value(), 120);
     EXPECT_TRUE(d.EditError->toPlainText().isEmpty());
     return d.ButtonOk;
@@ -148,8 +167,8 @@ TEST(GetIntDialog, JpegQualityIsAskedWhenSaving) {
   int quality = 1;
   WhileOpen<TfGetInt>(GetIntDialog, [](TfGetInt& d) {
     EXPECT_EQ(d.windowTitle(), "JPEG Quality");
-    EXPECT_EQ(d.LabelMin->text(), "1");
-    EXPECT_EQ(d.LabelMax->text(), "100");
+    EXPECT_EQ(d.LabelMin->Caption(), u"1");
+    EXPECT_EQ(d.LabelMax->Caption(), u"100");
     EXPECT_EQ(d.NowVal, 90);
     d.EditInput->selectAll();
     QTest::keyClicks(d.EditInput, "75");
@@ -191,6 +210,96 @@ TEST(GetStrDialog, PasswordAndButtons) {
   });
   EXPECT_FALSE(GetStr(u"Name", value, u"", 4, false));
   EXPECT_EQ(value, u"new");
+}
+
+// The dialogs are program forms: the gradient background, the program's
+// drawn buttons at their places with OK the default and Cancel the cancel
+// button, the focus in the edit and Tab through the controls in order.
+TEST(ValueDialogs, AreProgramFormsWithDrawnButtons) {
+  int32_t value = 5000;
+  WhileOpen<TfGetTime>(GetTimeDialog, [](TfGetTime& d) {
+    EXPECT_EQ(d.Background(), baGradient);
+    EXPECT_EQ(d.size(), QSize(362, 283));
+    EXPECT_EQ(d.ButtonOk->geometry(), QRect(362 - 168, 283 - 32, 76, 24));
+    EXPECT_EQ(d.ButtonCancel->geometry(), QRect(362 - 84, 283 - 32, 76, 24));
+    EXPECT_TRUE(d.ButtonOk->isDefault());
+    EXPECT_TRUE(d.ButtonCancel->Cancel());
+    EXPECT_EQ(d.ButtonOk->Caption(), u"&OK");
+    EXPECT_EQ(d.ButtonMin->Caption(), u"&Min");
+    const QImage shot = test::Grab(d);
+    test::SaveScreenshot(shot, "value_dialog_time");
+    // Lighter at the top left than at the bottom right, where no control lies.
+    EXPECT_GT(qGray(shot.pixel(2, 2)), qGray(shot.pixel(358, 280)));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_EQ(QApplication::focusWidget(), d.EditInput);
+    // Cur and Def are disabled at the starting default; the up-down buttons
+    // take no focus.
+    EXPECT_EQ(TabCycle(d), (std::vector<std::string>{"ButtonMin", "ButtonMax", "EditError",
+                                                     "TrackBarH", "TrackBarM", "TrackBarS",
+                                                     "TrackBarD", "ButtonOk", "ButtonCancel"}));
+    return d.ButtonOk;
+  });
+  EXPECT_TRUE(GetTime(u"Freeze Limit", value, 0, 5000, INT32_MAX, nullptr));
+  EXPECT_EQ(value, 5000);
+
+  int32_t number = 7;
+  WhileOpen<TfGetInt>(GetIntDialog, [](TfGetInt& d) {
+    EXPECT_EQ(d.Background(), baGradient);
+    EXPECT_EQ(d.size(), QSize(335, 193));
+    EXPECT_EQ(d.ButtonOk->geometry(), QRect(335 - 168, 193 - 32, 76, 24));
+    test::SaveScreenshot(test::Grab(d), "value_dialog_int");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_EQ(TabCycle(d),
+              (std::vector<std::string>{"ButtonMin", "ButtonDef", "ButtonMax", "EditError",
+                                        "TrackBar", "ButtonOk", "ButtonCancel"}));
+    return d.ButtonCancel;
+  });
+  EXPECT_FALSE(GetNumber(u"Number", number, 0, 10, 1000, nullptr));
+
+  std::u16string text = u"name";
+  WhileOpen<TfGetStr>(GetStrDialog, [](TfGetStr& d) {
+    EXPECT_EQ(d.Background(), baGradient);
+    EXPECT_EQ(d.size(), QSize(266, 105));
+    EXPECT_TRUE(d.ButtonOK->isDefault());
+    EXPECT_TRUE(d.ButtonCancel->Cancel());
+    test::SaveScreenshot(test::Grab(d), "value_dialog_str");
+    return d.ButtonCancel;
+  });
+  EXPECT_FALSE(GetStr(u"Name", text, u"", 0, false));
+}
+
+// Min, Max, Def and Cur jump to their values with real clicks, each disabled
+// while the value equals it; Return closes with OK, Escape cancels.
+TEST(ValueDialogs, JumpButtonsAndKeys) {
+  struct Case {
+    int Key;
+    bool Result;
+    int64_t Value;
+  };
+  for (const Case& c : {Case{Qt::Key_Return, true, 1000}, Case{Qt::Key_Escape, false, 300}}) {
+    int64_t value = 300;
+    WhileOpenDo<TfGetTime>(GetTimeDialog, [c](TfGetTime& d) {
+      const struct {
+        TDButton* Button;
+        int64_t Value;
+        const char* Text;
+      } jumps[] = {{d.ButtonMax, 60000, "0:01:00"},
+                   {d.ButtonMin, 100, "0:00:00.1"},
+                   {d.ButtonDef, 1000, "0:00:01"},
+                   {d.ButtonCur, 300, "0:00:00.3"},
+                   {d.ButtonDef, 1000, "0:00:01"}};
+      for (const auto& j : jumps) {
+        QTest::mouseClick(j.Button, Qt::LeftButton);
+        EXPECT_EQ(d.NowVal, j.Value) << j.Text;
+        EXPECT_EQ(d.EditInput->text(), j.Text);
+        EXPECT_FALSE(j.Button->isEnabled()) << j.Text;
+      }
+      QTest::keyClick(d.EditInput, Qt::Key(c.Key));
+    });
+    EXPECT_EQ(GetTime(u"Time", value, nullptr, 100, 1000, 60000), c.Result);
+    EXPECT_EQ(value, c.Value);
+    EXPECT_FALSE(GetTimeDialog()->isVisible());
+  }
 }
 
 } // namespace

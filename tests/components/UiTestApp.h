@@ -4,7 +4,14 @@
 // here on first use where the program has not made it yet.
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 #include <QWidget>
+#include <QtMath>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +39,50 @@ inline QApplication& UiApp() {
 // The widget as it shows on screen.
 inline QImage Grab(QWidget& W) {
   return W.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The widget drawn at a device pixel ratio, as a scaled screen shows it,
+// over a background of Fill; one picture pixel a device pixel.
+inline QImage RenderAt(QWidget& W, qreal Ratio, QColor Fill = Qt::magenta) {
+  QImage image(qCeil(W.width() * Ratio), qCeil(W.height() * Ratio), QImage::Format_RGB32);
+  image.setDevicePixelRatio(Ratio);
+  image.fill(Fill);
+  W.render(&image);
+  image.setDevicePixelRatio(1);
+  return image;
+}
+
+// How many of the aligned 2 x 2 blocks of pixels hold more than one colour:
+// none in a picture drawn at ratio 1 and doubled, many where edges were drawn
+// at ratio 2.
+inline int MixedBlocks(const QImage& Image) {
+  int n = 0;
+  for (int y = 0; y + 1 < Image.height(); y += 2)
+    for (int x = 0; x + 1 < Image.width(); x += 2) {
+      const QRgb p = Image.pixel(x, y);
+      n += Image.pixel(x + 1, y) != p || Image.pixel(x, y + 1) != p ||
+           Image.pixel(x + 1, y + 1) != p;
+    }
+  return n;
+}
+
+// Runs the tests named by Filter in a copy of this test program, with the
+// variables Env added to its environment, and expects them to pass: for what
+// only a fresh application can have (another platform or scale factor).
+inline void ExpectChildPasses(const QString& Filter,
+                              std::initializer_list<std::pair<QString, QString>> Env) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : Env) env.insert(name, value);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + Filter});
+  const bool finished = child.waitForFinished(180000);
+  const QByteArray out = child.readAll();
+  if (!finished) child.kill();
+  ASSERT_TRUE(finished) << out.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 // Saves a picture for a person to look at under the build folder.

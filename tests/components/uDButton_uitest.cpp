@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "components/UiTestApp.h"
+#include "components/uDWinControl.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
@@ -191,6 +192,11 @@ TEST_F(DButtonTest, GlyphFromTheGraphicsFolder) {
   const QColor shown = test::Grab(go).pixelColor(2 + 6 + 19, 12);
   EXPECT_GT(shown.green(), 150); // green, whatever focus light lies over it
   EXPECT_LT(shown.red(), 80);
+  // At ratio 2 it covers the same logical pixels: its right end moves to
+  // twice the place.
+  const QImage twice = test::RenderAt(go, 2);
+  EXPECT_GT(twice.pixelColor(2 * (2 + 6 + 37), 24).green(), 150);
+  EXPECT_LT(twice.pixelColor(2 * (2 + 6 + 37), 24).red(), 80);
   // Disabled, the glyph shows at a quarter of its strength.
   go.setEnabled(false);
   const QColor faded = test::Grab(go).pixelColor(2 + 6 + 19, 12);
@@ -205,6 +211,35 @@ TEST_F(DButtonTest, GlyphFromTheGraphicsFolder) {
   test::Grab(missing);
   EXPECT_TRUE(missing.Glyph() == nullptr || missing.Glyph()->Empty());
   GraphicsDir = savedDir;
+}
+
+// On a scaled screen the face is drawn at the device pixel ratio: text and
+// rings have edges one device pixel fine, where a face drawn at ratio 1 and
+// scaled up shows blocks of two by two.
+TEST_F(DButtonTest, DrawnSharpAtTheDevicePixelRatio) {
+  const bool savedTexture = WindowOptions.BackgroundTexture;
+  WindowOptions.BackgroundTexture = false; // a flat face: only edges can differ
+  QWidget w;
+  TDButton b(u"ButtonSharp", u"Sharp", &w);
+  b.setDefault(true);
+  w.show();
+  const QImage r1 = test::RenderAt(b, 1), r2 = test::RenderAt(b, 2);
+  EXPECT_EQ(b.PixelScale().Ratio, 2);
+  EXPECT_EQ(b.Bitmap().Width(), 150);
+  ASSERT_EQ(r2.size(), r1.size() * 2);
+  const QImage doubled = r1.scaled(r2.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  EXPECT_EQ(test::MixedBlocks(doubled), 0);
+  EXPECT_GT(test::MixedBlocks(r2), 40);
+  test::SaveScreenshot(r2, "button_ratio2");
+
+  // A fractional ratio covers the whole face too.
+  const QImage r15 = test::RenderAt(b, 1.5);
+  EXPECT_EQ(b.Bitmap().Width(), 113); // 75 x 1.5, rounded
+  int uncovered = 0;
+  for (int x = 6; x < r15.width() - 6; ++x)
+    uncovered += r15.pixelColor(x, r15.height() / 2) == QColor(Qt::magenta);
+  EXPECT_EQ(uncovered, 0);
+  WindowOptions.BackgroundTexture = savedTexture;
 }
 
 } // namespace

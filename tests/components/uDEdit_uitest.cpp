@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "components/UiTestApp.h"
+#include "components/uDForm.h"
 #include "components/uDMemo.h"
 #include "expr/uParserMsg.h"
 #include "toolkit/uQtBitmap.h"
@@ -45,6 +49,32 @@ TEST(DEditTest, CtrlASelectsAllButNotWithOtherModifiers) {
   EXPECT_EQ(e.selectedText(), "12 + 3");
   QTest::keyClick(&m, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(m.textCursor().selectedText(), QString("one") + QChar(0x2029) + "two");
+}
+
+// The tip of a field under the mouse follows its messages as the user types:
+// a new error replaces the old one on screen, a corrected field's tip goes.
+TEST(DEditTest, AShownHintFollowsTheCorrectedField) {
+  test::UiApp();
+  TDForm f(u"fHint");
+  f.resize(200, 60);
+  TDEdit e(&f);
+  e.setGeometry(10, 10, 120, 20);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  TParserMessages first, second;
+  first.Add(0, 0, 0, 2, u"Unknown identifier.", mlError);
+  second.Add(0, 0, 0, 2, u"Value out of range.", mlWarning);
+  ShowEditMessages(&e, &first);
+  const QPoint at(40, 10);
+  QCursor::setPos(e.mapToGlobal(at));
+  QHelpEvent hover(QEvent::ToolTip, at, e.mapToGlobal(at));
+  QApplication::sendEvent(&e, &hover);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(FromQString(QToolTip::text()), first.ToString());
+  ShowEditMessages(&e, &second);
+  EXPECT_EQ(FromQString(QToolTip::text()), second.ToString());
+  ShowEditMessages(&e, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
 }
 
 } // namespace

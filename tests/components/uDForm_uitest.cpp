@@ -106,22 +106,12 @@ TEST_F(DFormTest, OpenGLBackgroundsRenderOnAnOpenGLDisplay) {
     display += server.readAllStandardOutput();
   ASSERT_TRUE(display.contains('\n')) << "the X server named no display";
 
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("LENTIVA_OPENGL_CHILD", "1");
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DFormOpenGLChild.*"});
-  const bool finished = child.waitForFinished(180000);
-  const QByteArray out = child.readAll();
-  if (!finished) child.kill();
+  test::ExpectChildPasses("DFormOpenGLChild.*",
+                          {{"DISPLAY", ":" + QString::fromLatin1(display.trimmed())},
+                           {"QT_QPA_PLATFORM", "xcb"},
+                           {"LENTIVA_OPENGL_CHILD", "1"}});
   server.terminate();
   server.waitForFinished(30000);
-  ASSERT_TRUE(finished) << out.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 int CountNear(const QImage& Img, const QRect& R, QColor C) {

@@ -161,5 +161,31 @@ TEST(DLabelTest, AcceleratorFocusesItsControl) {
   EXPECT_TRUE(name.text().isEmpty());
 }
 
+// At a device pixel ratio of 2 every logical pixel of a frame is two device
+// pixels wide and the caption is drawn at the full resolution.
+TEST(DLabelTest, FramesAndTextAtTheDevicePixelRatio) {
+  test::UiApp();
+  TDLabel l;
+  FramedLabel(l);
+  l.SetCaption(u"Sharp text");
+  const QImage r1 = test::RenderAt(l, 1), r2 = test::RenderAt(l, 2);
+  TDBitmap& b = l.Bitmap();
+  ASSERT_EQ(b.Width(), 160);
+  const TColor expected[6] = {clBtnShadow,  clBtnShadow, cl3DDkShadow,
+                              cl3DDkShadow, clBtnShadow, clBtnShadow};
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(PixelAt(b, x, 10), ColorToRGB(expected[x])) << x;
+  EXPECT_EQ(PixelAt(b, 155, 10), ColorToRGB(clBtnHighlight)); // the bevel's far side
+  const QImage doubled = r1.scaled(r2.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  EXPECT_EQ(test::MixedBlocks(doubled), 0);
+  EXPECT_GT(test::MixedBlocks(r2), 20);
+  // A fractional ratio leaves no pixel of the control undrawn.
+  const QImage r15 = test::RenderAt(l, 1.5);
+  EXPECT_EQ(r15.size(), QSize(120, 36));
+  int uncovered = 0;
+  for (int y = 0; y < r15.height(); ++y)
+    for (int x = 0; x < r15.width(); ++x) uncovered += r15.pixelColor(x, y) == QColor(Qt::magenta);
+  EXPECT_EQ(uncovered, 0);
+}
+
 } // namespace
 } // namespace lentiva

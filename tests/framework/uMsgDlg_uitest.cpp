@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "components/UiTestApp.h"
+#include "platform/uUnicode.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
@@ -166,6 +171,102 @@ TEST_F(MsgDlgTest, MessageFromAnotherThreadWaitsForTheAnswer) {
   loop.exec();
   t.join();
   EXPECT_EQ(answer, 0);
+}
+
+// Hard line breaks only: a text that fits on one line stays on one, bold
+// parameters included; tabs line the columns up; labels keep apart from their
+// panels.
+TEST_F(MsgDlgTest, TextKeepsItsLinesAndColumns) {
+  struct Case {
+    std::u16string Text;
+    TParams Params;
+  };
+  const Case cases[] = {
+      {u"Go on?", {}},
+      {u"A message whose text fits on one line and ends in a word.", {}},
+      {u"The parameter file %1 could not be read, the defaults stay.", {u"/tmp/some/longer.ini"}},
+      {u"Parameter\tDescription\nLog\t\tLogging level\nMinimized\t\tMinimizes application", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.Text));
+    OnDialog([&](TfMsgDlg& d) {
+      int lines = 0;
+      for (QTextBlock b = d.MemoMsg->document()->begin(); b.isValid(); b = b.next())
+        lines += b.layout()->lineCount();
+      EXPECT_EQ(lines, int(std::count(c.Text.begin(), c.Text.end(), u'\n')) + 1);
+      EXPECT_NE(d.PanelTimeLeft->Caption(), u"0:00"); // the countdown has just begun
+      for (const auto& [label, panel] :
+           {std::pair<QLabel*, TDLabel*>{d.LabelTimeLeft, d.PanelTimeLeft},
+            {d.LabelCreated, d.PanelCreated}}) {
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+        EXPECT_GE(panel->x() - label->geometry().right() - 1, 4) << label->text().toStdString();
+      }
+      QTest::mouseClick(d.FButtons[0], Qt::LeftButton);
+    });
+    DoMessage(c.Text, c.Params, 15, {u"OK"}, mlInformation, false);
+  }
+
+  OnDialog([](TfMsgDlg& d) {
+    test::SaveScreenshot(test::Grab(d), "message_dialog_columns");
+    // Where a word starts.
+    const auto left = [&](const QString& Word) {
+      QTextCursor c = d.MemoMsg->document()->find(Word);
+      c.setPosition(c.selectionStart());
+      return d.MemoMsg->cursorRect(c).left();
+    };
+    EXPECT_EQ(left("Description"), left("Logging"));
+    EXPECT_EQ(left("Logging"), left("Minimizes"));
+    EXPECT_GT(left("Logging"), left("Minimized") + 40);
+    QTest::mouseClick(d.FButtons[0], Qt::LeftButton);
+  });
+  DoMessage(cases[3].Text, {}, 15, {u"OK"}, mlInformation, false);
+}
+
+// With the screen scaled by 2 a copy of this program shows the same message
+// (MsgDlgScaledChild): the dialog keeps the size it has here, in logical
+// pixels, though that is wider than the scaled screen, and its buttons are
+// drawn at the scale.
+TEST_F(MsgDlgTest, KeepsItsDesignedSizeOnAScaledScreen) {
+  QSize designed;
+  OnDialog([&](TfMsgDlg& d) {
+    designed = d.size();
+    QTest::mouseClick(d.FButtons[0], Qt::LeftButton);
+  });
+  DoMessage(u"Scaled.", {}, 15, {u"OK"}, mlInformation, false);
+  ASSERT_TRUE(designed.isValid());
+
+  test::ExpectChildPasses(
+      "MsgDlgScaledChild.*",
+      {{"QT_QPA_PLATFORM", "offscreen"},
+       {"QT_SCALE_FACTOR", "2"},
+       {"LENTIVA_SCALED_CHILD", QString("%1x%2").arg(designed.width()).arg(designed.height())}});
+}
+
+TEST(MsgDlgScaledChild, DesignedSizeTimesTheScale) {
+  const QByteArray expected = qgetenv("LENTIVA_SCALED_CHILD");
+  if (expected.isEmpty())
+    GTEST_SKIP() << "runs in the copy started by KeepsItsDesignedSizeOnAScaledScreen";
+  test::UiApp();
+  const QList<QByteArray> wh = expected.split('x');
+  const QSize designed(wh[0].toInt(), wh[1].toInt());
+  InstallMessageDialog();
+  bool shown = false;
+  OnDialog([&](TfMsgDlg& d) {
+    shown = true;
+    ASSERT_EQ(d.devicePixelRatio(), 2);
+    EXPECT_EQ(d.size(), designed);
+    EXPECT_GT(d.width(), d.screen()->availableGeometry().width());
+    const QImage shot = test::Grab(d);
+    EXPECT_EQ(shot.size(), designed * 2);
+    test::SaveScreenshot(shot, "message_dialog_scale2");
+    TDButton& ok = *d.FButtons[0];
+    EXPECT_EQ(ok.PixelScale().Ratio, 2);
+    EXPECT_EQ(ok.Bitmap().Width(), ok.width() * 2);
+    QTest::mouseClick(&ok, Qt::LeftButton);
+  });
+  DoMessage(u"Scaled.", {}, 15, {u"OK"}, mlInformation, false);
+  EXPECT_TRUE(shown);
+  RemoveMessageDialog();
 }
 
 } // namespace
