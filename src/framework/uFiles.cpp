@@ -30,6 +30,7 @@ std::u16string ExeFileName;
 std::u16string ProgramDir;
 std::u16string GraphicsDir;
 std::u16string SoundsDir;
+std::u16string LanguagesDir;
 std::u16string DataDir;
 std::u16string SystemDir;
 std::u16string WindowsDir;
@@ -168,6 +169,7 @@ void InitPaths(const std::u16string& ProgramFile) {
   ProgramDir = slash == std::u16string::npos ? StartDir : ExeFileName.substr(0, slash + 1);
   GraphicsDir = ProgramDir + u"Graphics/";
   SoundsDir = ProgramDir + u"Sounds/";
+  LanguagesDir = ProgramDir + u"Languages/";
   DataDir = ProgramDir + u"Data/";
   // No system or Windows folder here: the nearest equivalents.
   SystemDir = u"/usr/bin/";
@@ -204,9 +206,9 @@ void InitPaths(const std::u16string& ProgramFile) {
 }
 
 void DonePaths() {
-  for (auto* s : {&StartDir, &ExeFileName, &ProgramDir, &GraphicsDir, &SoundsDir, &DataDir,
-                  &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir, &ProgramTempDir, &AppDataDir,
-                  &UserDataDir, &SettingsFileName, &LogFileName})
+  for (auto* s : {&StartDir, &ExeFileName, &ProgramDir, &GraphicsDir, &SoundsDir, &LanguagesDir,
+                  &DataDir, &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir, &ProgramTempDir,
+                  &AppDataDir, &UserDataDir, &SettingsFileName, &LogFileName})
     s->clear();
   UserDataExisted = false;
   EnvironmentVariables.clear();

@@ -22,6 +22,8 @@ extern std::u16string ExeFileName;
 extern std::u16string ProgramDir;
 extern std::u16string GraphicsDir;
 extern std::u16string SoundsDir;
+// The language files of the dictionary.
+extern std::u16string LanguagesDir;
 extern std::u16string DataDir;
 extern std::u16string SystemDir;
 extern std::u16string WindowsDir;
