@@ -279,8 +279,9 @@ void TfMsgDlg::Layout(const TIgnore& M) {
   int buttonsWidth = 0;
   for (size_t i = 0; i < M.Buttons.size(); ++i) buttonsWidth += FButtons[i]->width() + 8;
   const int memoLeft = MemoMsg->x();
+  // The answer buttons stand right of ButtonAll, never over it.
   int w = std::max({PanelCreated->geometry().right() + 1 + 8, textWidth + memoLeft + 12,
-                    memoLeft + buttonsWidth});
+                    memoLeft + buttonsWidth, ButtonAll->geometry().right() + 1 + buttonsWidth});
   const int lineH = fm.lineSpacing();
   int memoH = std::max<int>(int(lines.size()) + 1, 3) * lineH + 6;
   const QScreen* s = screen();
