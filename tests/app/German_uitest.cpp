@@ -209,6 +209,17 @@ TEST_F(GermanTest, MainWindowAndItsMenus) {
       EXPECT_EQ(Plain(language->actions()[0]->text()), "Englisch");
       EXPECT_EQ(Plain(language->actions()[German + 1]->text()), "Deutsch (Standard)");
       EXPECT_TRUE(language->actions()[German + 1]->isChecked());
+      // Choosing English is stored for the next start and said so.
+      ClearMessageHistory();
+      language->actions()[0]->trigger();
+      EXPECT_EQ(Dict->LanguageIndex, -1);
+      EXPECT_EQ(MessageCount(), 1u);
+      EXPECT_TRUE(language->actions()[0]->isChecked());
+      // Reading the settings again checks the stored language's item.
+      AppSettings->WriteString(u"Options", u"Language", u"German");
+      Dict->RWLanguage(false);
+      EXPECT_TRUE(language->actions()[German + 1]->isChecked());
+      ClearMessageHistory();
     }
     form->close();
     form.reset();
