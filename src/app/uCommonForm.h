@@ -10,6 +10,8 @@ namespace lentiva {
 
 // Adds the common entries to the top-level menus named File1, Options1 and
 // Help1; Options1 gets the language submenu first when language files exist.
+// Choosing a language there says that it takes full effect at the next start
+// (the windows already open keep their language).
 void CreateCommonMenu(QMenuBar* Menu);
 // The forms and drawn controls follow the global options read from the
 // settings (background texture and colour); call before creating windows.

@@ -159,10 +159,8 @@ public:
     if (!widget) return;
     if (auto t = Translated(widget->toolTip())) widget->setToolTip(*t);
     if (auto* label = dynamic_cast<TDLabel*>(widget)) {
-      Caption(FWindow, ToQString(label->Caption()), [label](const QString& Text) {
-        label->SetCaption(FromQString(Text));
-        label->Invalidate();
-      });
+      Caption(FWindow, ToQString(label->Caption()),
+              [label](const QString& Text) { label->SetCaption(FromQString(Text)); });
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
       if (label->buddy()) {
         Caption(FWindow, label->text(), [label](const QString& Text) {

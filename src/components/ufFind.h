@@ -9,6 +9,9 @@
 // go to the filter then) and written back when it closes, however it closes;
 // closing also clears the filter, so its owner shows everything again.
 // Showing the dialog sets the filter's pattern to the last one typed.
+//
+// The window lives with the components it is built from (the form base, the
+// buttons), not beside the text filter in util, which sits below them.
 #include "components/uDForm.h"
 
 class QCheckBox;

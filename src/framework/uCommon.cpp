@@ -244,7 +244,7 @@ void InitCommonForm() {
 void DoneCommon() {
   if (AppSettings) {
     AppSettings->UnregisterRW(CommonMenu);
-    if (AppDictionary) AppSettings->UnregisterRW(AppDictionary);
+    if (AppDictionary) AppDictionary->UnregisterSettings();
   }
   // Sound events stop here.
   if (CommonHooks.DestroyMainForm) CommonHooks.DestroyMainForm();

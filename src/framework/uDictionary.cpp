@@ -108,6 +108,7 @@ TDictionary::TDictionary() {
     ReadDir(files, LanguagesDir, true, false, false, true, {u"csv"});
     for (const std::u16string& f : files) AvailableLanguages.push_back(DelFileExt(f));
   }
+  FRegistered = AppSettings != nullptr;
   if (AppSettings)
     AppSettings->RegisterRW(this, [this](bool Save) { RWLanguage(Save); });
   else
@@ -115,8 +116,14 @@ TDictionary::TDictionary() {
 }
 
 TDictionary::~TDictionary() {
-  if (AppSettings) AppSettings->UnregisterRW(this);
+  UnregisterSettings();
   if (AppDictionary == this) AppDictionary = nullptr;
+}
+
+void TDictionary::UnregisterSettings() {
+  if (!FRegistered) return;
+  FRegistered = false;
+  if (AppSettings) AppSettings->UnregisterRW(this);
 }
 
 int32_t TDictionary::FindLanguage(const std::u16string& Name) const {

@@ -64,6 +64,9 @@ public:
 
   // The settings callback: "Language" in section "Options".
   void RWLanguage(bool Save);
+  // Stores the language and leaves the settings (the framework's shutdown;
+  // destroying the dictionary does it otherwise).
+  void UnregisterSettings();
   // "English" for a negative index, "Unknown" beyond the list.
   std::u16string LanguageName(int32_t Index) const;
   // The language menu's choice; the pairs already loaded stay until the
@@ -84,6 +87,7 @@ public:
 
 private:
   bool FFailed = false;
+  bool FRegistered = false;
   std::unordered_set<std::u16string> FResults;
   // The entries' English texts in upper case, by entry.
   std::vector<std::u16string> FUpperEn;
