@@ -9,6 +9,8 @@ set(LENTIVA_UI_SOURCES
   components/uDMemo.cpp
   components/uDButton.cpp
   components/uDForm.cpp
+  components/uTranslateForm.cpp
+  components/ufFind.cpp
   framework/uMsgDlg.cpp
 )
 # Extra libraries the UI library links (for example giflib).

@@ -16,7 +16,9 @@
 #include <memory>
 
 #include "components/uDWinControl.h"
+#include "components/uTranslateForm.h"
 #include "framework/uCommon.h"
+#include "framework/uDictionary.h"
 #include "framework/uMsg.h"
 #include "framework/uMsgDlg.h"
 #include "platform/uUIPort.h"
@@ -91,6 +93,42 @@ public:
 
 std::unique_ptr<TMessagePresenter> Presenter;
 
+// The dictionary's "Language" submenu: English, then each language file; the
+// language of the user's locale marked as the default. A choice is stored
+// and takes full effect at the next start.
+void AddLanguageMenu(QMenu* Menu) {
+  TDictionary* d = AppDictionary;
+  if (!d || d->AvailableLanguageCount() == 0) return;
+  QMenu* sub = Menu->addMenu(QStringLiteral("Language"));
+  sub->setObjectName("Language1");
+  sub->menuAction()->setObjectName("Language1");
+  auto* group = new QActionGroup(sub);
+  group->setExclusive(true);
+  for (int32_t i = -1; i < d->AvailableLanguageCount(); ++i) {
+    std::u16string caption = d->LanguageName(i);
+    if (i == d->DefaultLanguageIndex) caption += u" (" + TranslateText(u"Default") + u")";
+    QAction* a = sub->addAction(ToQString(caption));
+    a->setCheckable(true);
+    a->setData(i);
+    a->setChecked(i == d->LanguageIndex);
+    group->addAction(a);
+    QObject::connect(a, &QAction::triggered, a, [i] {
+      if (!AppDictionary || AppDictionary->LanguageIndex == i) return;
+      AppDictionary->ChooseLanguage(i);
+      Information(u"The chosen language takes full effect when the program starts again.");
+    });
+  }
+  QPointer<QActionGroup> items(group);
+  d->OnLanguageChanged = [items] {
+    if (!items || !AppDictionary) return;
+    for (QAction* a : items->actions())
+      if (a->data().toInt() == AppDictionary->LanguageIndex) a->setChecked(true);
+  };
+  QObject::connect(group, &QObject::destroyed, [d] {
+    if (AppDictionary == d) d->OnLanguageChanged = nullptr;
+  });
+}
+
 void InstallPresenter(std::unique_ptr<TMessagePresenter> P) {
   SetMessagePresenter(P.get());
   Presenter = std::move(P);
@@ -102,6 +140,7 @@ void CreateCommonMenu(QMenuBar* Menu) {
   for (QAction* top : Menu->actions()) {
     QMenu* sub = top->menu();
     if (!sub) continue;
+    if (sub->objectName() == "Options1") AddLanguageMenu(sub);
     const auto items = CommonMenu->Items(FromQString(sub->objectName()), !sub->actions().isEmpty());
     AddItems(sub, items);
   }
@@ -115,6 +154,7 @@ void ApplyWindowOptions() {
 void InitCommonFormUI(QWidget* Form) {
   InitCommonForm();
   if (auto* bar = Form->findChild<QMenuBar*>()) CreateCommonMenu(bar);
+  TranslateForm(Form);
 }
 
 void InstallDialogMessages() {

@@ -8,12 +8,15 @@ class QWidget;
 
 namespace lentiva {
 
-// Adds the common entries to the top-level menus named File1, Options1 and Help1.
+// Adds the common entries to the top-level menus named File1, Options1 and
+// Help1; Options1 gets the language submenu first when language files exist.
+// Choosing a language there says that it takes full effect at the next start
+// (the windows already open keep their language).
 void CreateCommonMenu(QMenuBar* Menu);
 // The forms and drawn controls follow the global options read from the
 // settings (background texture and colour); call before creating windows.
 void ApplyWindowOptions();
-// InitCommonForm and the common menu of Form's menu bar.
+// InitCommonForm, the common menu of Form's menu bar, and Form translated.
 void InitCommonFormUI(QWidget* Form);
 
 // Messages shown in a dialog (with a display) or written to the terminal

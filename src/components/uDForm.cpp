@@ -21,6 +21,7 @@
 #include "components/uDTimer.h"
 #include "components/uDWinControl.h"
 #include "components/uScreen.h"
+#include "components/uTranslateForm.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uProjectInfo.h"
@@ -400,6 +401,8 @@ void TDForm::resizeEvent(QResizeEvent* Event) {
 }
 
 void TDForm::showEvent(QShowEvent* Event) {
+  // Every window appears in the chosen language (once; later shows keep it).
+  TranslateForm(this);
   QDialog::showEvent(Event);
   if (!FFullScreen) KeepInWorkArea();
 }

@@ -5,6 +5,7 @@
 
 #include "framework/uAPI.h"
 #include "framework/uDIniFile.h"
+#include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
@@ -221,7 +222,7 @@ bool InitCommon(bool Minimal) {
   }
   AppSettings = new TDIniFile(SettingsFileName);
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
-  // The localisation dictionary is created here.
+  AppDictionary = new TDictionary;
   if (!Minimal) {
     // The splash window is shown here, unless switched off or "-Minimized" is given.
     double last = LastUpdate;
@@ -246,10 +247,14 @@ void InitCommonForm() {
 }
 
 void DoneCommon() {
-  if (AppSettings) AppSettings->UnregisterRW(CommonMenu);
+  if (AppSettings) {
+    AppSettings->UnregisterRW(CommonMenu);
+    if (AppDictionary) AppDictionary->UnregisterSettings();
+  }
   // Sound events stop here.
   if (CommonHooks.DestroyMainForm) CommonHooks.DestroyMainForm();
   ClearParams();
+  delete AppDictionary;
   delete AppSettings;
   AppSettings = nullptr;
   DoneSingleInstance();

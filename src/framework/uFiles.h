@@ -30,7 +30,7 @@ extern std::u16string ProgramDir;
 extern std::u16string GraphicsDir;
 extern std::u16string SoundsDir;
 extern std::u16string DataDir;
-// The language files' folder and the generated read-me's folder.
+// The dictionary's language files and the generated read-me's folder.
 extern std::u16string LanguagesDir;
 extern std::u16string ReadMeDir;
 extern std::u16string SystemDir;

@@ -344,8 +344,10 @@ void TfMsgDlg::Layout(const TIgnore& M) {
   for (size_t i = 0; i < M.Buttons.size(); ++i) buttonsWidth += FButtons[i]->width() + 8;
   const int memoLeft = MemoMsg->x();
   // What the controls need whatever the text: the dialog never gets
-  // narrower than that, however small the screen.
-  const int designed = std::max(PanelCreated->geometry().right() + 1 + 8, memoLeft + buttonsWidth);
+  // narrower than that, however small the screen. The answer buttons stand
+  // right of ButtonAll, never over it.
+  const int designed = std::max({PanelCreated->geometry().right() + 1 + 8, memoLeft + buttonsWidth,
+                                 ButtonAll->geometry().right() + 1 + buttonsWidth});
   int w = std::max(designed, textWidth + memoLeft + memoEdges + 2);
   const int lineH = fm.lineSpacing();
   int memoH = std::max<int>(int(lines.size()) + 1, 3) * lineH + 6;
