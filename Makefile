@@ -15,8 +15,9 @@ CLANG_FORMAT ?= clang-format-14
 CLANG_TIDY_RUNNER ?= run-clang-tidy-14
 SOURCES = $(shell find src tests bench fuzz -name '*.h' -o -name '*.cpp')
 # The tests that start threads: burn workers, the pool, its pause gate, the
-# caller's port into the user-interface thread and the process status.
-TSAN_TESTS ?= ^(BurnTest|BusyWait|ThreadPoolTest|PauseGate|UIPortTest|ProcessTest)[A-Za-z]*\.
+# caller's port into the user-interface thread, the process status and the
+# log's hand-over at shutdown.
+TSAN_TESTS ?= ^(BurnTest|BusyWait|ThreadPoolTest|PauseGate|UIPortTest|ProcessTest)[A-Za-z]*\.|\.WorkerLogging
 
 .PHONY: all deps configure build run test asan-test tsan-test bench fuzz fuzz-run format format-check tidy clean
 
