@@ -9,6 +9,7 @@ set(LENTIVA_UI_SOURCES
   components/uDMemo.cpp
   components/uDButton.cpp
   components/uDForm.cpp
+  components/uMenus.cpp
   framework/uMsgDlg.cpp
 )
 # Extra libraries the UI library links (for example giflib).

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "components/uDWinControl.h"
+#include "components/uMenus.h"
 #include "framework/uCommon.h"
 #include "framework/uMsg.h"
 #include "framework/uMsgDlg.h"
@@ -112,9 +113,19 @@ void ApplyWindowOptions() {
   WindowOptions.BackgroundColor = TColor(uint32_t(GlobalParams[goWindowBackgroundColor].Num));
 }
 
+void PrepareFormMenu(QWidget* Form) {
+  QWidget* menu = Form->findChild<QMenuBar*>();
+  if (menu) CreateCommonMenu(static_cast<QMenuBar*>(menu));
+  if (!menu) menu = Form->findChild<QMenu*>();
+  if (!menu) return;
+  OwnerDrawMenu(menu);
+  if (auto* panel = Form->findChild<QWidget*>(QStringLiteral("PanelTool")))
+    FillToolPanel(menu, panel);
+}
+
 void InitCommonFormUI(QWidget* Form) {
   InitCommonForm();
-  if (auto* bar = Form->findChild<QMenuBar*>()) CreateCommonMenu(bar);
+  PrepareFormMenu(Form);
 }
 
 void InstallDialogMessages() {
