@@ -10,6 +10,8 @@ set(LENTIVA_UI_SOURCES
   components/uDButton.cpp
   components/uDForm.cpp
   components/uMenus.cpp
+  components/uDImage.cpp
+  components/uGColor.cpp
   framework/uMsgDlg.cpp
 )
 # Extra libraries the UI library links (for example giflib).

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/uGetInt.h"
+#include "components/uDImage.h"
 #include "components/uDWinControl.h"
 #include "components/uMenus.h"
 #include "framework/uCommon.h"
@@ -125,6 +127,12 @@ void PrepareFormMenu(QWidget* Form) {
 
 void InitCommonFormUI(QWidget* Form) {
   InitCommonForm();
+  // The image views' "Zoom To..." asks through the integer dialog.
+  GetNumberHook = [](const std::u16string& Caption, int64_t& Value,
+                     std::function<void(int64_t)> OnApply, int64_t MinVal, int64_t DefVal,
+                     int64_t MaxVal) {
+    return GetNumber(Caption, Value, std::move(OnApply), MinVal, DefVal, MaxVal);
+  };
   PrepareFormMenu(Form);
 }
 
