@@ -63,7 +63,9 @@ std::u16string NumberText(int64_t Value, bool Hex) {
   if (!Hex) return Int64ToText(Value, ofDisplay);
   NumericBase = 16;
   UseThousandSeparator = false;
-  return u"$" + Int64ToText(Value, ofDisplay);
+  std::u16string text(1, u'$');
+  text += Int64ToText(Value, ofDisplay);
+  return text;
 }
 
 TColor WithByte(TColor C, int K, int V) {
