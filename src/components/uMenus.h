@@ -11,7 +11,9 @@
 // are drawn through a style installed on each popup, so that QMenu keeps its
 // keyboard navigation, mnemonics and accessibility; the items directly on a
 // menu bar keep the platform's look. A "system check mark" is the program's
-// own, as the platform has no bitmap for it.
+// own, as the platform has no bitmap for it, and each popup item is a check
+// mark's width wider than measured, as the platform makes items drawn by
+// their owner, which keeps a caption clear of its shortcut.
 #include <functional>
 #include <memory>
 #include <string>
