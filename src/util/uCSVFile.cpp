@@ -63,7 +63,13 @@ TArrayOfString TCSVFile::ReadLine() {
   result.resize(size_t(FColumnCount));
   std::u16string line;
   for (;;) {
-    if (FFile->Eof() || !FFile->Readln(line)) return result;
+    if (FFile->Eof()) return result;
+    if (!FFile->Readln(line)) {
+      // A charset the file class cannot convert, or a failed read: nothing
+      // more can come, so the reader is at its end instead of never reaching it.
+      FFile->Close(true, false);
+      return result;
+    }
     if (line.empty() || (line[0] == u'#' && !AcceptRemark)) continue;
     break;
   }
