@@ -6,9 +6,10 @@ BENCH_BUILD?= build-bench
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 ARGS       ?=
-FUZZ_SECONDS ?= 60
+# Seconds per fuzz target: 20 for fuzz-run (CI), 600 for fuzz-long, unless set.
+FUZZ_SECONDS ?=
 
-.PHONY: all deps configure build run test asan-test bench fuzz fuzz-run format clean
+.PHONY: all deps configure build run test asan-test bench fuzz fuzz-run fuzz-long format clean
 
 all: build
 
@@ -44,7 +45,11 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz-run: fuzz
-	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(or $(FUZZ_SECONDS),20)
+
+# Outside CI: each target for ten minutes (or FUZZ_SECONDS).
+fuzz-long: fuzz
+	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(or $(FUZZ_SECONDS),600)
 
 format:
 	@find src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format -i

@@ -129,6 +129,17 @@ void Forward(const std::string& SocketPath, const std::u16string& CommandLine) {
   }
 }
 
+} // namespace
+
+bool DecodeForwardedCommandLine(std::string_view Bytes, std::u16string& CommandLine) {
+  CommandLine.clear();
+  if (Bytes.empty() || Bytes.size() > MaxForwardedCommandLine) return false;
+  CommandLine = FromUtf8(Bytes);
+  return true;
+}
+
+namespace {
+
 // One connection to the instance: accepted only from this user and only up to
 // the length limit.
 void Receive(TInstance* Self, int Fd) {
@@ -159,10 +170,11 @@ void Receive(TInstance* Self, int Fd) {
       return;
     }
   }
-  if (bytes.empty()) return;
+  std::u16string commandLine;
+  if (!DecodeForwardedCommandLine(bytes, commandLine)) return;
   {
     std::lock_guard<std::mutex> lock(Self->Mutex);
-    Self->Pending.push_back(FromUtf8(bytes));
+    Self->Pending.push_back(std::move(commandLine));
   }
   WriteAll(Fd, "1");
   if (ForwardedCommandLineHook) ForwardedCommandLineHook();

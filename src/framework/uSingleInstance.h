@@ -6,12 +6,17 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace lentiva {
 
 // Longest forwarded command line accepted, in UTF-8 bytes; longer ones are
 // refused and logged.
 constexpr size_t MaxForwardedCommandLine = 32768;
+
+// The command line in the bytes a later start sent (UTF-8); false for none
+// and for more than MaxForwardedCommandLine bytes.
+bool DecodeForwardedCommandLine(std::string_view Bytes, std::u16string& CommandLine);
 
 // The program file's path (symbolic links resolved).
 std::u16string InstanceName();
