@@ -7,7 +7,8 @@ BENCH_BUILD?= build-bench
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 ARGS       ?=
-FUZZ_SECONDS ?= 60
+# Seconds per fuzz target: 20 for fuzz-run (CI), 600 for fuzz-long, unless set.
+FUZZ_SECONDS ?=
 PREFIX     ?= /usr/local
 
 # Extra CMake settings, for example CMAKE_FLAGS=-DLENTIVA_WERROR=ON (as CI builds).
@@ -21,7 +22,7 @@ SOURCES = $(shell find src tests bench fuzz -name '*.h' -o -name '*.cpp')
 # log's hand-over at shutdown.
 TSAN_TESTS ?= ^(BurnTest|BusyWait|ThreadPoolTest|PauseGate|UIPortTest|ProcessTest)[A-Za-z]*\.|\.WorkerLogging
 
-.PHONY: all deps configure build run test asan-test tsan-test bench fuzz fuzz-run format format-check tidy clean install package package-test
+.PHONY: all deps configure build run test asan-test tsan-test bench fuzz fuzz-run fuzz-long format format-check tidy clean install package package-test
 
 all: build
 
@@ -76,7 +77,11 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz-run: fuzz
-	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(or $(FUZZ_SECONDS),20)
+
+# Outside CI: each target for ten minutes (or FUZZ_SECONDS).
+fuzz-long: fuzz
+	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(or $(FUZZ_SECONDS),600)
 
 format:
 	@$(CLANG_FORMAT) -i $(SOURCES)
