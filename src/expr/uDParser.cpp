@@ -435,6 +435,8 @@ void TDParser::AddMes(int32_t Code, std::initializer_list<std::u16string_view> P
   }
 }
 
+// One character class at a time: blanks, line ends, the marks of strings and
+// comments, what lies inside them, numbers, identifiers and symbols.
 void TDParser::ReadInput() {
   Id.clear();
   InReal = 0;
@@ -448,99 +450,114 @@ void TDParser::ReadInput() {
   while (BufRI < BufRC) {
     const char16_t c = BufR[BufRI];
     const TCharType k = CharClass(CharTable, c);
+    TReadStep step;
     if (Marks == maNone && k == ctBlank) {
-      ++BufRI;
-      if (EnableSpace >= 2) {
-        InputType = itSpaceTab;
-        Id = c;
-        while (BufRI < BufRC && CharClass(CharTable, BufR[BufRI]) == ctBlank) ++BufRI;
-        return;
+      step = ReadBlank(c);
+    } else if (k == ctReturn) {
+      step = ReadLineEnd(c);
+    } else {
+      LineBegin = false;
+      step = ReadMarks();
+      if (step == rsNotMine && Marks == maNone && (k == ctNumber || k == ctNumberPrefix)) {
+        ReadNumber();
+        step = rsDone;
       }
-      continue;
-    }
-    if (k == ctReturn) {
-      if (Marks == maString) {
-        // Reported on the string's own line, before the line count moves on.
-        AddMes(pmUnterminatedString);
-        Marks = maNone;
-      } else if (Marks == maLocal) {
-        Marks = maNone;
+      if (step == rsNotMine) step = ReadMarked(c);
+      if (step == rsNotMine && (k == ctLetter || k == ctLastLetter)) {
+        ReadIdent();
+        step = rsDone;
       }
-      NewLine(c);
-      if (EnableReturn) {
-        InputType = itReturn;
-        break;
-      }
-      continue;
+      if (step == rsNotMine) step = ReadSymbol(c) ? rsDone : rsGoOn;
     }
-    LineBegin = false;
-    if (EnableString && StartsWithAt(StringSep)) {
-      BufRI += int32_t(StringSep.size());
-      if (Marks == maNone) {
-        InputType = itString;
-        Marks = maString;
-      } else if (Marks == maString) {
-        if (StartsWithAt(StringSep)) {
-          Id += StringSep; // a doubled delimiter stands for one
-          BufRI += int32_t(StringSep.size());
-        } else {
-          Marks = maNone;
-          break;
-        }
-      }
-      continue;
-    }
-    if (EnableMarks && StartsWithAt(GlobalMarkS0)) {
-      BufRI += int32_t(GlobalMarkS0.size());
-      if (Marks == maNone) Marks = maGlobalP;
-      continue;
-    }
-    if (EnableMarks && StartsWithAt(GlobalMarkS1)) {
-      BufRI += int32_t(GlobalMarkS1.size());
-      if (Marks == maNone) Marks = maGlobalA;
-      continue;
-    }
-    if (Marks == maGlobalP && StartsWithAt(GlobalMarkF0)) {
-      BufRI += int32_t(GlobalMarkF0.size());
-      Marks = maNone;
-      continue;
-    }
-    if (Marks == maGlobalA && StartsWithAt(GlobalMarkF1)) {
-      BufRI += int32_t(GlobalMarkF1.size());
-      Marks = maNone;
-      continue;
-    }
-    if (EnableMarks && StartsWithAt(LineMark)) {
-      BufRI += int32_t(LineMark.size());
-      if (Marks == maNone) Marks = maLocal;
-      continue;
-    }
-    if (Marks == maNone && (k == ctNumber || k == ctNumberPrefix)) {
-      ReadNumber();
-      break;
-    }
-    if (Marks != maNone) {
-      // Inside a string the character belongs to it; inside a comment it is skipped.
-      if (Marks == maString) Id += c;
-      ++BufRI;
-      continue;
-    }
-    if (k == ctLetter || k == ctLastLetter) {
-      const int32_t start = BufRI;
-      // At least one character, so a tiny MaxIdentSize cannot stall reading.
-      while (BufRI < BufRC && (BufRI == start || BufRI - start < MaxIdentSize)) {
-        const TCharType t = CharClass(CharTable, BufR[BufRI]);
-        if (t != ctLetter && t != ctLastLetter && t != ctNumber) break;
-        ++BufRI;
-        if (t == ctLastLetter) break;
-      }
-      InputType = itIdent;
-      Id.assign(BufR + start, size_t(BufRI - start));
-      break;
-    }
-    if (ReadSymbol(c)) break;
+    if (step == rsDone) break;
   }
   if (InputType == itString && Id.size() == 1) InputType = itChar;
+}
+
+// Blanks between tokens are skipped, or form one space token when asked for.
+TDParser::TReadStep TDParser::ReadBlank(char16_t C) {
+  ++BufRI;
+  if (EnableSpace < 2) return rsGoOn;
+  InputType = itSpaceTab;
+  Id = C;
+  while (BufRI < BufRC && CharClass(CharTable, BufR[BufRI]) == ctBlank) ++BufRI;
+  return rsDone;
+}
+
+// A line end closes a line comment and, unfinished, a string.
+TDParser::TReadStep TDParser::ReadLineEnd(char16_t C) {
+  if (Marks == maString) {
+    // Reported on the string's own line, before the line count moves on.
+    AddMes(pmUnterminatedString);
+    Marks = maNone;
+  } else if (Marks == maLocal) {
+    Marks = maNone;
+  }
+  NewLine(C);
+  if (!EnableReturn) return rsGoOn;
+  InputType = itReturn;
+  return rsDone;
+}
+
+// The delimiters of strings and the marks that open and close comments.
+TDParser::TReadStep TDParser::ReadMarks() {
+  if (EnableString && StartsWithAt(StringSep)) {
+    BufRI += int32_t(StringSep.size());
+    if (Marks == maNone) {
+      InputType = itString;
+      Marks = maString;
+    } else if (Marks == maString) {
+      if (!StartsWithAt(StringSep)) {
+        Marks = maNone;
+        return rsDone;
+      }
+      Id += StringSep; // a doubled delimiter stands for one
+      BufRI += int32_t(StringSep.size());
+    }
+    return rsGoOn;
+  }
+  const struct {
+    bool Enabled;
+    const std::u16string& Mark;
+    TCommentMark From, To;
+  } marks[] = {
+      {EnableMarks, GlobalMarkS0, maNone, maGlobalP},
+      {EnableMarks, GlobalMarkS1, maNone, maGlobalA},
+      {true, GlobalMarkF0, maGlobalP, maNone},
+      {true, GlobalMarkF1, maGlobalA, maNone},
+      {EnableMarks, LineMark, maNone, maLocal},
+  };
+  for (const auto& m : marks) {
+    // An opening mark inside a comment or string is consumed without effect;
+    // a closing one only counts inside its own comment.
+    const bool opening = m.From == maNone;
+    if (!m.Enabled || (!opening && Marks != m.From) || !StartsWithAt(m.Mark)) continue;
+    BufRI += int32_t(m.Mark.size());
+    if (!opening || Marks == maNone) Marks = m.To;
+    return rsGoOn;
+  }
+  return rsNotMine;
+}
+
+// Inside a string the character belongs to it; inside a comment it is skipped.
+TDParser::TReadStep TDParser::ReadMarked(char16_t C) {
+  if (Marks == maNone) return rsNotMine;
+  if (Marks == maString) Id += C;
+  ++BufRI;
+  return rsGoOn;
+}
+
+void TDParser::ReadIdent() {
+  const int32_t start = BufRI;
+  // At least one character, so a tiny MaxIdentSize cannot stall reading.
+  while (BufRI < BufRC && (BufRI == start || BufRI - start < MaxIdentSize)) {
+    const TCharType t = CharClass(CharTable, BufR[BufRI]);
+    if (t != ctLetter && t != ctLastLetter && t != ctNumber) break;
+    ++BufRI;
+    if (t == ctLastLetter) break;
+  }
+  InputType = itIdent;
+  Id.assign(BufR + start, size_t(BufRI - start));
 }
 
 bool TDParser::ReadSymbol(char16_t C) {

@@ -217,6 +217,17 @@ private:
   void Init();
   char16_t CharAtPos(int32_t Pos) const { return Pos < BufRC ? BufR[Pos] : char16_t(0); }
   bool StartsWithAt(std::u16string_view Mark) const;
+  // What one step of ReadInput did with the character at the reading position.
+  enum TReadStep : uint8_t {
+    rsNotMine, // the step does not handle this character: try the next kind
+    rsGoOn,    // consumed without a token: read on
+    rsDone     // the token is complete
+  };
+  TReadStep ReadBlank(char16_t C);
+  TReadStep ReadLineEnd(char16_t C);
+  TReadStep ReadMarks();
+  TReadStep ReadMarked(char16_t C);
+  void ReadIdent();
   void ReadNumber();
   long double ReadDigits(uint32_t Radix, bool AllowSign);
   bool ReadSymbol(char16_t C);
