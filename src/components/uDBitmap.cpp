@@ -567,6 +567,112 @@ int Blend(int A, int B, int32_t I, int32_t N) {
   return Dither(int64_t(N - I) * A + int64_t(I) * B, N);
 }
 
+// What a pattern kind reads: the filled area's size, the four colours as
+// channels (blue, green, red), the tables, the blends made once per column and
+// per row, and the random walk that goes on from pixel to pixel.
+struct TPattern {
+  int32_t w, h, W1, H1;
+  int c[4][3];
+  const TPatternTables& tb;
+  std::vector<int> colBlend, rowBlend;
+  int walk[3] = {127, 127, 127};
+};
+
+// One pixel of the pattern: its place (phase applied) and the reverse ramps.
+struct TPatternAt {
+  int32_t x, y;
+  int Rx, Ry;
+};
+
+// A kind's channel values (blue, green, red) for one pixel, before clamping.
+using TPatternPixel = void (*)(TPattern& P, const TPatternAt& A, int v[3]);
+
+void Spectrum(const TPattern& P, int o, int v[3]) {
+  v[0] = P.tb.S[o];
+  v[1] = P.tb.S[o + 1024];
+  v[2] = P.tb.S[o + 512];
+}
+void SpectrumAcross(TPattern& P, const TPatternAt& A, int v[3]) {
+  Spectrum(P, int(int64_t(A.x) * 1536 / P.w), v);
+}
+void SpectrumDown(TPattern& P, const TPatternAt& A, int v[3]) {
+  Spectrum(P, int(int64_t(A.y) * 1536 / P.h), v);
+}
+void GlowAcross(TPattern& P, const TPatternAt& A, int v[3]) {
+  v[0] = 355 - int(int64_t(A.x) * 256 / P.w) - int(int64_t(A.y) * 256 / P.h);
+  v[1] = 320 - A.Ry - int((std::abs(2 * int64_t(A.x) - P.W1) * 128) / P.w);
+  v[2] = 355 - A.Rx - int(int64_t(A.y) * 256 / P.h);
+}
+void GlowDown(TPattern& P, const TPatternAt& A, int v[3]) {
+  v[0] = 355 - int(int64_t(A.x) * 256 / P.w) - int(int64_t(A.y) * 256 / P.h);
+  v[1] = 320 - A.Rx - int((std::abs(int64_t(A.y) - P.H1 / 2) * 256) / P.h);
+  v[2] = 355 - A.Ry - int(int64_t(A.x) * 256 / P.w);
+}
+int Wave(const TPattern& P, int32_t V) {
+  return P.tb.T[(8 * int64_t(V)) % 512];
+}
+void WavesDown(TPattern& P, const TPatternAt& A, int v[3]) {
+  v[0] = Wave(P, A.y);
+  v[1] = Wave(P, A.x);
+  v[2] = A.Ry;
+}
+void WavesAcross(TPattern& P, const TPatternAt& A, int v[3]) {
+  v[0] = Wave(P, A.x);
+  v[1] = Wave(P, A.y);
+  v[2] = A.Rx;
+}
+void TintedWaves(const TPattern& P, int First, int Second, int Ramp, int v[3]) {
+  for (int k = 0; k < 3; ++k)
+    v[k] = P.c[0][k] * First / 256 + P.c[1][k] * Second / 256 + P.c[2][k] * Ramp / 256;
+}
+void TintedWavesDown(TPattern& P, const TPatternAt& A, int v[3]) {
+  TintedWaves(P, Wave(P, A.y), Wave(P, A.x), A.Ry, v);
+}
+void TintedWavesAcross(TPattern& P, const TPatternAt& A, int v[3]) {
+  TintedWaves(P, Wave(P, A.x), Wave(P, A.y), A.Rx, v);
+}
+void RandomWalk(TPattern& P, const TPatternAt&, int v[3]) {
+  for (int k = 0; k < 3; ++k) {
+    const int step = P.c[0][k];
+    P.walk[k] = std::clamp(P.walk[k] + step - Random(2 * step + 1), 0, 255);
+    v[k] = P.walk[k];
+  }
+}
+void Noise(TPattern& P, const TPatternAt&, int v[3]) {
+  for (int k = 0; k < 3; ++k) v[k] = Random(P.c[0][k] + 1);
+}
+void BlendAcross(TPattern& P, const TPatternAt& A, int v[3]) {
+  for (int k = 0; k < 3; ++k) v[k] = P.colBlend[size_t(A.x) * 3 + k];
+}
+void BlendDown(TPattern& P, const TPatternAt& A, int v[3]) {
+  for (int k = 0; k < 3; ++k) v[k] = P.rowBlend[size_t(A.y) * 3 + k];
+}
+void BlendDiagonal(TPattern& P, const TPatternAt& A, int v[3]) {
+  for (int k = 0; k < 3; ++k)
+    v[k] = (P.colBlend[size_t(A.x) * 3 + k] + P.rowBlend[size_t(A.y) * 3 + k]) / 2;
+}
+void FadeFromTopLeft(TPattern& P, const TPatternAt& A, int v[3]) {
+  for (int k = 0; k < 3; ++k)
+    v[k] = int(int64_t(P.w - 1 - A.x) * P.c[1][k] / P.w + int64_t(P.h - 1 - A.y) * P.c[0][k] / P.h);
+}
+void FadeToBottomRight(TPattern& P, const TPatternAt& A, int v[3]) {
+  for (int k = 0; k < 3; ++k)
+    v[k] = int(int64_t(A.x + 1) * P.c[3][k] / P.w + int64_t(A.y + 1) * P.c[2][k] / P.h);
+}
+void FourCorners(TPattern& P, const TPatternAt& A, int v[3]) {
+  for (int k = 0; k < 3; ++k)
+    v[k] = int((int64_t(P.w - 1 - A.x) * P.c[1][k] + int64_t(A.x + 1) * P.c[3][k]) / P.w +
+               (int64_t(P.h - 1 - A.y) * P.c[0][k] + int64_t(A.y + 1) * P.c[2][k]) / P.h);
+}
+
+// The kinds by number; 16, the solid colour, keeps its fourth byte and is
+// drawn without a pixel function.
+constexpr TPatternPixel PatternKinds[16] = {
+    SpectrumAcross,  SpectrumDown,      GlowAcross,        GlowDown,   WavesDown,   WavesAcross,
+    TintedWavesDown, TintedWavesAcross, RandomWalk,        Noise,      BlendAcross, BlendDown,
+    BlendDiagonal,   FadeFromTopLeft,   FadeToBottomRight, FourCorners};
+constexpr int32_t SolidKind = 16;
+
 } // namespace
 
 void TDBitmap::GenerateRGB(int32_t Func, const TColor Colors[4],
@@ -577,132 +683,58 @@ void TDBitmap::GenerateRGB(int32_t Func, const TColor Colors[4],
 void TDBitmap::GenerateRGBEx(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Func,
                              const TColor Colors[4], const TInterruptProcedure& Interrupt,
                              TEffect Effect, int32_t Phase) {
+  if (Func < 0 || Func > SolidKind) return;
   if (Effect == ef00 || Effect == efDif || Empty()) return;
   if (X1 > X2) std::swap(X1, X2);
   if (Y1 > Y2) std::swap(Y1, Y2);
   const int32_t w = X2 - X1 + 1, h = Y2 - Y1 + 1;
   int32_t cx1 = X1, cy1 = Y1, cx2 = X2, cy2 = Y2;
   if (!ClipRect(cx1, cy1, cx2, cy2)) return;
-  const int32_t W1 = std::max(w - 1, 1), H1 = std::max(h - 1, 1);
+  TPattern p{w, h, std::max(w - 1, 1), std::max(h - 1, 1), {}, Tables(), {}, {}};
   TColor c[4];
-  for (int i = 0; i < 4; ++i) c[i] = ColorToRGB(Colors[i]);
-  // Colour channels as blue, green, red (k = 0, 1, 2).
-  auto ch = [&](int i, int k) { return Chan(c[i], 2 - k); };
-  const TPatternTables& tb = Tables();
+  for (int i = 0; i < 4; ++i) {
+    c[i] = ColorToRGB(Colors[i]);
+    for (int k = 0; k < 3; ++k) p.c[i][k] = Chan(c[i], 2 - k);
+  }
+  const TPatternPixel pixel = Func == SolidKind ? nullptr : PatternKinds[Func];
+  if (pixel == BlendAcross || pixel == BlendDiagonal) {
+    p.colBlend.resize(size_t(w) * 3);
+    for (int32_t x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k)
+        p.colBlend[size_t(x) * 3 + k] = Blend(p.c[0][k], p.c[1][k], x, p.W1);
+  }
+  if (pixel == BlendDown || pixel == BlendDiagonal) {
+    p.rowBlend.resize(size_t(h) * 3);
+    for (int32_t y = 0; y < h; ++y)
+      for (int k = 0; k < 3; ++k)
+        p.rowBlend[size_t(y) * 3 + k] = Blend(p.c[2][k], p.c[3][k], y, p.H1);
+  }
   const int phase = Phase;
   auto px = [&](int32_t col) { return int32_t((int64_t(col - X1) + phase % w + w) % w); };
   auto py = [&](int32_t row) { return int32_t((int64_t(row - Y1) + phase % h + h) % h); };
-
-  // Blends precomputed once per column and once per row.
-  std::vector<int> colBlend, rowBlend;
-  if (Func == 10 || Func == 12) {
-    colBlend.resize(size_t(w) * 3);
-    for (int32_t x = 0; x < w; ++x)
-      for (int k = 0; k < 3; ++k) colBlend[size_t(x) * 3 + k] = Blend(ch(0, k), ch(1, k), x, W1);
-  }
-  if (Func == 11 || Func == 12) {
-    rowBlend.resize(size_t(h) * 3);
-    for (int32_t y = 0; y < h; ++y)
-      for (int k = 0; k < 3; ++k) rowBlend[size_t(y) * 3 + k] = Blend(ch(2, k), ch(3, k), y, H1);
-  }
-  int walk[3] = {127, 127, 127};
   const bool transparent = Transparent;
   const uint32_t key = TransparentPixel();
-  const uint32_t solid =
+  uint32_t solid =
       (IsSystemColor(Colors[0]) ? 0 : Colors[0] & 0xFF000000u) | ::lentiva::SwapRB(c[0]);
+  if (ChangeRB) solid = ::lentiva::SwapRB(solid);
+  const bool changeRB = ChangeRB;
   WithOp(Effect, true, [&](auto op) {
     for (int32_t row = cy1; row <= cy2; ++row) {
       if (Interrupt && Interrupt(int32_t(int64_t(row - cy1) * 1024 / (cy2 - cy1 + 1)),
                                  int32_t(int64_t(row - cy1) * 1024 % (cy2 - cy1 + 1))))
         return;
-      const int32_t y = py(row);
-      const int Ry = int((int64_t(H1 - y) * 256) / h);
+      TPatternAt at{0, py(row), 0, 0};
+      at.Ry = int((int64_t(p.H1 - at.y) * 256) / h);
       uint32_t* out = Row(row);
       for (int32_t col = cx1; col <= cx2; ++col) {
-        const int32_t x = px(col);
-        const int Rx = int((int64_t(W1 - x) * 256) / w);
-        int v[3];
-        switch (Func) {
-        case 0:
-        case 1: {
-          const int o = Func == 0 ? int(int64_t(x) * 1536 / w) : int(int64_t(y) * 1536 / h);
-          v[0] = tb.S[o];
-          v[1] = tb.S[o + 1024];
-          v[2] = tb.S[o + 512];
-          break;
-        }
-        case 2:
-          v[0] = 355 - int(int64_t(x) * 256 / w) - int(int64_t(y) * 256 / h);
-          v[1] = 320 - Ry - int((std::abs(2 * int64_t(x) - W1) * 128) / w);
-          v[2] = 355 - Rx - int(int64_t(y) * 256 / h);
-          break;
-        case 3:
-          v[0] = 355 - int(int64_t(x) * 256 / w) - int(int64_t(y) * 256 / h);
-          v[1] = 320 - Rx - int((std::abs(int64_t(y) - H1 / 2) * 256) / h);
-          v[2] = 355 - Ry - int(int64_t(x) * 256 / w);
-          break;
-        case 4:
-          v[0] = tb.T[(8 * int64_t(y)) % 512];
-          v[1] = tb.T[(8 * int64_t(x)) % 512];
-          v[2] = Ry;
-          break;
-        case 5:
-          v[0] = tb.T[(8 * int64_t(x)) % 512];
-          v[1] = tb.T[(8 * int64_t(y)) % 512];
-          v[2] = Rx;
-          break;
-        case 6:
-        case 7: {
-          const int a = tb.T[(8 * int64_t(Func == 6 ? y : x)) % 512];
-          const int b = tb.T[(8 * int64_t(Func == 6 ? x : y)) % 512];
-          const int r = Func == 6 ? Ry : Rx;
-          for (int k = 0; k < 3; ++k)
-            v[k] = ch(0, k) * a / 256 + ch(1, k) * b / 256 + ch(2, k) * r / 256;
-          break;
-        }
-        case 8:
-          for (int k = 0; k < 3; ++k) {
-            walk[k] = std::clamp(walk[k] + ch(0, k) - Random(2 * ch(0, k) + 1), 0, 255);
-            v[k] = walk[k];
-          }
-          break;
-        case 9:
-          for (int k = 0; k < 3; ++k) v[k] = Random(ch(0, k) + 1);
-          break;
-        case 10:
-          for (int k = 0; k < 3; ++k) v[k] = colBlend[size_t(x) * 3 + k];
-          break;
-        case 11:
-          for (int k = 0; k < 3; ++k) v[k] = rowBlend[size_t(y) * 3 + k];
-          break;
-        case 12:
-          for (int k = 0; k < 3; ++k)
-            v[k] = (colBlend[size_t(x) * 3 + k] + rowBlend[size_t(y) * 3 + k]) / 2;
-          break;
-        case 13:
-          for (int k = 0; k < 3; ++k)
-            v[k] = int(int64_t(w - 1 - x) * ch(1, k) / w + int64_t(h - 1 - y) * ch(0, k) / h);
-          break;
-        case 14:
-          for (int k = 0; k < 3; ++k)
-            v[k] = int(int64_t(x + 1) * ch(3, k) / w + int64_t(y + 1) * ch(2, k) / h);
-          break;
-        case 15:
-          for (int k = 0; k < 3; ++k)
-            v[k] = int((int64_t(w - 1 - x) * ch(1, k) + int64_t(x + 1) * ch(3, k)) / w +
-                       (int64_t(h - 1 - y) * ch(0, k) + int64_t(y + 1) * ch(2, k)) / h);
-          break;
-        default:
-          v[0] = v[1] = v[2] = -1;
-          break;
-        }
-        uint32_t s;
-        if (Func == 16 || v[0] < 0) {
-          if (Func != 16) continue;
-          s = ChangeRB ? ::lentiva::SwapRB(solid) : solid;
-        } else {
+        uint32_t s = solid;
+        if (pixel) {
+          at.x = px(col);
+          at.Rx = int((int64_t(p.W1 - at.x) * 256) / w);
+          int v[3];
+          pixel(p, at, v);
           const int b = Clamp255(v[0]), g = Clamp255(v[1]), r = Clamp255(v[2]);
-          s = ChangeRB ? uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16
+          s = changeRB ? uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16
                        : uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16;
         }
         uint32_t& d = out[col];

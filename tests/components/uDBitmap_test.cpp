@@ -5,6 +5,7 @@
 #include <climits>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "components/BitmapTestUtil.h"
 #include "platform/uUnicode.h"
@@ -234,6 +235,46 @@ TEST(TDBitmap, GeneratedPatterns) {
   const TColor white[4] = {clWhite, clWhite, clWhite, clWhite};
   r.GenerateRGBEx(2, 0, 9, 1, 16, white, nullptr, ef16);
   EXPECT_EQ(Map(r, {{'.', PBlack}, {'#', PWhite}, {'t', 0x00FF00}}), (TMap{"..##", "..t#"}));
+}
+
+// Every kind of pattern pixel for pixel, against the figures the generator
+// gave when each kind was last checked by eye. The noise kinds draw from a
+// generator that starts afresh on each thread, so they run on a new one.
+TEST(TDBitmap, EveryPatternKindStaysAsItWas) {
+  constexpr uint64_t expected[17] = {
+      0x852e3c89700a1a18ull, 0xd6d80fb362ba4dd8ull, 0xbeabb6a127f4491dull, 0x710f0daad8fcff1dull,
+      0xb58f628f58339f4full, 0x83b821f3855cf143ull, 0x7d4421c13781dc22ull, 0xb29cf92ca98de58cull,
+      0x16696b6a865d7cc9ull, 0xa08af3d58305f302ull, 0x2bffbc1d27d66baull,  0xd063e23bd38e8b38ull,
+      0x5e9f8b5a81022f86ull, 0x887bbf59065e6a95ull, 0xf4b297c9f12db440ull, 0x1fbb2f2d1728638eull,
+      0x40bbab8e95ed6aa7ull};
+  const TColor colors[4] = {0x00102030, 0x00F0E0D0, 0x00336699, 0x00CC8844};
+  uint64_t hashes[17] = {};
+  std::thread([&] {
+    for (int kind = 0; kind < 17; ++kind) {
+      TDBitmap b;
+      b.SetSize(37, 23, 0x404040);
+      b.GenerateRGBEx(-3, 2, 40, 30, kind, colors, nullptr, ef16, 5);
+      uint64_t h = 14695981039346656037ull;
+      for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) h = (h ^ Px(b, x, y)) * 1099511628211ull;
+      hashes[kind] = h;
+    }
+  }).join();
+  for (int kind = 0; kind < 17; ++kind)
+    EXPECT_EQ(hashes[kind], expected[kind])
+        << "kind " << kind << ": 0x" << std::hex << hashes[kind];
+}
+
+// The glow kinds go below zero in blue towards the far corner; the channel is
+// clamped like every other, so the corner is drawn, not left as it was.
+TEST(TDBitmap, GlowKindsClampTheFarCornerInsteadOfSkippingIt) {
+  const TColor colors[4] = {clBlack, clBlack, clBlack, clBlack};
+  for (int kind : {2, 3}) {
+    TDBitmap b;
+    b.SetSize(64, 64, 0x404040);
+    b.GenerateRGB(kind, colors, nullptr, ef16);
+    EXPECT_EQ(Px(b, 63, 63) & 0xFF, 0u) << "kind " << kind;
+  }
 }
 
 TEST(TDBitmap, ArrowsPointEachWay) {
