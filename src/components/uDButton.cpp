@@ -266,8 +266,7 @@ const TDBitmap* TDButton::DeviceGlyph() {
 void TDButton::DrawFace(bool Pressed) {
   // Positions are logical pixels; the bitmap holds the device pixels.
   const TPixelScale& s = FScale;
-  const int32_t w = width(), h = height();
-  FBitmap.SetSize(s.Edge(w), s.Edge(h), clNone);
+  FBitmap.SetSize(s.Edge(width()), s.Edge(height()), clNone);
   FBitmap.SetFullRect();
   FBitmap.Bar(clBtnFace, ef16);
   if (Pressed != FLastDown) {
@@ -275,70 +274,93 @@ void TDButton::DrawFace(bool Pressed) {
     FLastDown = Pressed;
   }
   LoadGlyph();
-  const auto bar = [&](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor C, TEffect E) {
-    const TRect r = s.Rect(X1, Y1, X2, Y2);
-    FBitmap.Bar(r.Left, r.Top, r.Right, r.Bottom, C, E);
-  };
-  QRect face(2, 2, w - 4, h - 4); // inclusive edges 2 .. w - 3
-  if (!FSmall && WindowOptions.BackgroundTexture) {
-    const TRect r = s.Rect(face.left(), face.top(), face.right(), face.bottom());
+  QRect face(2, 2, width() - 4, height() - 4); // inclusive edges 2 .. w - 3
+  DrawBackground(Pressed, face);
+  if (Pressed) face.translate(1, 1);
+  const bool arrow = !DrawContent(face);
+  DrawStateMarks(Pressed, arrow);
+}
+
+void TDButton::DrawBackground(bool Pressed, const QRect& Face) {
+  const TRect r = FScale.Rect(Face.left(), Face.top(), Face.right(), Face.bottom());
+  if (!FSmall && WindowOptions.BackgroundTexture)
     DiagonalGradient(FBitmap, r.Left, r.Top, r.Right, r.Bottom, ScaleColor(FColor, Scale125),
                      ScaleColor(FColor, Scale075));
-  } else {
-    bar(face.left(), face.top(), face.right(), face.bottom(),
-        Pressed ? LighterColor(FColor) : FColor, ef16);
-  }
-  if (Pressed) face.translate(1, 1);
+  else
+    FBitmap.Bar(r.Left, r.Top, r.Right, r.Bottom, Pressed ? LighterColor(FColor) : FColor, ef16);
+}
 
-  const bool enabled = isEnabled();
+bool TDButton::DrawContent(const QRect& Face) {
   int orient;
-  const bool arrow = IsArrowCaption(FromQString(text()), orient);
-  if (arrow) {
-    const TRect r = s.Rect(1, 1, face.right(), face.bottom());
-    FBitmap.DrawArrow(r.Left, r.Top, r.Right, r.Bottom, FDown, FHighNow && enabled, orient, ef16);
-  } else {
+  if (IsArrowCaption(FromQString(text()), orient)) {
+    const TRect r = FScale.Rect(1, 1, Face.right(), Face.bottom());
+    FBitmap.DrawArrow(r.Left, r.Top, r.Right, r.Bottom, FDown, FHighNow && isEnabled(), orient,
+                      ef16);
+    return false;
+  }
+  QRect textRect = Face;
+  if (const TDBitmap* glyph = DeviceGlyph()) {
+    const QPoint at = PlaceGlyph(Face, textRect);
+    FBitmap.Bmp(FScale.Edge(at.x()), FScale.Edge(at.y()), *glyph, isEnabled() ? ef16 : ef04);
+  }
+  DrawCaption(textRect);
+  return true;
+}
+
+QPoint TDButton::PlaceGlyph(const QRect& Face, QRect& TextRect) {
+  FMargin = 6;
+  FSpacing = 2;
+  const int32_t gw = FGlyph->Width(), gh = FGlyph->Height();
+  QPoint at(Face.left() + (Face.width() - gw) / 2, Face.top() + (Face.height() - gh) / 2);
+  if (FCaption.empty()) return at; // a glyph alone sits in the middle
+  switch (FLayout) {
+  case blGlyphLeft:
+    at.setX(Face.left() + FMargin);
+    TextRect.setLeft(TextRect.left() + FMargin + gw + FSpacing);
+    break;
+  case blGlyphRight:
+    at.setX(width() - FMargin - gw);
+    TextRect.setRight(TextRect.right() - gw - FSpacing);
+    break;
+  case blGlyphTop:
+    at.setY(Face.top() + FMargin);
+    TextRect.setTop(TextRect.top() + FMargin + gh + FSpacing);
+    break;
+  case blGlyphBottom:
+    at.setY(height() - FMargin - gh);
+    TextRect.setBottom(TextRect.bottom() - gh - FSpacing);
+    break;
+  }
+  return at;
+}
+
+void TDButton::DrawCaption(const QRect& TextRect) {
+  bool cut = false;
+  if (!FCaption.empty()) {
     QFont f = font();
     f.setUnderline(FAutoChange && FDown);
     f.setStrikeOut(FAutoChange && !FDown);
-    QRect textRect = face;
-    if (const TDBitmap* glyph = DeviceGlyph()) {
-      FMargin = 6;
-      FSpacing = 2;
-      const int32_t gw = FGlyph->Width(), gh = FGlyph->Height();
-      int32_t gx = face.left() + (face.width() - gw) / 2,
-              gy = face.top() + (face.height() - gh) / 2;
-      if (!FCaption.empty()) switch (FLayout) {
-        case blGlyphLeft:
-          gx = face.left() + FMargin;
-          textRect.setLeft(textRect.left() + FMargin + gw + FSpacing);
-          break;
-        case blGlyphRight:
-          gx = w - FMargin - gw;
-          textRect.setRight(textRect.right() - gw - FSpacing);
-          break;
-        case blGlyphTop:
-          gy = face.top() + FMargin;
-          textRect.setTop(textRect.top() + FMargin + gh + FSpacing);
-          break;
-        case blGlyphBottom:
-          gy = h - FMargin - gh;
-          textRect.setBottom(textRect.bottom() - gh - FSpacing);
-          break;
-        }
-      FBitmap.Bmp(s.Edge(gx), s.Edge(gy), *glyph, enabled ? ef16 : ef04);
-    }
-    bool cut = false;
-    if (!FCaption.empty()) {
-      TBitmapPainter canvas(FBitmap, s.Ratio);
-      canvas.setFont(f);
-      canvas.setPen(ToQColor(enabled ? clBtnText : clBtnShadow));
-      cut = DrawWrappedText(canvas, textRect, taCenter, ShadowDepth(canvas), true, FCaption,
-                            tlCenter);
-      canvas.end();
-    }
-    setToolTip(cut ? ToQString(DelChars(FCaption, u'&')) : QString());
+    TBitmapPainter canvas(FBitmap, FScale.Ratio);
+    canvas.setFont(f);
+    canvas.setPen(ToQColor(isEnabled() ? clBtnText : clBtnShadow));
+    cut =
+        DrawWrappedText(canvas, TextRect, taCenter, ShadowDepth(canvas), true, FCaption, tlCenter);
+    canvas.end();
   }
+  // A cut caption shows whole as the tooltip.
+  if (cut) {
+    setToolTip(ToQString(DelChars(FCaption, u'&')));
+    FHintFromCut = true;
+  } else if (FHintFromCut) {
+    setToolTip(QString());
+    FHintFromCut = false;
+  }
+}
 
+void TDButton::DrawStateMarks(bool Pressed, bool Arrow) {
+  const TPixelScale& s = FScale;
+  const int32_t w = width(), h = height();
+  const bool enabled = isEnabled();
   // Outlines along the logical pixels Inset .. w - 1 - Inset, drawn through
   // their centres, so that a line one logical pixel wide covers whole device
   // pixels.
@@ -355,7 +377,7 @@ void TDButton::DrawFace(bool Pressed) {
     ring(canvas, 2, c, FEllipseSize);
     canvas.end();
   }
-  if (!arrow && FHighNow && enabled) {
+  if (!Arrow && FHighNow && enabled) {
     const TColor light = ScaleColor(FColor, ScaleHover);
     if (WindowOptions.BackgroundTexture)
       DiagonalGradient(FBitmap, 0, 0, FBitmap.Width() - 1, FBitmap.Height() - 1, light, clBlack,
@@ -363,7 +385,10 @@ void TDButton::DrawFace(bool Pressed) {
     else
       FBitmap.Bar(light, efAdd);
   }
-  if (FIsFocused && hasFocus()) bar(2, 2, w - 3, h - 3, clHighlight, ef08);
+  if (FIsFocused && hasFocus()) {
+    const TRect r = s.Rect(2, 2, w - 3, h - 3);
+    FBitmap.Bar(r.Left, r.Top, r.Right, r.Bottom, clHighlight, ef08);
+  }
 
   const TColor outer = FSmall ? FColor : Pressed ? clBtnShadow : clBtnHighlight;
   const TColor inner = FSmall ? FColor : Pressed ? clBtnHighlight : clBtnShadow;

@@ -111,6 +111,9 @@ private:
   std::unique_ptr<TDBitmap> FDeviceGlyph;
   bool FGlyphLooked = false;
   std::u16string FCaption;
+  // The tooltip shows the caption because it was cut; a hint set from outside
+  // is left alone.
+  bool FHintFromCut = false;
 
   template <typename T> void Set(T& Field, T Value) {
     if (Field == Value) return;
@@ -120,7 +123,16 @@ private:
   void Clicked();
   void LoadGlyph();
   void PlayButtonSound(bool Pressed);
+  // The face is drawn in layers: background, content, then the rings and
+  // lights that show the button's state.
   void DrawFace(bool Pressed);
+  void DrawBackground(bool Pressed, const QRect& Face);
+  // Glyph and caption inside Face; false when the caption is an arrow.
+  bool DrawContent(const QRect& Face);
+  // Where the glyph goes inside Face; TextRect loses the glyph's room.
+  QPoint PlaceGlyph(const QRect& Face, QRect& TextRect);
+  void DrawCaption(const QRect& TextRect);
+  void DrawStateMarks(bool Pressed, bool Arrow);
   const TDBitmap* DeviceGlyph();
 };
 

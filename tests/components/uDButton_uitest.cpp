@@ -165,6 +165,12 @@ TEST_F(DButtonTest, CutCaptionBecomesTheHint) {
   EXPECT_TRUE(b.toolTip().isEmpty());
   b.SetMargin(-2);
   EXPECT_EQ(b.Margin(), -1);
+  // A hint given from outside (a tool panel's picture button) outlives painting.
+  TDButton tool(u"ButtonTool", u"", &w);
+  tool.resize(24, 24);
+  tool.setToolTip(QStringLiteral("Exit"));
+  test::Grab(tool);
+  EXPECT_EQ(tool.toolTip(), QStringLiteral("Exit"));
 }
 
 // The glyph comes once from Images/<name without prefix>.png in the graphics
