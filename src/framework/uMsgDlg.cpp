@@ -131,15 +131,18 @@ public:
     if (!GetMessage(Index, m)) return;
     const std::u16string sound = MessageSoundName(m.MsgType);
     if (!sound.empty() && MessageSoundHook) MessageSoundHook(sound);
-    auto* d = new TfMsgDlg;
-    Dialog = d;
+    // Owned here, so the dialog goes and Dialog is cleared however Show
+    // leaves (an exception from a handler included).
+    const auto d = std::make_unique<TfMsgDlg>();
+    const struct TClearDialog {
+      ~TClearDialog() { Dialog = nullptr; }
+    } clear;
+    Dialog = d.get();
     d->ShowMessage(Index);
     d->Center();
     d->RestartCountdown();
     d->Timer1->SetEnabled(true);
     d->exec();
-    Dialog = nullptr;
-    delete d;
   }
 };
 
