@@ -9,6 +9,7 @@ set(LENTIVA_UI_SOURCES
   components/uDMemo.cpp
   components/uDButton.cpp
   components/uDForm.cpp
+  components/uDIniFileControls.cpp
   components/uTranslateForm.cpp
   components/ufFind.cpp
   components/uMenus.cpp

@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "app/uGetTime.h"
+#include "components/uDIniFileControls.h"
 #include "engine/uBurn.h"
 #include "engine/uMath.h"
 #include "engine/uThreadPool.h"
@@ -35,7 +36,6 @@
 #include "framework/uProjectInfo.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uAppEvents.h"
-#include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "components/uDButton.h"
+#include "components/uDIniFileControls.h"
 #include "framework/uDIniFile.h"
-#include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtText.h"
 #include "util/uTextFilter.h"
 

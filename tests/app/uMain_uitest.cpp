@@ -20,6 +20,7 @@
 
 #include "app/uCommonForm.h"
 #include "components/UiTestApp.h"
+#include "components/uDIniFileControls.h"
 #include "engine/uBurn.h"
 #include "engine/uThreadPool.h"
 #include "framework/uCommon.h"
@@ -30,7 +31,6 @@
 #include "platform/uUnicode.h"
 #include "support/Privileges.h"
 #include "support/TestEnv.h"
-#include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
