@@ -1,10 +1,16 @@
 #include "app/uToolkit.h"
 
+#include "app/uGetInt.h"
+
 #include "components/uDBitmap.h"
 #include "components/uDButton.h"
+#include "components/uFileDialogs.h"
+#include "engine/uProcess.h"
 #include "framework/uCommon.h"
+#include "framework/uDictionary.h"
 #include "framework/uMsgDlg.h"
 #include "sound/uSounds.h"
+#include "sound/uWave.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtUIPort.h"
 
@@ -23,20 +29,41 @@ void InstallButtonSounds() {
   };
 }
 
+// The picture save's questions, asked through the program's own dialogs.
+TBitmapDialogs BitmapDialogs() {
+  TBitmapDialogs d;
+  d.SaveName = [](std::u16string& FileName) {
+    const std::u16string filter =
+        u"Portable Network Graphics (*.png)|*.png|JPEG (*.jpg;*.jpeg;*.jfif)|*.jpg;*.jpeg;*.jfif|"
+        u"GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|Portable Pixelmap (*.ppm)|*.ppm|"
+        u"Targa Graphics (*.tga)|*.tga";
+    return SelectFile(FileName, TranslateText(u"Save Picture"), filter, true);
+  };
+  d.JpegQuality = [](int& Quality) {
+    int32_t q = 90;
+    if (!GetNumber(u"JPEG Quality", q, 1, 90, 100, nullptr)) return false;
+    Quality = q;
+    return true;
+  };
+  return d;
+}
+
 } // namespace
 
 void InstallToolkit() {
   InstallQtUIPort();
-  InstallQtBitmapPlatform();
+  InstallQtBitmapPlatform(BitmapDialogs());
   InstallButtonSounds();
   MessageSoundHook = [](const std::u16string& Name) { PlayWindowsSound(Name); };
   CommonHooks.FreeSounds = FreeSounds;
+  ProcessDoneSoundHook = [] { PlayWindowsSound(0); };
 }
 
 void RemoveToolkit() {
   ButtonSoundHook = nullptr;
   MessageSoundHook = nullptr;
   CommonHooks.FreeSounds = nullptr;
+  ProcessDoneSoundHook = nullptr;
   BitmapPlatform = nullptr;
   SystemColorHook = nullptr;
   RemoveQtUIPort();

@@ -1,7 +1,8 @@
 #pragma once
 // Installs the toolkit layer's services into the core: the user-interface
 // port, the bitmap's platform services and the palette's system colours, and
-// the sounds of the buttons and the message dialog.
+// the sounds of the buttons, the message dialog and a run's end, and the
+// dialogs a picture save asks through.
 // Call once, after the QApplication exists, from its thread.
 namespace lentiva {
 

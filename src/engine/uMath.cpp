@@ -10,7 +10,6 @@
 #include "engine/uPauseGate.h"
 #include "platform/uClock.h"
 #include "platform/uProcessor.h"
-#include "sysinfo/uSysInfo.h"
 
 namespace lentiva {
 
@@ -63,13 +62,15 @@ int64_t TimeSince(int64_t Start) {
   return PerformanceCounter() - Start;
 }
 
+std::atomic<int64_t> BusyWaitSpins{0};
+
 void BusyWait(int64_t Ticks) {
   if (Ticks <= 0) return;
   TPauseGate* gate = CurrentPauseGate;
   const int64_t end = PerformanceCounter() + Ticks;
   while (PerformanceCounter() < end) {
     if (gate && !gate->Pass()) return;
-    int64_t spins = SysInfo.CPUFrequency.load(std::memory_order_relaxed) / 40;
+    int64_t spins = BusyWaitSpins.load(std::memory_order_relaxed);
     if (spins > 1000) spins = 1000;
     // The empty asm keeps the loop: the compiler cannot see through it.
     for (; spins > 0; --spins) __asm__ volatile("" : "+r"(spins));

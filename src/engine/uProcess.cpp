@@ -5,7 +5,6 @@
 #include "framework/uProjectInfo.h"
 #include "platform/uClock.h"
 #include "platform/uUIPort.h"
-#include "sound/uWave.h"
 
 namespace lentiva {
 
@@ -43,8 +42,10 @@ bool TProcess::NotRun() {
   }
 }
 
+std::function<void()> ProcessDoneSoundHook;
+
 void TProcess::Done() {
-  PlayWindowsSound(0);
+  if (ProcessDoneSoundHook) ProcessDoneSoundHook();
   SetScreenCursor(crDefault);
   SetProcessStatus(psIdle);
 }

@@ -5,6 +5,7 @@
 // coarse "time to handle messages" test and a run timer without paused time.
 // Everything here runs in the user-interface thread.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "util/uTypes.h"
@@ -14,6 +15,10 @@ namespace lentiva {
 enum TProcessStatus : uint8_t { psIdle, psRun, psPaused, psAborted };
 constexpr int ProcessStatusCount = 4;
 extern const char16_t* const ProcessStatusNames[ProcessStatusCount];
+
+// The system's sound at the end of a run; the sounds sit above this layer,
+// so the application installs it (until then a run ends silently).
+extern std::function<void()> ProcessDoneSoundHook;
 
 // The window whose caption shows the status; the main window implements it.
 class TCaptionPort {

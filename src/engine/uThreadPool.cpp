@@ -15,11 +15,11 @@
 
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
-#include "framework/uLog.h"
 #include "platform/uClock.h"
 #include "platform/uPriority.h"
+#include "platform/uProcessor.h"
 #include "platform/uUnicode.h"
-#include "sysinfo/uSysInfo.h"
+#include "util/uLogger.h"
 #include "util/uSorts.h"
 
 namespace lentiva {
@@ -42,8 +42,7 @@ int64_t ReadSystemNumber(const char* Path) {
 } // namespace
 
 int32_t BearableThreadCount() {
-  const int32_t processors =
-      SysInfo.LogicalProcessorCount > 0 ? SysInfo.LogicalProcessorCount : GetProcessorCount();
+  const int32_t processors = OnlineProcessorCount();
   int64_t limit = ThreadsPerProcessor * (processors > 0 ? processors : 1);
   const auto lower = [&](int64_t Value, int64_t Divisor) {
     if (Value > 0 && Value / Divisor < limit) limit = Value / Divisor;
@@ -134,6 +133,25 @@ void TOneThread::TakeCommand() {
   if (Command) FCore->Working.fetch_add(1);
 }
 
+namespace {
+// Leaving an item: the worker is no longer counted as working, then the item
+// is freed.
+class TRunEnd {
+public:
+  TRunEnd(TPoolCore& Core, std::unique_ptr<TCommand>& Command) : FCore(Core), FCommand(Command) {}
+  ~TRunEnd() {
+    FCore.Working.fetch_sub(1);
+    FCommand.reset();
+  }
+  TRunEnd(const TRunEnd&) = delete;
+  TRunEnd& operator=(const TRunEnd&) = delete;
+
+private:
+  TPoolCore& FCore;
+  std::unique_ptr<TCommand>& FCommand;
+};
+} // namespace
+
 void TOneThread::Execute() {
   TPoolCore& core = *FCore;
   CurrentPauseGate = &core.Gate;
@@ -151,17 +169,11 @@ void TOneThread::Execute() {
         continue;
       }
       Command->Thread = this;
-      try {
+      {
+        // However Execute ends, the item is done with and freed here.
+        const TRunEnd end(core, Command);
         Command->Execute();
-      } catch (...) {
-        core.Working.fetch_sub(1);
-        delete Command;
-        Command = nullptr;
-        throw;
       }
-      core.Working.fetch_sub(1);
-      delete Command;
-      Command = nullptr;
     }
   } catch (const std::exception& e) {
     LogAdd(u"Worker thread " + FromUtf8(std::to_string(FId)) + u" ended by an exception: " +
@@ -180,8 +192,8 @@ TThreadPool::TThreadPool()
     : FCore(std::make_shared<TPoolCore>()), FQueue(new TQueue),
       FThreadLimit(BearableThreadCount()) {
   FCore->Pool = this;
-  const int32_t processors = SysInfo.LogicalProcessorCount;
-  FCore->MaxThreads.store(processors > 0 ? processors : GetProcessorCount());
+  const int32_t processors = OnlineProcessorCount();
+  FCore->MaxThreads.store(processors > 0 ? processors : 1);
 }
 
 TThreadPool::~TThreadPool() {
@@ -205,9 +217,11 @@ TThreadPool::~TThreadPool() {
            mlWarning);
 }
 
-void TThreadPool::AddCommand(TCommand* Command) {
+void TThreadPool::AddCommand(std::unique_ptr<TCommand> Command) {
   if (!Command) return;
-  FQueue->Add(Command);
+  // The queue holds plain owning pointers; it owns the item once added.
+  FQueue->Add(Command.get());
+  Command.release();
   WakeUp();
 }
 
@@ -325,15 +339,13 @@ void TThreadPool::StartThreads(int32_t N) {
   }
 }
 
-TCommand* TThreadPool::TakeFirst() {
-  TObject* first = FQueue->GetAndDeleteFirst();
+std::unique_ptr<TCommand> TThreadPool::TakeFirst() {
+  std::unique_ptr<TObject> first(FQueue->GetAndDeleteFirst());
   if (!first) return nullptr;
-  auto* command = dynamic_cast<TCommand*>(first);
-  if (!command) {
-    delete first;
-    throw std::bad_cast();
-  }
-  return command;
+  auto* command = dynamic_cast<TCommand*>(first.get());
+  if (!command) throw std::bad_cast();
+  first.release();
+  return std::unique_ptr<TCommand>(command);
 }
 
 } // namespace lentiva

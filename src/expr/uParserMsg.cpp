@@ -3,7 +3,7 @@
 #include <new>
 
 #include "expr/uOutputFormat.h"
-#include "framework/uMsg.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

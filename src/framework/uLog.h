@@ -12,12 +12,11 @@
 // one line saying so. Only the lines that open and close a run ("Started",
 // "Finished") are written without that test, so a file kept at exactly
 // MaxLogSize on opening is still appended to.
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "framework/uLogger.h"
+#include "util/uLogger.h"
 
 namespace lentiva {
 
@@ -82,23 +81,6 @@ private:
                   bool Bracket);
   void WriteText(const std::string& Text);
 };
-
-// The application log; null until the log is started. Any thread may log,
-// so the pointer is atomic, and whoever replaces it (InitLog, DoneLog, a test's
-// capture) does so through ExchangeAppLog, which returns the previous log only
-// once no thread is still inside it: a worker's late line never reaches a log
-// that is being freed. Reading AppLog directly is for the user-interface
-// thread, which owns the log.
-extern std::atomic<TLogger*> AppLog;
-
-// Installs Log and returns the previous one once no LogAdd or IsLogged is
-// using it any more (the caller may then free it). Should a thread stay inside
-// the old log for seconds, null is returned and the old log is left alone, as
-// freeing it could crash that thread.
-TLogger* ExchangeAppLog(TLogger* Log);
-
-void LogAdd(const std::u16string& Line, TMessageLevel MessageLevel);
-bool IsLogged(TMessageLevel MessageLevel);
 
 // Creates the log folder, migrates a log of an older version from the program
 // folder and creates AppLog on LogFileName.

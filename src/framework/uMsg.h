@@ -4,45 +4,13 @@
 // is plugged in (and in headless use) a message is only logged and kept, and a
 // question gets no answer, exactly as a dialog closed by its countdown.
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "util/uTypes.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
-
-enum TMessageButton : uint8_t {
-  mbOK,
-  mbYes,
-  mbYesToAll,
-  mbRetry,
-  mbIgnore,
-  mbAbort,
-  mbDelete,
-  mbDeleteAll,
-  mbNo,
-  mbNoToAll,
-  mbCancel
-};
-constexpr int MessageButtonCount = 11;
-// The button captions; "&" marks the keyboard accelerator.
-extern const char16_t* const MessageButtonCaptions[MessageButtonCount];
-
-// A set of answer buttons.
-class TMessageButtons {
-public:
-  constexpr TMessageButtons() = default;
-  constexpr TMessageButtons(std::initializer_list<TMessageButton> Buttons) {
-    for (auto b : Buttons) FBits |= uint16_t(1u << b);
-  }
-  constexpr bool Contains(TMessageButton B) const { return FBits & (1u << B); }
-
-private:
-  uint16_t FBits = 0;
-};
 
 enum TIgnoreAll : uint8_t { iaNone, iaSame, iaAll };
 extern const char16_t* const IgnoreAllNames[3];
@@ -59,11 +27,6 @@ struct TIgnore {
   double DateTime = 0;   // local time of creation
   uint16_t TimeLeft = 0; // countdown in seconds while shown; 0 for none
 };
-
-using TParams = std::vector<std::u16string>;
-
-// Seconds a question waits for its answer.
-constexpr uint16_t MessageCountdown = 15;
 
 // The message dialog plugs in here. Show and Visible are called on the
 // user-interface thread only; messages raised on other threads are handed over
@@ -88,32 +51,6 @@ std::u16string MessageSoundName(TMessageLevel Level);
 
 // Every "%i" replaced by the i-th parameter in single quotes.
 std::u16string ReplaceParams(const std::u16string& Text, const TParams& Params);
-
-void ShowMsg(TMessageLevel Level, const std::u16string& Text, const TParams& Params = {});
-void Information(const std::u16string& Text);
-void Warning(const std::u16string& Text, const TParams& Params = {});
-void ErrorMsg(const std::u16string& Text, const TParams& Params = {});
-// Nothing for code 0.
-void ErrorMsg(int ErrorCode);
-// "Error Code " + code + " - " + the system's text for it.
-std::u16string ErrorCodeText(int Code);
-
-TMessageButton Confirmation(const std::u16string& Text, TMessageButtons Buttons);
-// True exactly when Retry is chosen.
-bool AskErrorRetry(const std::u16string& Text);
-void IOError(const std::u16string& FileName, int ErrorCode);
-void IOError(const std::u16string& FileName, const std::u16string& ErrorText);
-bool IOErrorRetry(const std::u16string& FileName, int ErrorCode);
-bool IOErrorRetry(const std::u16string& FileName, const std::u16string& ErrorText);
-// Logs at the fatal-error level; shows nothing.
-void LogException(const std::exception& E, const TObject* Sender = nullptr);
-
-// The answer chosen among Buttons; mbCancel when the message stays unanswered.
-TMessageButton MessageButtons(const std::u16string& Text, const TParams& Params,
-                              TMessageButtons Buttons, TMessageLevel MsgType);
-// Index of the chosen caption, or -1.
-int32_t DoMessage(const std::u16string& Text, const TParams& Params, uint16_t TimeLeft,
-                  const std::vector<std::u16string>& Buttons, TMessageLevel MsgType, bool Retry);
 
 // The run's history, safe to use from any thread.
 size_t MessageCount();

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "engine/uMath.h"
-#include "framework/uLog.h"
 #include "platform/uPriority.h"
 #include "platform/uUnicode.h"
+#include "util/uLogger.h"
 
 namespace lentiva {
 
@@ -105,6 +105,14 @@ void FillMemoryStatus(TSysInfo& Info) {
   if (!ReadMemoryStatus(Info.MS)) Info.MS = TMemoryStatus();
 }
 
+namespace {
+// The program's own record also paces the busy wait.
+void StoreFrequency(TSysInfo& Info, int64_t Frequency) {
+  Info.CPUFrequency.store(Frequency);
+  if (&Info == &SysInfo) BusyWaitSpins.store(Frequency / 40, std::memory_order_relaxed);
+}
+} // namespace
+
 void MeasureCPUFrequency(TSysInfo& Info) {
   if (!CPUIDAvailable() || MeasureFailed) return;
   uint32_t mask = 16383;
@@ -125,15 +133,15 @@ void MeasureCPUFrequency(TSysInfo& Info) {
     const int64_t t1 = PerformanceCounter();
     const int64_t frequency = PerformanceFrequency.load();
     if (t1 - t0 <= 0) {
-      Info.CPUFrequency.store(0);
+      StoreFrequency(Info, 0);
       Info.CPUPower = 0;
     } else {
-      Info.CPUFrequency.store(ScaledRoundDiv(int64_t(c1 - c0), frequency, t1 - t0));
+      StoreFrequency(Info, ScaledRoundDiv(int64_t(c1 - c0), frequency, t1 - t0));
       Info.CPUPower = ScaledRoundDiv(16777216, frequency, t1 - t0);
     }
   } catch (const std::bad_alloc&) {
     MeasureFailed = true;
-    Info.CPUFrequency.store(0);
+    StoreFrequency(Info, 0);
     Info.CPUPower = 0;
   }
   if (!SetProcessPriorityClass(pcNormal, error)) LogAdd(error, mlWarning);

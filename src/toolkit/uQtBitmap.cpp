@@ -11,11 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include "app/uGetInt.h"
-#include "components/uFileDialogs.h"
-#include "framework/uDictionary.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
@@ -104,6 +102,8 @@ void WriteGif(const TDBitmap& Bitmap, TMemoryStream& Stream) {
 
 class TQtBitmapPlatform final : public TBitmapPlatform {
 public:
+  TBitmapDialogs Dialogs;
+
   void DrawLine(TDBitmap& Bitmap, TFloPoint A, TFloPoint B, TColor Color, double Width) override {
     TBitmapPainter p(Bitmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -152,18 +152,11 @@ public:
   }
 
   bool SaveDialog(std::u16string& FileName) override {
-    const std::u16string filter =
-        u"Portable Network Graphics (*.png)|*.png|JPEG (*.jpg;*.jpeg;*.jfif)|*.jpg;*.jpeg;*.jfif|"
-        u"GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|Portable Pixelmap (*.ppm)|*.ppm|"
-        u"Targa Graphics (*.tga)|*.tga";
-    return SelectFile(FileName, TranslateText(u"Save Picture"), filter, true);
+    return Dialogs.SaveName && Dialogs.SaveName(FileName);
   }
 
   bool AskJpegQuality(int& Quality) override {
-    int32_t q = 90;
-    if (!GetNumber(u"JPEG Quality", q, 1, 90, 100, nullptr)) return false;
-    Quality = q;
-    return true;
+    return Dialogs.JpegQuality && Dialogs.JpegQuality(Quality);
   }
 };
 
@@ -267,8 +260,9 @@ TColor QtSystemColor(int Index) {
   }
 }
 
-void InstallQtBitmapPlatform() {
+void InstallQtBitmapPlatform(TBitmapDialogs Dialogs) {
   static TQtBitmapPlatform platform;
+  platform.Dialogs = std::move(Dialogs);
   BitmapPlatform = &platform;
   SystemColorHook = &QtSystemColor;
 }

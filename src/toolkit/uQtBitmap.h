@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
+#include <string>
+
 #include "components/uDBitmap.h"
 #include "toolkit/uQtPicture.h"
 
@@ -53,7 +56,15 @@ void LoadFromIcon(TDBitmap& Bitmap, const QIcon& Icon, int Size = 32);
 // The colour scheme's entry from the application palette.
 TColor QtSystemColor(int Index);
 
+// The questions saving a picture asks: its name (the picture save dialog)
+// and a JPEG's quality (1..100). The windows that ask them sit above this
+// layer, so the application hands them in; a missing one answers Cancel.
+struct TBitmapDialogs {
+  std::function<bool(std::u16string& FileName)> SaveName;
+  std::function<bool(int& Quality)> JpegQuality;
+};
+
 // Installs the Qt services of the bitmap and the palette's system colours.
-void InstallQtBitmapPlatform();
+void InstallQtBitmapPlatform(TBitmapDialogs Dialogs = {});
 
 } // namespace lentiva

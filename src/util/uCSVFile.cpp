@@ -1,6 +1,6 @@
 #include "util/uCSVFile.h"
 
-#include "framework/uMsg.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "framework/uMsg.h"
+#include "util/uMessages.h"
 #include "util/uWatch.h"
 
 namespace lentiva {

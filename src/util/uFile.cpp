@@ -10,9 +10,9 @@
 
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
+#include "util/uLogger.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

@@ -1,0 +1,78 @@
+#pragma once
+// The message functions every part calls to tell the user something or ask a
+// question: each message is logged, kept in the run's history and shown by
+// the message dialog (framework/uMsg holds the history and the dialog's port).
+// Only the declarations live here, below every other folder, so that files,
+// settings and the expression reader can report without depending upwards.
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "util/uTypes.h"
+
+namespace lentiva {
+
+enum TMessageButton : uint8_t {
+  mbOK,
+  mbYes,
+  mbYesToAll,
+  mbRetry,
+  mbIgnore,
+  mbAbort,
+  mbDelete,
+  mbDeleteAll,
+  mbNo,
+  mbNoToAll,
+  mbCancel
+};
+constexpr int MessageButtonCount = 11;
+// The button captions; "&" marks the keyboard accelerator.
+extern const char16_t* const MessageButtonCaptions[MessageButtonCount];
+
+// A set of answer buttons.
+class TMessageButtons {
+public:
+  constexpr TMessageButtons() = default;
+  constexpr TMessageButtons(std::initializer_list<TMessageButton> Buttons) {
+    for (auto b : Buttons) FBits |= uint16_t(1u << b);
+  }
+  constexpr bool Contains(TMessageButton B) const { return FBits & (1u << B); }
+
+private:
+  uint16_t FBits = 0;
+};
+
+using TParams = std::vector<std::u16string>;
+
+// Seconds a question waits for its answer.
+constexpr uint16_t MessageCountdown = 15;
+
+void ShowMsg(TMessageLevel Level, const std::u16string& Text, const TParams& Params = {});
+void Information(const std::u16string& Text);
+void Warning(const std::u16string& Text, const TParams& Params = {});
+void ErrorMsg(const std::u16string& Text, const TParams& Params = {});
+// Nothing for code 0.
+void ErrorMsg(int ErrorCode);
+// "Error Code " + code + " - " + the system's text for it.
+std::u16string ErrorCodeText(int Code);
+
+TMessageButton Confirmation(const std::u16string& Text, TMessageButtons Buttons);
+// True exactly when Retry is chosen.
+bool AskErrorRetry(const std::u16string& Text);
+void IOError(const std::u16string& FileName, int ErrorCode);
+void IOError(const std::u16string& FileName, const std::u16string& ErrorText);
+bool IOErrorRetry(const std::u16string& FileName, int ErrorCode);
+bool IOErrorRetry(const std::u16string& FileName, const std::u16string& ErrorText);
+// Logs at the fatal-error level; shows nothing.
+void LogException(const std::exception& E, const TObject* Sender = nullptr);
+
+// The answer chosen among Buttons; mbCancel when the message stays unanswered.
+TMessageButton MessageButtons(const std::u16string& Text, const TParams& Params,
+                              TMessageButtons Buttons, TMessageLevel MsgType);
+// Index of the chosen caption, or -1.
+int32_t DoMessage(const std::u16string& Text, const TParams& Params, uint16_t TimeLeft,
+                  const std::vector<std::u16string>& Buttons, TMessageLevel MsgType, bool Retry);
+
+} // namespace lentiva
