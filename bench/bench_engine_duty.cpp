@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <unistd.h>
@@ -47,7 +48,7 @@ std::vector<double> RunOurs(int Threads, int Percent, double Duration) {
   TThreadPool pool;
   pool.SetMaxThreads(Threads);
   Running = true;
-  for (int i = 0; i < Threads; ++i) pool.AddCommand(new TMyCommand);
+  for (int i = 0; i < Threads; ++i) pool.AddCommand(std::make_unique<TMyCommand>());
   PumpMessagesUntil([&] { return ActiveBurners.load() == Threads; }, 10000);
   // The workers have just begun their first cycle: whole cycles fit the window.
   const std::vector<int64_t> cpu0 = pool.WorkerCPUTimes();

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "app/uGetTime.h"
@@ -191,15 +192,59 @@ void TfMain::CreateControls() {
   TrackBarUsed->setPageStep(10);
   TrackBarUsed->setGeometry(8, 8, 223, 29);
 
+  // The fields: place, list, whether the list drops down (time fields are
+  // typed into, as simple combo boxes) and the text they start with.
+  struct TComboSpec {
+    QComboBox* TfMain::*Field;
+    const char* Name;
+    int X, Y, W;
+    QStringList Items;
+    bool Simple;
+    const char* Text;
+  };
   const QStringList percents = {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"};
-  cbIdlePercent = NewCombo(area, "cbIdlePercent", 8, 56, 83, 21, percents, false);
-  cbBurnPercent = NewCombo(area, "cbBurnPercent", 104, 56, 83, 21, percents, false);
-  LabelIdle = NewLabel(area, "LabelIdle", "&Idle", 8, 40, true, cbIdlePercent);
-  LabelUsed = NewLabel(area, "LabelUsed", "&Burn", 104, 40, true, cbBurnPercent);
-  lblCPUUsage = NewLabel(area, "lblCPUUsage", "CPU Usage", 208, 40);
+  const TComboSpec combos[] = {
+      {&TfMain::cbIdlePercent, "cbIdlePercent", 8, 56, 83, percents, false, nullptr},
+      {&TfMain::cbBurnPercent, "cbBurnPercent", 104, 56, 83, percents, false, nullptr},
+      {&TfMain::cbIdleTime, "cbIdleTime", 8, 88, 83, {}, true, "10"},
+      {&TfMain::cbBurnTime, "cbBurnTime", 104, 88, 83, {}, true, "10"},
+      {&TfMain::ComboBoxThreads,
+       "ComboBoxThreads",
+       56,
+       120,
+       65,
+       {"1", "2", "4", "8", "16"},
+       false,
+       "1"},
+  };
+  for (const TComboSpec& c : combos) {
+    QComboBox* field = NewCombo(area, c.Name, c.X, c.Y, c.W, 21, c.Items, c.Simple);
+    if (c.Text) field->setEditText(c.Text);
+    this->*c.Field = field;
+  }
+
+  // The labels, each with the field its accelerator key goes to.
+  struct TLabelSpec {
+    QLabel* TfMain::*Label;
+    const char* Name;
+    const char* Caption;
+    int X, Y;
+    bool Bold;
+    QComboBox* TfMain::*Buddy;
+  };
+  const TLabelSpec labels[] = {
+      {&TfMain::LabelIdle, "LabelIdle", "&Idle", 8, 40, true, &TfMain::cbIdlePercent},
+      {&TfMain::LabelUsed, "LabelUsed", "&Burn", 104, 40, true, &TfMain::cbBurnPercent},
+      {&TfMain::lblCPUUsage, "lblCPUUsage", "CPU Usage", 208, 40, false, nullptr},
+      {&TfMain::Label1, "Label1", "%", 192, 60, false, nullptr},
+      {&TfMain::Label3, "Label3", "seconds", 192, 92, false, nullptr},
+      {&TfMain::Label2, "Label2", "&Threads", 8, 124, false, &TfMain::ComboBoxThreads},
+  };
+  for (const TLabelSpec& l : labels)
+    this->*l.Label =
+        NewLabel(area, l.Name, l.Caption, l.X, l.Y, l.Bold, l.Buddy ? this->*l.Buddy : nullptr);
   // Wider than designed when the platform's sans font is wider.
   lblCPUUsage->resize(std::max(56, lblCPUUsage->width()), 13);
-  Label1 = NewLabel(area, "Label1", "%", 192, 60);
 
   edCPUUsage = new TDEdit(area);
   edCPUUsage->setObjectName("edCPUUsage");
@@ -209,17 +254,6 @@ void TfMain::CreateControls() {
   pal.setColor(QPalette::Base, pal.color(QPalette::Button));
   edCPUUsage->setPalette(pal);
 
-  cbIdleTime = NewCombo(area, "cbIdleTime", 8, 88, 83, 21, {}, true);
-  cbBurnTime = NewCombo(area, "cbBurnTime", 104, 88, 83, 21, {}, true);
-  cbIdleTime->setEditText("10");
-  cbBurnTime->setEditText("10");
-  Label3 = NewLabel(area, "Label3", "seconds", 192, 92);
-
-  ComboBoxThreads =
-      NewCombo(area, "ComboBoxThreads", 56, 120, 65, 21, {"1", "2", "4", "8", "16"}, false);
-  ComboBoxThreads->setEditText("1");
-  Label2 = NewLabel(area, "Label2", "&Threads", 8, 124, false, ComboBoxThreads);
-
   Bevel1 = new QFrame(area);
   Bevel1->setObjectName("Bevel1");
   Bevel1->setFrameShape(QFrame::HLine);
@@ -227,9 +261,23 @@ void TfMain::CreateControls() {
   Bevel1->setLineWidth(1);
   Bevel1->setGeometry(8, 144, 257, 2);
 
-  ButtonRun = NewButton(area, "ButtonRun", "&Run", 8);
-  ButtonPause = NewButton(area, "ButtonPause", "&Pause", 96);
-  ButtonStop = NewButton(area, "ButtonStop", "&Stop", 184);
+  struct TButtonSpec {
+    TDButton* TfMain::*Button;
+    const char* Name;
+    const char* Caption;
+    int X;
+    void (TfMain::*Click)();
+  };
+  const TButtonSpec buttons[] = {
+      {&TfMain::ButtonRun, "ButtonRun", "&Run", 8, &TfMain::ButtonRunClick},
+      {&TfMain::ButtonPause, "ButtonPause", "&Pause", 96, &TfMain::ButtonPauseClick},
+      {&TfMain::ButtonStop, "ButtonStop", "&Stop", 184, &TfMain::ButtonStopClick},
+  };
+  for (const TButtonSpec& b : buttons) {
+    TDButton* button = NewButton(area, b.Name, b.Caption, b.X);
+    connect(button, &QPushButton::clicked, this, [this, Click = b.Click] { (this->*Click)(); });
+    this->*b.Button = button;
+  }
 
   // Tab walks the controls as they are laid out, row by row; the track bar
   // and the read-only usage field (whose figure can be copied) included.
@@ -242,12 +290,13 @@ void TfMain::CreateControls() {
   tmr1 = new QTimer(this);
   tmr1->setObjectName("tmr1");
   tmr1->setInterval(1000);
+  connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
 
   // Only what the user does runs a handler: every write of the window itself
-  // happens with the control's signals blocked.
+  // happens with the control's signals blocked. A user's edit also ends what
+  // a command line typed into the same fields.
   FBurnTexts.Fields = {cbIdlePercent, cbBurnPercent, cbIdleTime, cbBurnTime};
   FThreadsTexts.Fields = {ComboBoxThreads};
-  // A user's edit also ends what a command line typed into the same fields.
   const auto onEdit = [this](TStoredTexts& Texts, void (TfMain::*Handler)()) {
     return [this, &Texts, Handler] {
       Edited(Texts);
@@ -256,20 +305,20 @@ void TfMain::CreateControls() {
   };
   connect(TrackBarUsed, &QSlider::valueChanged, this,
           onEdit(FBurnTexts, &TfMain::TrackBarUsedChange));
-  connect(cbIdlePercent, &QComboBox::editTextChanged, this,
-          onEdit(FBurnTexts, &TfMain::cbIdlePercentChange));
-  connect(cbBurnPercent, &QComboBox::editTextChanged, this,
-          onEdit(FBurnTexts, &TfMain::cbBurnPercentChange));
-  connect(cbIdleTime, &QComboBox::editTextChanged, this,
-          onEdit(FBurnTexts, &TfMain::cbIdleTimeChange));
-  connect(cbBurnTime, &QComboBox::editTextChanged, this,
-          onEdit(FBurnTexts, &TfMain::cbBurnTimeChange));
-  connect(ComboBoxThreads, &QComboBox::editTextChanged, this,
-          onEdit(FThreadsTexts, &TfMain::ComboBoxThreadsChange));
-  connect(ButtonRun, &QPushButton::clicked, this, [this] { ButtonRunClick(); });
-  connect(ButtonPause, &QPushButton::clicked, this, [this] { ButtonPauseClick(); });
-  connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
-  connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+  struct TEditSpec {
+    QComboBox* TfMain::*Field;
+    TStoredTexts TfMain::*Texts;
+    void (TfMain::*Handler)();
+  };
+  const TEditSpec edits[] = {
+      {&TfMain::cbIdlePercent, &TfMain::FBurnTexts, &TfMain::cbIdlePercentChange},
+      {&TfMain::cbBurnPercent, &TfMain::FBurnTexts, &TfMain::cbBurnPercentChange},
+      {&TfMain::cbIdleTime, &TfMain::FBurnTexts, &TfMain::cbIdleTimeChange},
+      {&TfMain::cbBurnTime, &TfMain::FBurnTexts, &TfMain::cbBurnTimeChange},
+      {&TfMain::ComboBoxThreads, &TfMain::FThreadsTexts, &TfMain::ComboBoxThreadsChange},
+  };
+  for (const TEditSpec& e : edits)
+    connect(this->*e.Field, &QComboBox::editTextChanged, this, onEdit(this->*e.Texts, e.Handler));
 }
 
 void TfMain::CreateMenu() {
@@ -564,7 +613,8 @@ void TfMain::ButtonRunClick() {
   FThreadPool->SetMaxThreads(ThreadCount);
   FThreadPool->AllowThreadStarts();
   FRefusalReported = false;
-  for (int32_t i = 0; i < StartedThreads; ++i) FThreadPool->AddCommand(new TMyCommand);
+  for (int32_t i = 0; i < StartedThreads; ++i)
+    FThreadPool->AddCommand(std::make_unique<TMyCommand>());
   if (StartedThreads < ThreadCount)
     Warning(u"The run starts %1 burn threads instead of %2: more would exhaust the system.",
             {IntToText(StartedThreads, ofDisplay), IntToText(ThreadCount, ofDisplay)});

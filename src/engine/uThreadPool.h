@@ -69,7 +69,7 @@ public:
   TThreadPool& operator=(const TThreadPool&) = delete;
 
   // Appends the item (the pool owns it from now on) and wakes the pool.
-  void AddCommand(TCommand* Command);
+  void AddCommand(std::unique_ptr<TCommand> Command);
   // Shuffles the waiting items.
   void RandomizeCommands();
   // Reorders the last A.size() waiting items by the keys in A, ascending; A
@@ -107,7 +107,7 @@ private:
   friend class TOneThread;
   void WakeUp();
   void StartThreads(int32_t N);
-  TCommand* TakeFirst();
+  std::unique_ptr<TCommand> TakeFirst();
 
   std::shared_ptr<TPoolCore> FCore;
   std::unique_ptr<TQueue> FQueue;
@@ -135,7 +135,7 @@ private:
   void TakeCommand();
 
   int32_t FId;
-  TCommand* Command = nullptr;
+  std::unique_ptr<TCommand> Command;
   std::shared_ptr<TPoolCore> FCore;
 };
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "engine/uMath.h"
 #include "engine/uThreadPool.h"
@@ -65,7 +66,7 @@ protected:
   static void StartBurners(TThreadPool& Pool, int N) {
     Pool.SetMaxThreads(N);
     Running = true;
-    for (int i = 0; i < N; ++i) Pool.AddCommand(new TMyCommand);
+    for (int i = 0; i < N; ++i) Pool.AddCommand(std::make_unique<TMyCommand>());
     Await([&] { return ActiveBurners.load() == N; });
   }
   static int64_t Sum(const std::vector<int64_t>& Times) {

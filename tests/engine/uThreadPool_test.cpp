@@ -61,10 +61,10 @@ TEST_F(ThreadPoolTest, GrowsOneWorkerPerWaitingItemUpToTheLimit) {
   // Nothing is pumped, so no worker can take an item yet: each new item finds
   // fewer free workers than waiting items and starts one more.
   for (int i = 0; i < 4; ++i) {
-    pool.AddCommand(new TProbe(Log, i));
+    pool.AddCommand(std::make_unique<TProbe>(Log, i));
     EXPECT_EQ(pool.RunThreads(), i + 1);
   }
-  pool.AddCommand(new TProbe(Log, 4));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 4));
   EXPECT_EQ(pool.RunThreads(), 4);
   Await([&] { return pool.Working() == 4; });
   EXPECT_EQ(pool.QueueCount(), 1);
@@ -76,11 +76,11 @@ TEST_F(ThreadPoolTest, GrowsOneWorkerPerWaitingItemUpToTheLimit) {
 TEST_F(ThreadPoolTest, AnItemAddedRightAfterAHandOverGetsItsOwnWorker) {
   TThreadPool pool;
   pool.SetMaxThreads(2);
-  pool.AddCommand(new TProbe(Log, 0));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 0));
   // Returns as soon as the hand-over has run in this thread, before the
   // worker has had a chance to start the item.
   Await([&] { return pool.QueueCount() == 0; });
-  pool.AddCommand(new TProbe(Log, 1));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 1));
   EXPECT_EQ(pool.RunThreads(), 2);
   Await([&] { return Log.Started == 2; });
   Log.Release = true;
@@ -90,7 +90,7 @@ TEST_F(ThreadPoolTest, AnItemAddedRightAfterAHandOverGetsItsOwnWorker) {
 TEST_F(ThreadPoolTest, LoweringTheLimitEndsTheHigherWorkersAfterTheirItems) {
   TThreadPool pool;
   pool.SetMaxThreads(4);
-  for (int i = 0; i < 4; ++i) pool.AddCommand(new TProbe(Log, i));
+  for (int i = 0; i < 4; ++i) pool.AddCommand(std::make_unique<TProbe>(Log, i));
   Await([&] { return Log.Started == 4; });
   pool.SetMaxThreads(1);
   EXPECT_EQ(pool.RunThreads(), 4); // busy workers finish their items first
@@ -99,14 +99,14 @@ TEST_F(ThreadPoolTest, LoweringTheLimitEndsTheHigherWorkersAfterTheirItems) {
   EXPECT_TRUE(pool.HasThread(0));
   for (int id = 1; id < 4; ++id) EXPECT_FALSE(pool.HasThread(id));
   // The remaining worker still serves the queue.
-  pool.AddCommand(new TProbe(Log, 9));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 9));
   Await([&] { return Log.Destroyed == 5; });
 }
 
 TEST_F(ThreadPoolTest, ClearDestroysOnlyTheWaitingItems) {
   TThreadPool pool;
   pool.SetMaxThreads(1);
-  for (int i = 0; i < 3; ++i) pool.AddCommand(new TProbe(Log, i));
+  for (int i = 0; i < 3; ++i) pool.AddCommand(std::make_unique<TProbe>(Log, i));
   Await([&] { return Log.Started == 1; });
   pool.Clear();
   EXPECT_EQ(Log.Destroyed, 2);
@@ -120,10 +120,10 @@ TEST_F(ThreadPoolTest, SortsAndShufflesOnlyTheWaitingItems) {
   TThreadPool pool;
   pool.SetMaxThreads(0); // nothing runs: the queue stays as arranged
   pool.RandomizeCommands();
-  pool.AddCommand(new TProbe(Log, 1));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 1));
   pool.RandomizeCommands();
   EXPECT_EQ(Tags(pool), (std::vector<int>{1}));
-  for (int i = 2; i <= 5; ++i) pool.AddCommand(new TProbe(Log, i));
+  for (int i = 2; i <= 5; ++i) pool.AddCommand(std::make_unique<TProbe>(Log, i));
   EXPECT_EQ(pool.RunThreads(), 0);
 
   std::vector<int32_t> keys = {3, 1, 2};
@@ -145,7 +145,7 @@ TEST_F(ThreadPoolTest, SortsAndShufflesOnlyTheWaitingItems) {
 TEST_F(ThreadPoolTest, DestructionEndsWorkersAndDestroysWaitingItems) {
   auto pool = std::make_unique<TThreadPool>();
   pool->SetMaxThreads(1);
-  for (int i = 0; i < 3; ++i) pool->AddCommand(new TProbe(Log, i));
+  for (int i = 0; i < 3; ++i) pool->AddCommand(std::make_unique<TProbe>(Log, i));
   Await([&] { return Log.Started == 1; });
   pool->Pause(); // a held pool must not keep its threads either
   pool.reset();
@@ -159,10 +159,10 @@ TEST_F(ThreadPoolTest, AnItemThatThrowsEndsOnlyItsWorker) {
   TThreadPool pool;
   pool.SetMaxThreads(2);
   Log.Release = true;
-  pool.AddCommand(new TProbe(Log, 0, true));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 0, true));
   Await([&] { return Log.Destroyed == 1 && pool.RunThreads() == 0; });
   // A later item gets a replacement worker.
-  pool.AddCommand(new TProbe(Log, 1));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 1));
   Await([&] { return Log.Destroyed == 2; });
   EXPECT_EQ(pool.RunThreads(), 1);
   EXPECT_TRUE(pool.HasThread(0));
@@ -174,7 +174,7 @@ TEST_F(ThreadPoolTest, APausedPoolStartsNoItemUntilResumed) {
   pool.Pause();
   pool.Pause(); // pauses do not nest: one Resume lifts them
   EXPECT_TRUE(pool.Paused());
-  pool.AddCommand(new TProbe(Log, 0));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 0));
   PumpMessagesUntil([] { return false; }, 100);
   EXPECT_EQ(Log.Started, 0);
   pool.Resume();
@@ -193,7 +193,7 @@ TEST_F(ThreadPoolTest, StartsNoMoreThreadsThanTheMachineCanBear) {
   }
   ASSERT_EQ(pool->ThreadLimit(), 3);
   pool->SetMaxThreads(1048576);
-  for (int i = 0; i < 5; ++i) pool->AddCommand(new TProbe(Log, i));
+  for (int i = 0; i < 5; ++i) pool->AddCommand(std::make_unique<TProbe>(Log, i));
   EXPECT_EQ(pool->RunThreads(), 3);
   Await([&] { return Log.Started == 3; });
   EXPECT_EQ(pool->QueueCount(), 2);
@@ -208,16 +208,16 @@ TEST_F(ThreadPoolTest, ARefusedThreadStopsFurtherStartsUntilAllowed) {
     // The user already runs a process (this thread), so every new thread
     // this thread starts is refused.
     test::TRestricted limit({CAP_SYS_ADMIN, CAP_SYS_RESOURCE}, {{RLIMIT_NPROC, 1}}, 64722);
-    pool.AddCommand(new TProbe(Log, 0));
+    pool.AddCommand(std::make_unique<TProbe>(Log, 0));
     EXPECT_EQ(pool.RunThreads(), 0);
     EXPECT_FALSE(pool.StartFailure().empty());
   }
   // The system would allow it now, but the pool does not try again.
-  pool.AddCommand(new TProbe(Log, 1));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 1));
   EXPECT_EQ(pool.RunThreads(), 0);
   pool.AllowThreadStarts();
   EXPECT_TRUE(pool.StartFailure().empty());
-  pool.AddCommand(new TProbe(Log, 2));
+  pool.AddCommand(std::make_unique<TProbe>(Log, 2));
   EXPECT_EQ(pool.RunThreads(), 3);
   Log.Release = true;
   Await([&] { return Log.Destroyed == 3; });
