@@ -127,7 +127,7 @@ void AddLanguageMenu(QMenu* Menu) {
     for (QAction* a : items->actions())
       if (a->data().toInt() == AppDictionary->LanguageIndex) a->setChecked(true);
   };
-  QObject::connect(group, &QObject::destroyed, [d] {
+  QObject::connect(group, &QObject::destroyed, group, [d] {
     if (AppDictionary == d) d->OnLanguageChanged = nullptr;
   });
 }

@@ -91,7 +91,7 @@ TDButton::TDButton(const std::u16string& Name, const std::u16string& Caption, QW
   setFocusPolicy(Qt::StrongFocus);
   resize(75, 25);
   SetCaption(Caption);
-  QObject::connect(this, &QAbstractButton::clicked, [this] { Clicked(); });
+  QObject::connect(this, &QAbstractButton::clicked, this, [this] { Clicked(); });
 }
 
 TDButton::~TDButton() = default;
@@ -132,8 +132,9 @@ void TDButton::SetCancel(bool Value) {
   FCancelKey->setContext(Qt::WindowShortcut);
   // Several cancel buttons in one window make the key ambiguous; each press
   // then still presses one of them.
-  QObject::connect(FCancelKey, &QShortcut::activated, [this] { PressCancelButton(*window()); });
-  QObject::connect(FCancelKey, &QShortcut::activatedAmbiguously,
+  QObject::connect(FCancelKey, &QShortcut::activated, this,
+                   [this] { PressCancelButton(*window()); });
+  QObject::connect(FCancelKey, &QShortcut::activatedAmbiguously, this,
                    [this] { PressCancelButton(*window()); });
 }
 

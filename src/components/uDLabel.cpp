@@ -29,7 +29,7 @@ void TDLabel::SetCaption(const std::u16string& Value) {
   if (!key.isEmpty()) {
     FShortcut = new QShortcut(key, this);
     FShortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(FShortcut, &QShortcut::activated, [this] { AcceleratorPressed(); });
+    QObject::connect(FShortcut, &QShortcut::activated, this, [this] { AcceleratorPressed(); });
   }
   Invalidate();
 }

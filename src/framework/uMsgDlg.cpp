@@ -247,7 +247,7 @@ TfMsgDlg::TfMsgDlg(QWidget* Parent) : TDForm(u"fMsgDlg", Parent) {
   ButtonRight->OnClick = [this](TDButton&) {
     if (ActItem + 1 < MessageCount()) ShowMessage(ActItem + 1);
   };
-  QObject::connect(EditIndex, &QLineEdit::textEdited, [this] { IndexChanged(); });
+  QObject::connect(EditIndex, &QLineEdit::textEdited, EditIndex, [this] { IndexChanged(); });
   ButtonExit->OnClick = [this](TDButton&) {
     if (!MainForm || ShiftDown) {
       TerminateProcessHook();

@@ -60,7 +60,7 @@ TAppEvents& Events() {
   if (!events) {
     events = new TAppEvents;
     events->setParent(qApp);
-    QObject::connect(qApp, &QObject::destroyed, [] { events = nullptr; });
+    QObject::connect(qApp, &QObject::destroyed, qApp, [] { events = nullptr; });
   }
   return *events;
 }

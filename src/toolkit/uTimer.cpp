@@ -3,7 +3,7 @@
 namespace lentiva {
 
 TTimer::TTimer() {
-  QObject::connect(&FTimer, &QTimer::timeout, [this] {
+  QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
     if (OnTimer) OnTimer();
   });
   Update();
