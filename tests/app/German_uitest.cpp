@@ -24,7 +24,6 @@
 #include "app/uGetStr.h"
 #include "app/uGetTime.h"
 #include "app/uMain.h"
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "components/uTranslateForm.h"
 #include "components/ufFind.h"
@@ -36,6 +35,7 @@
 #include "framework/uParams.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtText.h"
 #include "util/uTextFilter.h"
 

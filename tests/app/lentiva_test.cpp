@@ -26,6 +26,7 @@
 #include "platform/uUnicode.h"
 #include "support/MuteInstance.h"
 #include "support/ProgramEnv.h"
+#include "support/Restore.h"
 #include "support/TestEnv.h"
 
 namespace lentiva {
@@ -196,10 +197,10 @@ TEST_F(ProgramTest, SecondStartHandsOverAndEndsWithOne) {
 TEST_F(ProgramTest, SecondStartWithoutAcknowledgementEndsWithThree) {
   char real[PATH_MAX];
   ASSERT_NE(realpath(Binary.c_str(), real), nullptr);
-  const std::string saved = std::getenv("XDG_RUNTIME_DIR");
-  setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
-  const std::string path = InstanceSocketPath(FromUtf8(real));
-  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  const std::string path = [&] {
+    const test::TRestoreEnv runtime("XDG_RUNTIME_DIR", Runtime);
+    return InstanceSocketPath(FromUtf8(real));
+  }();
   ASSERT_EQ(path.rfind(Runtime, 0), 0u) << path;
   test::TMuteInstance mute(path);
   ASSERT_TRUE(mute.Ready());

@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
 
-#include "components/UiTestApp.h"
 #include "components/uDBitmap.h"
 #include "components/uMenus.h"
 #include "framework/uFiles.h"
+#include "support/Restore.h"
+#include "support/UiTestApp.h"
 
 namespace lentiva {
 namespace {
@@ -28,8 +31,8 @@ QAction* Find(QWidget* Menu, const char* Name) {
 
 TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
   test::UiApp();
-  const std::u16string saved = GraphicsDir;
-  GraphicsDir = u"" LENTIVA_SOURCE_DIR "/data/Graphics/";
+  std::optional<test::TRestore<std::u16string>> graphics;
+  graphics.emplace(GraphicsDir, u"" LENTIVA_SOURCE_DIR "/data/Graphics/");
   QWidget form;
   auto* bar = new QMenuBar(&form);
   for (const char* name : {"File1", "Options1", "Help1"}) bar->addMenu(name)->setObjectName(name);
@@ -41,7 +44,7 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
   panel->setObjectName("PanelTool");
   new QHBoxLayout(panel);
   PrepareFormMenu(&form);
-  GraphicsDir = saved;
+  graphics.reset();
 
   for (const char* name :
        {"Exit1", "ViewIniFile1", "ViewLogFile1", "ViewAllLogFiles1", "Log1", "LoggingLevel1",

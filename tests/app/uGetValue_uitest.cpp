@@ -18,10 +18,10 @@
 #include "app/uGetInt.h"
 #include "app/uGetStr.h"
 #include "app/uGetTime.h"
-#include "components/UiTestApp.h"
 #include "components/uDBitmap.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {

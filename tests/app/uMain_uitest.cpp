@@ -19,7 +19,6 @@
 #include <memory>
 
 #include "app/uCommonForm.h"
-#include "components/UiTestApp.h"
 #include "components/uDIniFileControls.h"
 #include "engine/uBurn.h"
 #include "engine/uThreadPool.h"
@@ -31,6 +30,7 @@
 #include "platform/uUnicode.h"
 #include "support/Privileges.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {

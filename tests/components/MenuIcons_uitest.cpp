@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "components/UiTestApp.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 
 namespace lentiva {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "components/BitmapTestUtil.h"
-#include "components/UiTestApp.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 

@@ -9,11 +9,11 @@
 
 #include <filesystem>
 
-#include "components/UiTestApp.h"
 #include "components/uDWinControl.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "components/UiTestApp.h"
 #include "components/uDForm.h"
 #include "components/uDMemo.h"
 #include "expr/uParserMsg.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 

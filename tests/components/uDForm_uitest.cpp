@@ -11,10 +11,11 @@
 
 #include <cstdlib>
 
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "components/uDLabel.h"
 #include "components/uDWinControl.h"
+#include "support/Restore.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 
 namespace lentiva {
@@ -22,12 +23,8 @@ namespace {
 
 class DFormTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    test::UiApp();
-    saved = WindowOptions;
-  }
-  void TearDown() override { WindowOptions = saved; }
-  TWindowOptions saved;
+  void SetUp() override { test::UiApp(); }
+  const test::TRestore<TWindowOptions> Options{WindowOptions};
 };
 
 TEST_F(DFormTest, BackgroundModesPaintTheWindow) {

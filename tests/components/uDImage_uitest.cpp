@@ -16,12 +16,12 @@
 #include <stdexcept>
 
 #include "components/BitmapTestUtil.h"
-#include "components/UiTestApp.h"
 #include "components/uDLabel.h"
 #include "components/uGColor.h"
 #include "framework/uDIniFile.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 
 namespace lentiva {

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "components/UiTestApp.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 
 namespace lentiva {

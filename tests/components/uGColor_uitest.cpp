@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "components/BitmapTestUtil.h"
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "components/uDEdit.h"
 #include "components/uDImage.h"
@@ -21,7 +20,9 @@
 #include "expr/uOutputFormat.h"
 #include "framework/uDIniFile.h"
 #include "platform/uUnicode.h"
+#include "support/Restore.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 #include "util/uStrings.h"
@@ -197,9 +198,8 @@ TEST_F(GColorTest, SettingsAndNumberFormat) {
   const std::u16string file = FromUtf8(test::MakeTempDir("gcolor")) + u"settings.ini";
   TDIniFile ini(file);
   ini.WriteString(u"ColorDialog", u"BitDepth", u"1");
-  TDIniFile* saved = AppSettings;
-  AppSettings = &ini;
   {
+    const test::TRestore<TDIniFile*> settings(AppSettings, &ini);
     TfGColor d;
     EXPECT_EQ(d.ComboBoxBitDepth->currentIndex(), 1);
     EXPECT_EQ(d.ComboBoxNF->currentIndex(), 0);
@@ -210,7 +210,6 @@ TEST_F(GColorTest, SettingsAndNumberFormat) {
     EXPECT_EQ(d.EditRGBA->text(), QStringLiteral("$FF"));
     d.close();
   }
-  AppSettings = saved;
   EXPECT_EQ(ini.ReadString(u"ColorDialog", u"NF", u""), u"1");
   EXPECT_EQ(ini.ReadString(u"ColorDialog", u"BitDepth", u""), u"1");
   EXPECT_EQ(NumericBase, 10);

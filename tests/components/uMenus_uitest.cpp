@@ -16,12 +16,13 @@
 #include <filesystem>
 
 #include "components/BitmapTestUtil.h"
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "components/uDWinControl.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
+#include "support/Restore.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 
@@ -32,17 +33,11 @@ class MenusTest : public ::testing::Test {
 protected:
   void SetUp() override {
     test::UiApp();
-    SavedTexture = WindowOptions.BackgroundTexture;
-    SavedGraphics = GraphicsDir;
     // No icons unless a test puts some there.
     GraphicsDir = FromUtf8(test::MakeTempDir("graphics"));
   }
-  void TearDown() override {
-    WindowOptions.BackgroundTexture = SavedTexture;
-    GraphicsDir = SavedGraphics;
-  }
-  bool SavedTexture = true;
-  std::u16string SavedGraphics;
+  const test::TRestore<bool> FTexture{WindowOptions.BackgroundTexture};
+  const test::TRestore<std::u16string> FGraphics{GraphicsDir};
 };
 
 std::shared_ptr<TDBitmap> Square(TColor C) {

@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "components/uDForm.h"
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "framework/uDIniFile.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "util/uTextFilter.h"
 
 namespace lentiva {

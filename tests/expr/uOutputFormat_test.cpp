@@ -8,6 +8,7 @@
 
 #include "framework/uDictionary.h"
 #include "platform/uUnicode.h"
+#include "support/Restore.h"
 
 using namespace lentiva;
 
@@ -19,10 +20,6 @@ namespace {
 class OutputFormat : public ::testing::Test {
 protected:
   void SetUp() override {
-    Saved = {LocaleDecimalSeparator, LocaleThousandSeparator, LocaleGroup1,
-             LocaleGroup2,           LocaleNegativeSign,      LocaleNegativeMode,
-             LocaleLeadingZero,      LocaleListSeparator,     LocaleTimeSeparator,
-             LocaleShortDateFormat,  LocaleLongTimeFormat};
     LocaleDecimalSeparator = u".";
     LocaleThousandSeparator = u",";
     LocaleGroup1 = 3;
@@ -36,30 +33,17 @@ protected:
     LocaleLongTimeFormat = "%H.%M.%S";
   }
   void TearDown() override {
-    LocaleDecimalSeparator = Saved.Dec;
-    LocaleThousandSeparator = Saved.Thou;
-    LocaleGroup1 = Saved.G1;
-    LocaleGroup2 = Saved.G2;
-    LocaleNegativeSign = Saved.Neg;
-    LocaleNegativeMode = Saved.NegMode;
-    LocaleLeadingZero = Saved.Lz;
-    LocaleListSeparator = Saved.List;
-    LocaleTimeSeparator = Saved.Time;
-    LocaleShortDateFormat = Saved.Date;
-    LocaleLongTimeFormat = Saved.LongTime;
     NumericBase = 10;
     UseThousandSeparator = true;
     TranslateHook = nullptr;
   }
 
-  struct {
-    std::u16string Dec, Thou;
-    int32_t G1, G2;
-    std::u16string Neg;
-    int32_t NegMode, Lz;
-    std::u16string List, Time;
-    std::string Date, LongTime;
-  } Saved;
+  // Declared before the test changes them, so put back after TearDown.
+  test::TRestore<std::u16string> FDec{LocaleDecimalSeparator}, FThou{LocaleThousandSeparator},
+      FNeg{LocaleNegativeSign}, FList{LocaleListSeparator}, FTime{LocaleTimeSeparator};
+  test::TRestore<int32_t> FG1{LocaleGroup1}, FG2{LocaleGroup2}, FNegMode{LocaleNegativeMode},
+      FLz{LocaleLeadingZero};
+  test::TRestore<std::string> FDate{LocaleShortDateFormat}, FLongTime{LocaleLongTimeFormat};
 };
 
 struct Row {

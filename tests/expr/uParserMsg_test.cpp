@@ -4,6 +4,7 @@
 
 #include "ExprTestUtil.h"
 #include "expr/uOutputFormat.h"
+#include "support/Restore.h"
 
 using namespace lentiva;
 
@@ -27,15 +28,12 @@ TEST(ParserMessages, MessageTextCarriesLevelAndOneBasedPositions) {
 }
 
 TEST(ParserMessages, LineNumbersUseTheLocaleThousandSeparator) {
-  const std::u16string saved = LocaleThousandSeparator;
-  const int32_t savedGroup = LocaleGroup1;
+  const test::TRestore<std::u16string> separator(LocaleThousandSeparator);
+  const test::TRestore<int32_t> group(LocaleGroup1, 3);
   LocaleThousandSeparator.assign(1, u','); // (plain assignment trips a GCC 12 false warning)
-  LocaleGroup1 = 3;
   TParserMessages list;
   list.Add(0, 1233, 0, 1, u"x", mlError);
   EXPECT_EQ(list.ToString(), u"[Error] (1,234, 1..2): x");
-  LocaleThousandSeparator = saved;
-  LocaleGroup1 = savedGroup;
 }
 
 using ParserMessagesReport = ErrorHookFixture;

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 
 #include "expr/uInputFormat.h"
-#include "framework/AnsweringDialog.h"
 #include "platform/uUnicode.h"
+#include "support/AnsweringDialog.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "util/uWatch.h"

@@ -7,8 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "framework/FilesTestEnv.h"
 #include "framework/uDIniFile.h"
+#include "support/FilesTestEnv.h"
+#include "support/Restore.h"
 
 namespace lentiva {
 namespace {
@@ -20,24 +21,12 @@ using test::U8;
 class TLocaleEnv {
 public:
   TLocaleEnv() {
-    for (const char* n : Names) {
-      const char* v = std::getenv(n);
-      FSaved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-      unsetenv(n);
-    }
-  }
-  ~TLocaleEnv() {
-    for (size_t i = 0; i < FSaved.size(); ++i)
-      if (FSaved[i])
-        setenv(Names[i], FSaved[i]->c_str(), 1);
-      else
-        unsetenv(Names[i]);
+    for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(n);
   }
   static void Set(const char* Name, const char* Value) { setenv(Name, Value, 1); }
 
 private:
-  static constexpr const char* Names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  std::vector<std::optional<std::string>> FSaved;
+  test::TRestoreEnv FAll{"LC_ALL"}, FMessages{"LC_MESSAGES"}, FLang{"LANG"};
 };
 
 class DictionaryTest : public test::TPathsTest {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/FilesTestEnv.h"
+#include "support/FilesTestEnv.h"
 #include "util/uDateTime.h"
 
 namespace lentiva {

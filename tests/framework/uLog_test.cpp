@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "expr/uOutputFormat.h"
-#include "framework/FilesTestEnv.h"
 #include "framework/uProjectInfo.h"
+#include "support/FilesTestEnv.h"
 #include "util/uDateTime.h"
 
 namespace lentiva {

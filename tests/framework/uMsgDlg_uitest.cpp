@@ -14,8 +14,8 @@
 #include <chrono>
 #include <thread>
 
-#include "components/UiTestApp.h"
 #include "platform/uUnicode.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {

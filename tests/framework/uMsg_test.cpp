@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "framework/FilesTestEnv.h"
+#include "support/FilesTestEnv.h"
 
 namespace lentiva {
 namespace {

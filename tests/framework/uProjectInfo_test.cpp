@@ -8,12 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "framework/AnsweringDialog.h"
 #include "framework/HttpTestServer.h"
 #include "framework/uAPI.h"
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
+#include "support/AnsweringDialog.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "util/uFile.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/FilesTestEnv.h"
+#include "support/FilesTestEnv.h"
 
 namespace lentiva {
 namespace {

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <QWidget>
 
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "framework/uMsgDlg.h"
 #include "platform/uSoundPlayer.h"
@@ -15,6 +14,7 @@
 #include "sound/uSounds.h"
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 
 namespace lentiva {
 namespace {

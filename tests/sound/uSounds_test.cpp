@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "framework/FilesTestEnv.h"
 #include "framework/uDIniFile.h"
 #include "platform/uSoundPlayer.h"
 #include "sound/WaveTestUtil.h"
+#include "support/FilesTestEnv.h"
 
 namespace lentiva {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "framework/FilesTestEnv.h"
 #include "sound/WaveTestUtil.h"
+#include "support/FilesTestEnv.h"
 
 namespace lentiva {
 namespace {

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "framework/AnsweringDialog.h"
 #include "platform/uUnicode.h"
+#include "support/AnsweringDialog.h"
 #include "support/TestEnv.h"
 #include "util/uWatch.h"
 

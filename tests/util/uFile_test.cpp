@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "framework/FilesTestEnv.h"
+#include "support/FilesTestEnv.h"
 
 namespace lentiva {
 namespace {
