@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "BenchMeasure.h"
+#include "app/uToolkit.h"
 #include "components/uDView.h"
 #include "toolkit/uQtText.h"
-#include "toolkit/uToolkit.h"
 #include "util/uTextFilter.h"
 
 using namespace lentiva;

@@ -16,6 +16,7 @@ set(LENTIVA_UI_SOURCES
   components/uDView.cpp
   components/uGColor.cpp
   framework/uMsgDlg.cpp
+  framework/ufSounds.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES

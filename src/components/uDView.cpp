@@ -631,6 +631,7 @@ void TDView::Fill() {
           color = clHotLight;
         canvas.setPen(ToQColor(color));
         std::u16string data;
+        const QFont normal = FCellFont;
         try {
           OnGetData(*this, data, colIndex, row,
                     TRect{left + g, top + g, right - 1 - g, top + rh - 1 - g});
@@ -638,13 +639,20 @@ void TDView::Fill() {
           LogException(E);
           data.clear();
         }
+        const bool styled = !(FCellFont == normal);
+        if (styled) canvas.setFont(FCellFont);
         if (!c.OwnDraw && c.RealWidth > Px(3)) {
           int textWidth = 0;
           const QRect r(QPoint(left + Px(3), top + g), QPoint(right - Px(3), top + rh - Px(3)));
-          if (DrawCellText(canvas, metrics, r, data, c.Alignment, textWidth) && pos == HotColumn &&
-              q == HotRow)
+          if (DrawCellText(canvas, styled ? QFontMetrics(FCellFont) : metrics, r, data, c.Alignment,
+                           textWidth) &&
+              pos == HotColumn && q == HotRow)
             hint = data;
           c.MaxWidth = std::max(c.MaxWidth, int32_t(std::ceil(textWidth / scale)) + 6);
+        }
+        if (styled) {
+          FCellFont = normal;
+          canvas.setFont(FCellFont);
         }
       }
       b.Bar(left, top + rh - g, right - 1, top + rh - 1, clBtnFace, ef16);

@@ -145,6 +145,10 @@ public:
   int32_t HotRow = -1, HotColumn = -1;
 
   TViewModel& Model() { return FModel; }
+  // The font the cells are drawn in. While painting it is reset to the
+  // normal style before each OnGetData, which may change the style (for
+  // example strike a cell out).
+  QFont& CellFont() { return FCellFont; }
 
 protected:
   void mousePressEvent(QMouseEvent* Event) override;
