@@ -120,40 +120,47 @@ int main(int argc, char** argv) {
     view.Model().SortByOrders.clear();
     proxy.sort(-1);
   };
-  row("sort by one column", Timed(unsorted, viewKeys({0})), Timed(unsorted, [&] { proxy.sort(0); }),
-      ">= 2x");
-  row("sort by two columns", Timed(unsorted, viewKeys({1, 0})),
-      Timed(unsorted,
-            [&] {
-              proxy.sort(0);
-              proxy.sort(1); // stable: the first sort orders the ties of the second
-            }),
-      ">= 2x");
+  // Each pair measured in turn: the view, then the peer (function arguments
+  // would run in any order, and each preparation resets both).
+  double v = Timed(unsorted, viewKeys({0}));
+  double p = Timed(unsorted, [&] { proxy.sort(0); });
+  row("sort by one column", v, p, ">= 2x");
+  v = Timed(unsorted, viewKeys({1, 0}));
+  p = Timed(unsorted, [&] {
+    proxy.sort(0);
+    proxy.sort(1); // stable: the first sort orders the ties of the second
+  });
+  row("sort by two columns", v, p, ">= 2x");
   const auto noFilter = [&] {
     filter.SetPattern(u"");
     proxy.setFilterFixedString(QString());
   };
-  row("filter",
-      Timed(
-          [&] {
-            noFilter();
-            unsorted();
-            view.DataChanged();
-          },
-          [&] { filter.SetPattern(pattern); }),
-      Timed(noFilter, [&] { proxy.setFilterFixedString(ToQString(pattern)); }), ">= 1x");
-  std::printf("  (%d of %d rows shown by the view, %d by the peer)\n", view.FilteredRowCount(),
-              rows, proxy.rowCount());
-  row("filter, sorted by two columns",
-      Timed(
-          [&] {
-            noFilter();
-            viewKeys({1, 0})();
-            proxy.sort(0);
-            proxy.sort(1);
-          },
-          [&] { filter.SetPattern(pattern); }),
-      Timed(noFilter, [&] { proxy.setFilterFixedString(ToQString(pattern)); }), ">= 1x");
+  v = Timed(
+      [&] {
+        noFilter();
+        unsorted();
+        view.DataChanged();
+      },
+      [&] { filter.SetPattern(pattern); });
+  const int32_t viewShown = view.FilteredRowCount();
+  p = Timed(noFilter, [&] { proxy.setFilterFixedString(ToQString(pattern)); });
+  row("filter", v, p, ">= 1x");
+  std::printf("  (%d of %d rows shown by the view, %d by the peer)\n", viewShown, rows,
+              proxy.rowCount());
+  v = Timed(
+      [&] {
+        noFilter();
+        viewKeys({1, 0})();
+      },
+      [&] { filter.SetPattern(pattern); });
+  p = Timed(
+      [&] {
+        noFilter();
+        proxy.sort(0);
+        proxy.sort(1);
+      },
+      [&] { proxy.setFilterFixedString(ToQString(pattern)); });
+  row("filter, sorted by two columns", v, p, ">= 1x");
   noFilter();
   unsorted();
   view.DataChanged();
