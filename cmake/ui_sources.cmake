@@ -14,8 +14,10 @@ set(LENTIVA_UI_SOURCES
   components/ufFind.cpp
   components/uMenus.cpp
   components/uDImage.cpp
+  components/uDView.cpp
   components/uGColor.cpp
   framework/uMsgDlg.cpp
+  framework/ufSounds.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES

@@ -1,0 +1,261 @@
+#include "framework/ufSounds.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+
+#include "components/uDButton.h"
+#include "components/uDView.h"
+#include "components/uFileDialogs.h"
+#include "components/uMenus.h"
+#include "components/uTranslateForm.h"
+#include "expr/uOutputFormat.h"
+#include "framework/uDIniFile.h"
+#include "framework/uDictionary.h"
+#include "framework/uFiles.h"
+#include "sound/uWave.h"
+#include "toolkit/uDIniFileControls.h"
+#include "toolkit/uQtText.h"
+
+namespace lentiva {
+
+namespace {
+
+enum TSoundColumn { scEvent, scEnabled, scFileName, scLength };
+enum TSoundItem { siPreview, siEnable, siDisable, siSelect, siSetDefault, siSetBeep };
+
+constexpr int Margin = 8;
+constexpr int ButtonWidth = 76, ButtonHeight = 24;
+
+TDButton* NewButton(QWidget* Parent, const char16_t* Name, const char16_t* Caption) {
+  auto* b = new TDButton(Name, Caption, Parent);
+  b->resize(ButtonWidth, ButtonHeight);
+  return b;
+}
+
+void RefreshFile(TDSound& D) {
+  const std::u16string full = D.FileName.empty() ? u"" : SoundFileFullName(D.FileName);
+  D.Exists = !full.empty() && FileExistsEx(full);
+  D.Length = D.Exists ? WaveLength(full) : 0;
+}
+
+} // namespace
+
+TfSounds::TfSounds(QWidget* Parent) : TDForm(u"fSounds", Parent) {
+  SetCaption(u"Sounds");
+  SetBackground(baGradient);
+  setMinimumSize(458, 160);
+
+  DViewSounds = new TDView(this);
+  DViewSounds->setObjectName("DViewSounds");
+  PopupMenuSounds = new QMenu(this);
+  PopupMenuSounds->setObjectName("PopupMenuSounds");
+  const auto item = [this](const char* Name, const char* Caption, int Tag) {
+    QAction* a = PopupMenuSounds->addAction(QString::fromUtf8(Caption));
+    a->setObjectName(Name);
+    a->setData(Tag);
+    connect(a, &QAction::triggered, this, [this, Tag] { RunItem(Tag); });
+    return a;
+  };
+  Preview1 = item("Preview1", "Preview", siPreview);
+  PopupMenuSounds->setDefaultAction(Preview1);
+  PopupMenuSounds->addSeparator();
+  Enable1 = item("Enable1", "Enable", siEnable);
+  Disable1 = item("Disable1", "Disable", siDisable);
+  Enable1->setCheckable(true);
+  Disable1->setCheckable(true);
+  PopupMenuSounds->addSeparator();
+  Select1 = item("Select1", "Select...", siSelect);
+  SetDefault1 = item("SetDefault1", "Set Default", siSetDefault);
+  SetBeep1 = item("SetBeep1", "Set Beep", siSetBeep);
+  connect(PopupMenuSounds, &QMenu::aboutToShow, this, [this] { UpdatePopup(); });
+  OwnerDrawMenu(PopupMenuSounds);
+  DViewSounds->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DViewSounds, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& P) { PopupMenuSounds->popup(DViewSounds->mapToGlobal(P)); });
+
+  ButtonOK = NewButton(this, u"ButtonOK", u"&OK");
+  ButtonOK->setDefault(true);
+  ButtonOK->OnClick = [this](TDButton&) {
+    Apply();
+    accept();
+  };
+  ButtonCancel = NewButton(this, u"ButtonCancel", u"&Cancel");
+  ButtonCancel->SetCancel(true);
+  ButtonCancel->OnClick = [this](TDButton&) { reject(); };
+  ButtonApply = NewButton(this, u"ButtonApply", u"&Apply");
+  ButtonApply->OnClick = [this](TDButton&) { Apply(); };
+
+  LabelSQ = new QLabel("&Sound Quality:", this);
+  LabelSQ->setObjectName("LabelSQ");
+  BevelSQ = new QFrame(this);
+  BevelSQ->setObjectName("BevelSQ");
+  BevelSQ->setFrameShape(QFrame::HLine);
+  ButtonReduce = NewButton(this, u"ButtonReduce", u"&Reduce More Sounds at Time");
+  ButtonStereo = NewButton(this, u"ButtonStereo", u"&Stereo Channels");
+  Button16bits = NewButton(this, u"Button16bits", u"&Use 16 bits Samples");
+  LabelFrequency = new QLabel("Frequency", this);
+  LabelFrequency->setObjectName("LabelFrequency");
+  ComboBoxFrequency = new QComboBox(this);
+  ComboBoxFrequency->setObjectName("ComboBoxFrequency");
+  ComboBoxFrequency->addItems({"11025", "22050", "33075", "44100", "48000", "96000", "192000"});
+  ButtonSounds = NewButton(this, u"ButtonSounds", u"&Sounds");
+  ButtonMusic = NewButton(this, u"ButtonMusic", u"&Music");
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelSQ, BevelSQ, ButtonReduce, ButtonStereo,
+                                                    Button16bits, LabelFrequency, ComboBoxFrequency,
+                                                    ButtonSounds, ButtonMusic})
+    w->hide();
+
+  resize(560, 260);
+  DViewSounds->AddColumns({{u"Event", 114},
+                           {u"Enabled", 56},
+                           {u"File Name", std::max(width() - 2 * Margin - 234, 64)},
+                           {u"Length", 64}});
+  DViewSounds->OnGetData = [](TDView& View, std::u16string& Data, int32_t Col, int32_t Row,
+                              const TRect&) {
+    if (Row < 0 || Row >= int32_t(DSounds.size()) || Row >= int32_t(Sounds.size())) return;
+    const TDSound& d = DSounds[size_t(Row)];
+    switch (Col) {
+    case scEvent:
+      Data = Sounds[size_t(Row)].Name;
+      if (!d.Enabled) View.CellFont().setStrikeOut(true);
+      break;
+    case scEnabled:
+      Data = TranslateText(d.Enabled ? u"Yes" : u"No");
+      break;
+    case scFileName:
+      Data = d.FileName;
+      if (!d.Exists) View.CellFont().setStrikeOut(true);
+      break;
+    case scLength:
+      Data = MsToText(d.Length, tdSeconds, 3, false, ofDisplay);
+      break;
+    default:
+      break;
+    }
+  };
+  DViewSounds->OnDblClick = [this](TDView& View) {
+    if (View.Where == vaRow) RunItem(siPreview);
+  };
+
+  if (AppSettings) AppSettings->RegisterRW(this, [this](bool Save) { RWOptions(Save); });
+  TranslateForm(this);
+  SoundsDialog = this;
+}
+
+TfSounds::~TfSounds() {
+  if (SoundsDialog == this) SoundsDialog = nullptr;
+  if (AppSettings) AppSettings->UnregisterRW(this);
+  for (TDSound& d : DSounds) d.Wave.reset();
+}
+
+void TfSounds::RWOptions(bool Save) {
+  RWFormPos(*AppSettings, this, Save);
+  DViewSounds->Serialize(*AppSettings, Save);
+}
+
+void TfSounds::resizeEvent(QResizeEvent* Event) {
+  TDForm::resizeEvent(Event);
+  const int w = width(), h = height();
+  const int buttonsTop = h - Margin - ButtonHeight;
+  DViewSounds->setGeometry(Margin, Margin, w - 2 * Margin, buttonsTop - 2 * Margin);
+  int x = w - Margin - ButtonWidth;
+  for (TDButton* b : {ButtonApply, ButtonCancel, ButtonOK}) {
+    b->move(x, buttonsTop);
+    x -= ButtonWidth + Margin;
+  }
+}
+
+void TfSounds::showEvent(QShowEvent* Event) {
+  TDForm::showEvent(Event);
+  Init();
+}
+
+void TfSounds::Init() {
+  ButtonSounds->SetDown(SoundsEnabled);
+  ButtonMusic->SetDown(MusicEnabled);
+  LoadSoundsWorkingCopy();
+  FChanged = false;
+  DViewSounds->SetRowCount(int32_t(Sounds.size()));
+  DViewSounds->DataChanged();
+}
+
+void TfSounds::Refresh() {
+  DViewSounds->DataChanged();
+}
+
+void TfSounds::Close() {
+  reject();
+}
+
+void TfSounds::UpdatePopup() {
+  const int32_t row = DViewSounds->ActualRow();
+  const bool valid = row >= 0 && row < int32_t(DSounds.size());
+  Enable1->setEnabled(valid);
+  Disable1->setEnabled(valid);
+  Enable1->setChecked(valid && DSounds[size_t(row)].Enabled);
+  Disable1->setChecked(valid && !DSounds[size_t(row)].Enabled);
+}
+
+void TfSounds::RunItem(int Tag) {
+  bool changed = false;
+  const int32_t rows = std::min(int32_t(DSounds.size()), DViewSounds->RowCount());
+  for (int32_t i = 0; i < rows; ++i) {
+    if (!DViewSounds->IsSelected(i)) continue;
+    TDSound& d = DSounds[size_t(i)];
+    switch (Tag) {
+    case siPreview:
+      if (d.FileName.empty())
+        PlayWindowsSound(u".Default");
+      else
+        PlaySoundFile(SoundFileFullName(d.FileName));
+      break;
+    case siEnable:
+    case siDisable:
+      d.Enabled = Tag == siEnable;
+      changed = true;
+      break;
+    case siSelect: {
+      std::u16string name = d.FileName;
+      if (SelectFile(name, u"", WaveFilter() + u"|" + AllFilesFilter())) {
+        d.FileName = name;
+        d.Wave = std::make_unique<TWave>();
+        d.Wave->ReadFromFile(SoundFileFullName(name));
+        RefreshFile(d);
+        changed = true;
+      }
+      break;
+    }
+    case siSetDefault:
+    case siSetBeep:
+      d.FileName = Tag == siSetDefault ? Sounds[size_t(i)].DefaultFileName : u"";
+      d.Wave.reset();
+      RefreshFile(d);
+      changed = true;
+      break;
+    default:
+      break;
+    }
+  }
+  if (changed) {
+    FChanged = true;
+    DViewSounds->DataChanged();
+  }
+}
+
+void TfSounds::Apply() {
+  if (FChanged) SoundsChanged = true;
+  FChanged = false;
+  ApplySoundsWorkingCopy(ButtonSounds->Down(), ButtonMusic->Down());
+}
+
+void ShowSoundsDialog() {
+  LoadSoundSettings();
+  TfSounds dialog(ActiveForm());
+  dialog.DViewSounds->SetRowCount(int32_t(Sounds.size()));
+  dialog.exec();
+}
+
+} // namespace lentiva
