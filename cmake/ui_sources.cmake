@@ -15,6 +15,10 @@ set(LENTIVA_UI_SOURCES
   components/uDImage.cpp
   components/uGColor.cpp
   framework/uMsgDlg.cpp
+  framework/uSplash.cpp
+  framework/uAbout.cpp
+  sysinfo/ufSysInfo.cpp
+  sysinfo/ufMemStatus.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES
