@@ -266,7 +266,8 @@ void DoneCommon() {
     AppSettings->UnregisterRW(CommonMenu);
     if (AppDictionary) AppDictionary->UnregisterSettings();
   }
-  // Sound events stop here.
+  // Sound events stop here (they sit above the framework, hence the hook).
+  if (CommonHooks.FreeSounds) CommonHooks.FreeSounds();
   if (CommonHooks.DestroyMainForm) CommonHooks.DestroyMainForm();
   ClearParams();
   delete AppDictionary;

@@ -74,6 +74,8 @@ struct TCommonHooks {
   std::function<void()> CloseMainForm;
   std::function<void()> ShowMessages;
   std::function<void()> DestroyMainForm;
+  // Stops and frees the sound events at shutdown.
+  std::function<void()> FreeSounds;
   // The splash window: shown at start-up (Busy: with the busy cursor),
   // handed over to its own closing once the main window is ready (AtOnce
   // false) or closed at once. Not installed without a display.
