@@ -13,6 +13,7 @@ set(LENTIVA_UI_SOURCES
   components/ufFind.cpp
   components/uMenus.cpp
   components/uDImage.cpp
+  components/uDView.cpp
   components/uGColor.cpp
   framework/uMsgDlg.cpp
   framework/uSplash.cpp

@@ -148,6 +148,10 @@ double TDImage::PixelRatio() const {
   return devicePixelRatioF();
 }
 
+bool TDImage::AreaDraggable(Qt::KeyboardModifiers Modifiers) const {
+  return FHandScroll || (Modifiers & Qt::ShiftModifier);
+}
+
 TPoint TDImage::DevicePoint(const QPointF& P) const {
   const double r = PixelRatio();
   return TPoint{int32_t(std::floor(P.x() * r)), int32_t(std::floor(P.y() * r))};
@@ -191,10 +195,7 @@ void TDImage::ZoomTo(double Value) {
     UpdateLayout();
     FOfsX = RescaleOffset(FOfsX, FNowMaxWidth, TargetZoom, Value);
     FOfsY = RescaleOffset(FOfsY, FNowMaxHeight, TargetZoom, Value);
-    TargetZoom = ActualZoom = Value;
-    UpdateLayout();
-    OffsetRange();
-    UpdateMenu();
+    SetZoom(Value);
     if (OnZoomChange) OnZoomChange(*this);
   }
   Invalidate();
@@ -236,8 +237,8 @@ void TDImage::UpdateLayout() {
   FLayout.BarHHeight = ScrollBarHHeight;
   UserWidth2 = std::max(FUserArea.Right - FUserArea.Left, 0);
   UserHeight2 = std::max(FUserArea.Bottom - FUserArea.Top, 0);
-  UserWidth = ZoomedSize(UserWidth2, ActualZoom);
-  UserHeight = ZoomedSize(UserHeight2, ActualZoom);
+  UserWidth = UserAreaZoomed ? UserWidth2 : ZoomedSize(UserWidth2, ActualZoom);
+  UserHeight = UserAreaZoomed ? UserHeight2 : ZoomedSize(UserHeight2, ActualZoom);
   FLayout.UserWidth = UserWidth;
   FLayout.UserHeight = UserHeight;
   FLayout.Arrange();
@@ -332,11 +333,16 @@ void TDImage::ScrollEnd() {
   ScrollTo(FOfsX, MaxOfsY);
 }
 
-void TDImage::Serialize(TDIniFile& IniFile, bool Save) {
+std::u16string TDImage::SettingsSection() const {
   const QWidget* parent = parentWidget();
   std::u16string section = FromQString(objectName());
   if (parent && !parent->objectName().isEmpty())
     section = FromQString(parent->objectName()) + u"." + section;
+  return section;
+}
+
+void TDImage::Serialize(TDIniFile& IniFile, bool Save) {
+  const std::u16string section = SettingsSection();
   double zoom = TargetZoom;
   IniFile.RWNum(section, u"Zoom", zoom, Save);
   if (!Save) SetZoom(zoom);
@@ -673,7 +679,7 @@ void TDImage::mousePressEvent(QMouseEvent* Event) {
                              std::max(FNowMaxHeight - 2 * ScrollBarHHeight, 1)));
     MouseAction = mwScrollV;
   } else if (where == mwScroll) {
-    if ((MaxOfsX > 0 || MaxOfsY > 0) && (FHandScroll || shift)) {
+    if ((MaxOfsX > 0 || MaxOfsY > 0) && AreaDraggable(FShiftState)) {
       MouseAction = mwScroll;
       MouseX = p.X + FOfsX;
       MouseY = p.Y + FOfsY;
@@ -758,8 +764,8 @@ void TDImage::UpdateCursor() {
     setCursor(Qt::ArrowCursor);
     return;
   }
-  const bool canDrag = (MaxOfsX > 0 || MaxOfsY > 0) &&
-                       (FHandScroll || (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier));
+  const bool canDrag =
+      (MaxOfsX > 0 || MaxOfsY > 0) && AreaDraggable(QGuiApplication::keyboardModifiers());
   if (MouseAction == mwScroll)
     setCursor(Qt::ClosedHandCursor);
   else if (canDrag)

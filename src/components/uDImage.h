@@ -130,6 +130,7 @@ public:
   // Section: parent name + "." + control name (the control name alone
   // without a parent).
   void Serialize(TDIniFile& IniFile, bool Save);
+  std::u16string SettingsSection() const;
   // The control's bitmap to the clipboard (also Ctrl+C).
   void ToClipboard();
 
@@ -193,8 +194,14 @@ protected:
   TPoint DevicePoint(const QPointF& P) const;
   // Decides the bars, the visible area and the centring for the control's size.
   void UpdateLayout();
+  // Whether a left press on the area drags it with these modifiers: with
+  // HandScroll, or with Shift.
+  virtual bool AreaDraggable(Qt::KeyboardModifiers Modifiers) const;
 
   TScrollLayout FLayout;
+  // The user area is given in zoomed pixels already (a grid that draws
+  // itself at the zoom), so it is not multiplied by the zoom again.
+  bool UserAreaZoomed = false;
 
 private:
   QCursor FAreaCursor;

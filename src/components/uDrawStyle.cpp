@@ -46,6 +46,8 @@ TColor ColorToRGB(TColor C) {
 
 const TColor DepthColors[4] = {cl3DDkShadow, clBtnShadow, cl3DLight, clBtnHighlight};
 
+const char16_t* const AlignmentNames[3] = {u"taLeftJustify", u"taRightJustify", u"taCenter"};
+
 const char16_t* const EffectNames[EffectCount] = {
     u"ef00", u"ef01",  u"ef02",  u"ef03",     u"ef04",     u"ef05",  u"ef06",  u"ef07",
     u"ef08", u"ef09",  u"ef10",  u"ef11",     u"ef12",     u"ef13",  u"ef14",  u"ef15",

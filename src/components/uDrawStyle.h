@@ -108,6 +108,11 @@ TColor DefaultSystemColor(int Index);
 // A plain 0x00BBGGRR value; system colours are resolved, others pass unchanged.
 TColor ColorToRGB(TColor C);
 
+// How a text sits across its rectangle; shared by the drawn controls and the
+// data view's columns, which the core keeps.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+extern const char16_t* const AlignmentNames[3];
+
 // The three-dimensional frame colours, darkest first.
 extern const TColor DepthColors[4];
 

@@ -12,7 +12,6 @@
 
 namespace lentiva {
 
-const char16_t* const AlignmentNames[3] = {u"taLeftJustify", u"taRightJustify", u"taCenter"};
 const char16_t* const TextLayoutNames[3] = {u"tlTop", u"tlCenter", u"tlBottom"};
 
 namespace {

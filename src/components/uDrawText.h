@@ -15,8 +15,6 @@
 
 namespace lentiva {
 
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-extern const char16_t* const AlignmentNames[3];
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 extern const char16_t* const TextLayoutNames[3];
 
