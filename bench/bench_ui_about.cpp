@@ -17,9 +17,9 @@
 #include <ctime>
 
 #include "BenchMeasure.h"
+#include "app/uToolkit.h"
 #include "components/uDTimer.h"
 #include "framework/uAbout.h"
-#include "toolkit/uToolkit.h"
 
 using namespace lentiva;
 using lentiva::bench::Measure;

@@ -3,12 +3,12 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTreeWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 
+#include "components/uDView.h"
 #include "components/uDrawText.h"
 #include "framework/uDIniFile.h"
 #include "framework/uDictionary.h"
@@ -22,57 +22,12 @@
 
 namespace lentiva {
 
-// The list the two views are shown in: columns with captions and widths,
-// rows asked from the window by position.
-class TAboutList {
-public:
-  using TCell = std::function<std::u16string(int32_t Column, int32_t Row)>;
-  virtual ~TAboutList() = default;
-  virtual QWidget* Widget() = 0;
-  // Two columns; Rows rows; scrolled to the top with nothing selected.
-  virtual void Show(const std::u16string (&Captions)[2], const int32_t (&Widths)[2],
-                    int32_t Rows) = 0;
-  virtual void Serialize(TDIniFile& Ini, bool Save) = 0;
-};
-
 namespace {
 
 QPointer<TfAbout> TheAbout;
 
 constexpr int32_t ImageWidth = 320, ImageHeight = 180;
 constexpr int32_t StatisticsRowCount = 7;
-
-class TTreeList : public TAboutList {
-public:
-  TTreeList(QWidget* Parent, TCell Cell) : FCell(std::move(Cell)) {
-    FTree = new QTreeWidget(Parent);
-    FTree->setObjectName("DViewAbout");
-    FTree->setRootIsDecorated(false);
-    FTree->setColumnCount(2);
-    FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  }
-  QWidget* Widget() override { return FTree; }
-  void Show(const std::u16string (&Captions)[2], const int32_t (&Widths)[2],
-            int32_t Rows) override {
-    FTree->clear();
-    FTree->setHeaderLabels({ToQString(Captions[0]), ToQString(Captions[1])});
-    FTree->setColumnWidth(0, Widths[0]);
-    FTree->setColumnWidth(1, Widths[1]);
-    for (int32_t r = 0; r < Rows; ++r)
-      new QTreeWidgetItem(FTree, {ToQString(FCell(0, r)), ToQString(FCell(1, r))});
-    FTree->clearSelection();
-    FTree->scrollToTop();
-  }
-  void Serialize(TDIniFile& Ini, bool Save) override { RWListView(Ini, FTree, Save); }
-
-private:
-  QTreeWidget* FTree;
-  TCell FCell;
-};
-
-std::unique_ptr<TAboutList> NewAboutList(QWidget* Parent, TAboutList::TCell Cell) {
-  return std::make_unique<TTreeList>(Parent, std::move(Cell));
-}
 
 std::u16string FirstExisting(const std::u16string& Base) {
   static const char16_t* const Extensions[] = {u"png", u"gif", u"jpg", u"jpeg", u"ico"};
@@ -137,8 +92,10 @@ TfAbout::TfAbout(QWidget* Owner) : TDForm(u"fAbout", Owner) {
   ButtonVersionInfo->OnClick = [this](TDButton&) { SetViewInfo(0); };
   ButtonStatistics->OnClick = [this](TDButton&) { SetViewInfo(1); };
 
-  FList = NewAboutList(this, [this](int32_t C, int32_t R) { return CellText(C, R); });
-  DViewAbout = FList->Widget();
+  DViewAbout = new TDView(this);
+  DViewAbout->setObjectName("DViewAbout");
+  DViewAbout->OnGetData = [this](TDView&, std::u16string& Data, int32_t C, int32_t R,
+                                 const TRect&) { Data = CellText(C, R); };
 
   ButtonSysInfo = new TDButton(u"ButtonSysInfo", u"&System Info...", this);
   ButtonSysInfo->OnClick = [this](TDButton&) { ButtonSysInfoClick(); };
@@ -174,7 +131,7 @@ TfAbout::~TfAbout() {
 
 void TfAbout::RWOptions(bool Save) {
   RWFormPos(*AppSettings, this, Save);
-  FList->Serialize(*AppSettings, Save);
+  DViewAbout->Serialize(*AppSettings, Save);
   if (!Save) SetViewInfo(FViewInfo);
 }
 
@@ -221,9 +178,13 @@ void TfAbout::SetViewInfo(int32_t Value) {
   ButtonVersionInfo->SetDown(Value == 0);
   ButtonStatistics->SetDown(Value == 1);
   const int32_t width = DViewAbout->width();
-  const std::u16string captions[2] = {TranslateText(u"Item Name"), TranslateText(u"Value")};
-  const int32_t widths[2] = {width / 3, std::max(24, 2 * width / 3 - 24)};
-  FList->Show(captions, widths, ViewRowCount());
+  DViewAbout->SetColumnCount(2);
+  DViewAbout->SetColumn(0, TranslateText(u"Item Name"), width / 3);
+  DViewAbout->SetColumn(1, TranslateText(u"Value"), std::max(24, 2 * width / 3 - 24));
+  DViewAbout->SetRowCount(ViewRowCount());
+  DViewAbout->DeselectAll();
+  DViewAbout->DataChanged();
+  DViewAbout->ScrollTo(0, 0);
 }
 
 int32_t TfAbout::ViewRowCount() const {

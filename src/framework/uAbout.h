@@ -27,7 +27,7 @@
 
 namespace lentiva {
 
-class TAboutList;
+class TDView;
 
 // A version-block key as a caption: a blank where a lower-case letter meets
 // an upper-case one ("FileVersion" gives "File Version").
@@ -63,11 +63,11 @@ public:
   TDButton* ButtonOk;
   TDTimer* Timer1;
   // The list of the two views.
-  QWidget* DViewAbout;
+  TDView* DViewAbout;
 
-  int32_t Typ = 0;     // background pattern, 0..14
-  bool Reset = false;  // the pattern has advanced in the current dark phase
-  TDBitmap BmpAbout;   // the About picture
+  int32_t Typ = 0;    // background pattern, 0..14
+  bool Reset = false; // the pattern has advanced in the current dark phase
+  TDBitmap BmpAbout;  // the About picture
   std::vector<TProjectInfoName> UsedValues;
   int32_t UsedValueCount() const { return int32_t(UsedValues.size()); }
   struct TParticle {
@@ -84,7 +84,6 @@ protected:
 
 private:
   std::unique_ptr<TDTimer> FTimer;
-  std::unique_ptr<TAboutList> FList;
   int32_t FViewInfo = 0;
   int64_t FLastSysInfo = 0;
   QPoint FMouse{-1, -1}; // last mouse position over the picture, in its bitmap

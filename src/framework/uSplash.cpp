@@ -47,7 +47,7 @@ void EndBusy() {
 }
 
 std::u16string LogoFile() {
-  static const char16_t* const Extensions[] = {u"tiff", u"tif", u"tga", u"ppm",  u"png",
+  static const char16_t* const Extensions[] = {u"tiff", u"tif",  u"tga",  u"ppm", u"png",
                                                u"gif",  u"jfif", u"jpeg", u"jpg", u"bmp"};
   for (const char16_t* ext : Extensions) {
     const std::u16string file = GraphicsDir + u"Logo." + ext;

@@ -77,8 +77,10 @@ std::u16string CPUName(const std::string& Vendor, uint32_t CPU) {
   static const struct {
     const char* Vendor;
     const char16_t* Name;
-  } Others[] = {{"CyrixInstead", u"Cyrix "}, {"NexGenDriven", u"NexGen "},
-                {"CentaurHauls", u"Centaur "}, {"RiseRiseRise", u"Rise "},
+  } Others[] = {{"CyrixInstead", u"Cyrix "},
+                {"NexGenDriven", u"NexGen "},
+                {"CentaurHauls", u"Centaur "},
+                {"RiseRiseRise", u"Rise "},
                 {"UMC UMC UMC ", u"UMC "}};
   for (const auto& o : Others)
     if (Vendor == o.Vendor) return o.Name;
@@ -107,7 +109,9 @@ TSysInfoTexts SysInfoTexts(const TSysInfo& Info) {
   const TMemoryStatus& m = Info.MS;
   // A status read half-way could hold more available than total; never
   // show a negative use.
-  const auto used = [](uint64_t Total, uint64_t Avail) { return Total > Avail ? Total - Avail : 0; };
+  const auto used = [](uint64_t Total, uint64_t Avail) {
+    return Total > Avail ? Total - Avail : 0;
+  };
   t.MU = Bytes(used(m.TotalPhys, m.AvailPhys));
   t.MF = Bytes(m.AvailPhys);
   t.MT = Bytes(m.TotalPhys);

@@ -55,24 +55,24 @@ TfSysInfo::TfSysInfo(QWidget* Owner) : TDForm(u"fSysInfo", Owner) {
 
   constexpr int L = 8, E = 104, W = 304 - E - 12;
   Bevel1 = NewBevel(this, "Bevel1", 4, 4, 296, 54);
-  LabelTOperatingSystem = NewLabel(this, "LabelTOperatingSystem", u"OS Id", L + 4, 8, 88);
+  LabelTOperatingSystem = NewLabel(this, "LabelTOperatingSystem", u"OS Id", L + 4, 8, 92);
   EditOS = NewEdit(this, "EditOS", E, 8, W);
-  DLabel3 = NewLabel(this, "DLabel3", u"CPU Id", L + 4, 32, 88);
+  DLabel3 = NewLabel(this, "DLabel3", u"CPU Id", L + 4, 32, 92);
   EditCPU = NewEdit(this, "EditCPU", E, 32, W);
 
   Bevel2 = NewBevel(this, "Bevel2", 4, 62, 296, 54);
-  DLabelCPUUsage = NewLabel(this, "DLabelCPUUsage", u"CPU Usage", L + 4, 66, 88);
+  DLabelCPUUsage = NewLabel(this, "DLabelCPUUsage", u"CPU Usage", L + 4, 66, 92);
   EditCPUUsage = NewEdit(this, "EditCPUUsage", E, 66, W);
-  DLabelCPUFrequency = NewLabel(this, "DLabelCPUFrequency", u"CPU Frequency", L + 4, 90, 88);
+  DLabelCPUFrequency = NewLabel(this, "DLabelCPUFrequency", u"CPU Frequency", L + 4, 90, 92);
   EditCPUFrequency = NewEdit(this, "EditCPUFrequency", E, 90, W);
 
   Bevel3 = NewBevel(this, "Bevel3", 4, 120, 296, 54);
-  LabelAMDDuronCmp = NewLabel(this, "LabelAMDDuronCmp", u"AMD Duron Cmp", L + 4, 124, 88);
+  LabelAMDDuronCmp = NewLabel(this, "LabelAMDDuronCmp", u"AMD Duron Cmp", L + 4, 124, 92);
   EditDuron = NewEdit(this, "EditDuron", E, 124, 112);
   ComboBoxSize = new QComboBox(this);
   ComboBoxSize->setObjectName("ComboBoxSize");
   ComboBoxSize->setGeometry(E + 116, 124, W - 116, 21);
-  LabelMBoardCounter = NewLabel(this, "LabelMBoardCounter", u"M-Board Counter", L + 4, 148, 88);
+  LabelMBoardCounter = NewLabel(this, "LabelMBoardCounter", u"M-Board Counter", L + 4, 148, 92);
   EditCounter = NewEdit(this, "EditCounter", E, 148, W);
 
   Bevel4 = NewBevel(this, "Bevel4", 4, 178, 296, 74);
@@ -81,8 +81,7 @@ TfSysInfo::TfSysInfo(QWidget* Owner) : TDForm(u"fSysInfo", Owner) {
   LabelFree = NewLabel(this, "LabelFree", u"Free", C2, 180, CW);
   LabelTotal = NewLabel(this, "LabelTotal", u"Total", C3, 180, CW);
   for (QLabel* head : {LabelUsed, LabelFree, LabelTotal}) head->setAlignment(Qt::AlignCenter);
-  LabelTPhysicalMemory =
-      NewLabel(this, "LabelTPhysicalMemory", u"Physical Memory", L + 4, 202, 92);
+  LabelTPhysicalMemory = NewLabel(this, "LabelTPhysicalMemory", u"Physical Memory", L + 4, 202, 92);
   edMU = NewEdit(this, "edMU", C1, 202, CW);
   edMF = NewEdit(this, "edMF", C2, 202, CW);
   edMT = NewEdit(this, "edMT", C3, 202, CW);

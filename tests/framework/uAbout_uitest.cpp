@@ -7,6 +7,7 @@
 
 #include "components/TimerTestClock.h"
 #include "components/UiTestApp.h"
+#include "components/uDView.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
@@ -56,7 +57,7 @@ TEST(AboutHelpers, KeyCaptionsAndPictureStrength) {
   const struct {
     double Seconds;
     int32_t Strength;
-  } cases[] = {{0, 0},         {10 / 32.0, 5},  {1, 16},          {2.5, 16},
+  } cases[] = {{0, 0},           {10 / 32.0, 5},  {1, 16},         {2.5, 16},
                {100 / 32.0, 12}, {124 / 32.0, 0}, {126 / 32.0, 0}, {4 + 2 / 32.0, 1}};
   for (const auto& c : cases) EXPECT_EQ(AboutPictureStrength(c.Seconds), c.Strength) << c.Seconds;
 }
@@ -91,6 +92,14 @@ TEST_F(AboutTest, OpensAnimatesAndListsTheVersionEntriesAndStatistics) {
   std::vector<std::u16string> names;
   for (int r = 0; r < a->ViewRowCount(); ++r) names.push_back(a->CellText(0, r));
   EXPECT_NE(std::find(names.begin(), names.end(), u"Product Name"), names.end());
+  // The data view shows them: two columns, one row per entry, none selected.
+  TDView& view = *a->DViewAbout;
+  ASSERT_EQ(view.ColumnCount(), 2);
+  EXPECT_EQ(view.Columns()[0].Caption, u"Item Name");
+  EXPECT_EQ(view.Columns()[1].Caption, u"Value");
+  EXPECT_EQ(view.Columns()[0].Width, view.width() / 3);
+  EXPECT_EQ(view.RowCount(), a->UsedValueCount());
+  EXPECT_EQ(view.SelCount(), 0);
 
   // The statistics: seven rows.
   QTest::mouseClick(a->ButtonStatistics, Qt::LeftButton);
@@ -98,6 +107,7 @@ TEST_F(AboutTest, OpensAnimatesAndListsTheVersionEntriesAndStatistics) {
   EXPECT_TRUE(a->ButtonStatistics->Down());
   EXPECT_FALSE(a->ButtonVersionInfo->Down());
   ASSERT_EQ(a->ViewRowCount(), 7);
+  EXPECT_EQ(view.RowCount(), 7);
   EXPECT_EQ(a->CellText(0, 0), u"Run Count");
   EXPECT_EQ(a->CellText(0, 6), u"I/O Write Bytes");
   EXPECT_FALSE(a->CellText(1, 2).empty());
@@ -160,7 +170,9 @@ TEST_F(AboutTest, PictureSizes) {
   const struct {
     const char* File;
     int W, H;
-  } cases[] = {{"small.png", 200, 120}, {"large.png", 500, 300}, {"fits.png", 200, 100},
+  } cases[] = {{"small.png", 200, 120},
+               {"large.png", 500, 300},
+               {"fits.png", 200, 100},
                {"missing.png", 64, 64}};
   for (const auto& c : cases) {
     a.LoadFile(FromUtf8(Dir + c.File));
@@ -169,8 +181,8 @@ TEST_F(AboutTest, PictureSizes) {
   }
   // The logo is found first, then a picture named after the program.
   EXPECT_EQ(AboutFileName(), u"");
-  Picture((ToUtf8(GetProjectInfo(piInternalName)) + ".gif").c_str(), 10, 10);
-  EXPECT_EQ(AboutFileName(), GraphicsDir + GetProjectInfo(piInternalName) + u".gif");
+  Picture((ToUtf8(GetProjectInfo(piInternalName)) + ".png").c_str(), 10, 10);
+  EXPECT_EQ(AboutFileName(), GraphicsDir + GetProjectInfo(piInternalName) + u".png");
   Picture("Logo.jpg", 10, 10);
   EXPECT_EQ(AboutFileName(), GraphicsDir + u"Logo.jpg");
 }

@@ -102,9 +102,9 @@ TEST_F(SplashTest, NameVersionAndReleaseDateAreDrawnOnThePicture) {
   OverrideProjectInfo(piProductVersion, u"");
   OverrideProjectInfo(piRelease, u"");
   ASSERT_EQ(with->Width(), 512);
-  EXPECT_GT(Differing(*with, *without, QRect(16, 150, 480, 84)), 300);   // the title
-  EXPECT_GT(Differing(*with, *without, QRect(9, 340, 100, 35)), 50);     // the date
-  EXPECT_EQ(Differing(*with, *without, QRect(8, 8, 200, 100)), 0);       // elsewhere
+  EXPECT_GT(Differing(*with, *without, QRect(16, 150, 480, 84)), 300); // the title
+  EXPECT_GT(Differing(*with, *without, QRect(9, 340, 100, 35)), 50);   // the date
+  EXPECT_EQ(Differing(*with, *without, QRect(8, 8, 200, 100)), 0);     // elsewhere
 }
 
 TEST_F(SplashTest, StaysTwoSecondsThenFadesAndCloses) {

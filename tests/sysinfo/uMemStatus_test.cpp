@@ -15,8 +15,9 @@ TEST(MemStatus, AllocatorFiguresFillTheRows) {
   a.FSmBlks = 40;
   a.KeepCost = 120;
   const THeapReading r = HeapReading(a, 900);
-  const THeapReading expected = {0,   1200, 1500, 600, 900, 1200, // count, size, space, parts, allocated
-                                 300, 40,   260,  120, 0,   0};   // free, small, big, unused, ...
+  const THeapReading expected = {
+      0,   1200, 1500, 600, 900, 1200, // count, size, space, parts, allocated
+      300, 40,   260,  120, 0,   0};   // free, small, big, unused, ...
   EXPECT_EQ(r, expected);
   // The resident part never exceeds the heap's space.
   const THeapReading big = HeapReading(a, 1 << 30);
@@ -26,7 +27,8 @@ TEST(MemStatus, AllocatorFiguresFillTheRows) {
 
 TEST(MemStatus, ResidentAnonymousMemoryFromTheStatusFile) {
   uint64_t bytes = 0;
-  EXPECT_TRUE(ParseRssAnon("Name:\tx\nVmRSS:\t  9 kB\nRssAnon:\t    152 kB\nRssFile:\t 3 kB\n", bytes));
+  EXPECT_TRUE(
+      ParseRssAnon("Name:\tx\nVmRSS:\t  9 kB\nRssAnon:\t    152 kB\nRssFile:\t 3 kB\n", bytes));
   EXPECT_EQ(bytes, 152u * 1024);
   EXPECT_TRUE(ParseRssAnon("RssAnon: 1 kB\n", bytes));
   EXPECT_EQ(bytes, 1024u);

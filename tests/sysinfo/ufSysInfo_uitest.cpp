@@ -74,7 +74,8 @@ TEST(SysInfoWindow, ShowsTheRecordAndItsBlockSizeDrivesTheMeasurement) {
   // Hidden: no refresh.
   info.CPUUsage = 100;
   UpdateSysInfo(info);
-  EXPECT_EQ(FromQString(SysInfoWindow()->EditCPUUsage->text()), IntToText(2500, 2, ofDisplay) + u"%");
+  EXPECT_EQ(FromQString(SysInfoWindow()->EditCPUUsage->text()),
+            IntToText(2500, 2, ofDisplay) + u"%");
   EXPECT_EQ(MeasureBlockSizeIndex(), 3); // kept while the window exists
 }
 
