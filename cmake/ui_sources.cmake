@@ -18,6 +18,10 @@ set(LENTIVA_UI_SOURCES
   components/uGColor.cpp
   framework/uMsgDlg.cpp
   framework/ufSounds.cpp
+  framework/uSplash.cpp
+  framework/uAbout.cpp
+  sysinfo/ufSysInfo.cpp
+  sysinfo/ufMemStatus.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES

@@ -17,17 +17,19 @@
 
 #include "app/uCommonForm.h"
 #include "app/uMain.h"
+#include "app/uToolkit.h"
 #include "engine/uBurn.h"
 #include "expr/uOutputFormat.h"
+#include "framework/uAbout.h"
 #include "framework/uCommon.h"
 #include "framework/uLog.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
 #include "framework/uSingleInstance.h"
+#include "framework/uSplash.h"
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
-#include "app/uToolkit.h"
 
 namespace lentiva {
 
@@ -229,6 +231,12 @@ int RunProgram(int argc, char** argv) {
     if (fMain) fMain->close();
   };
   CommonHooks.ShowMessages = [] { ShowMessageHistory(); };
+  CommonHooks.ShowAbout = [] { ShowAbout(fMain, false); };
+  // Without a display there is no splash to show.
+  if (!headless) {
+    CommonHooks.ShowSplash = ShowSplash;
+    CommonHooks.HideSplash = HideSplash;
+  }
   if (headless) {
     InstallTerminalMessages();
     FieldMessagesHook = [](const std::u16string& Field, const std::u16string& Text) {

@@ -183,7 +183,9 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     items.push_back(Separator());
     items.push_back(
         Entry(u"CheckForUpdate1", u"Check For Update...", [this] { CheckForUpdateClick(); }));
-    // About... goes here.
+    items.push_back(Entry(u"About", u"About...", [] {
+      if (CommonHooks.ShowAbout) CommonHooks.ShowAbout();
+    }));
   }
   return items;
 }
@@ -214,6 +216,10 @@ void RunInThread(std::function<void()> Procedure) {
   std::thread(std::move(Procedure)).detach();
 }
 
+bool SplashWanted(bool OptionOn, const std::u16string& CommandLine) {
+  return OptionOn && CommandLine.find(u"-Minimized") == std::u16string::npos;
+}
+
 bool InitCommon(bool Minimal) {
   if (!Minimal) {
     if (!InitSingleInstance()) return false;
@@ -226,7 +232,10 @@ bool InitCommon(bool Minimal) {
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
   AppDictionary = new TDictionary;
   if (!Minimal) {
-    // The splash window is shown here, unless switched off or "-Minimized" is given.
+    if (CommonHooks.ShowSplash &&
+        SplashWanted(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num != 0,
+                     ProcessCommandLine()))
+      CommonHooks.ShowSplash(true);
     double last = LastUpdate;
     AutomaticUpdateCheck(GlobalParams[goAutomaticallyCheckForUpdate].Num != 0, last,
                          GlobalParams[goCheckForUpdateDaysPeriod].Num, Now());
@@ -246,9 +255,13 @@ void InitCommonForm() {
   // First run for this user: the Start menu shortcut is created and the
   // Global Options dialog opens once these exist. Until then the shortcut
   // options keep their stored values.
+  // The main window is ready: the splash fades once it has shown two seconds.
+  if (CommonHooks.HideSplash) CommonHooks.HideSplash(false);
 }
 
 void DoneCommon() {
+  // A program that ended within the splash's time takes it along.
+  if (CommonHooks.HideSplash) CommonHooks.HideSplash(true);
   if (AppSettings) {
     AppSettings->UnregisterRW(CommonMenu);
     if (AppDictionary) AppDictionary->UnregisterSettings();

@@ -76,8 +76,19 @@ struct TCommonHooks {
   std::function<void()> DestroyMainForm;
   // Stops and frees the sound events at shutdown.
   std::function<void()> FreeSounds;
+  // The splash window: shown at start-up (Busy: with the busy cursor),
+  // handed over to its own closing once the main window is ready (AtOnce
+  // false) or closed at once. Not installed without a display.
+  std::function<void(bool Busy)> ShowSplash;
+  std::function<void(bool AtOnce)> HideSplash;
+  // The About window over the main window.
+  std::function<void()> ShowAbout;
 };
 extern TCommonHooks CommonHooks;
+
+// Whether start-up shows the splash: the option is on and the command line
+// does not contain "-Minimized" (case-sensitive, anywhere in it).
+bool SplashWanted(bool OptionOn, const std::u16string& CommandLine);
 
 // Start-up before the main window. False when another instance runs: this
 // command line has been handed to it and the program ends with exit code 1.

@@ -48,7 +48,7 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
 
   for (const char* name :
        {"Exit1", "ViewIniFile1", "ViewLogFile1", "ViewAllLogFiles1", "Log1", "LoggingLevel1",
-        "WebHomepage1", "Messages1", "Parameters1", "CheckForUpdate1", "FreezeLimit1"}) {
+        "WebHomepage1", "Messages1", "Parameters1", "CheckForUpdate1", "About", "FreezeLimit1"}) {
     QAction* item = Find(bar, name);
     ASSERT_NE(item, nullptr) << name;
     const TDBitmap* picture = MenuItemBitmap(item);

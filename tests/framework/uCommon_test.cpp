@@ -54,8 +54,24 @@ TEST(CommonMenu, EntriesPerTopItem) {
   EXPECT_TRUE(levels[5].Radio);
   const auto help = Names(CommonMenu->Items(u"Help1", false));
   EXPECT_EQ(help.front(), u"WebHomepage1");
-  EXPECT_EQ(help.back(), u"CheckForUpdate1");
+  ASSERT_GE(help.size(), 2u);
+  EXPECT_EQ(help[help.size() - 2], u"CheckForUpdate1");
+  EXPECT_EQ(help.back(), u"About");
   EXPECT_TRUE(CommonMenu->Items(u"Edit1", true).empty());
+}
+
+TEST(CommonStartup, SplashOnlyWithTheOptionAndWithoutMinimized) {
+  const struct {
+    bool Option;
+    const char16_t* CommandLine;
+    bool Wanted;
+  } cases[] = {{true, u"/usr/bin/lentiva", true},
+               {false, u"/usr/bin/lentiva", false},
+               {true, u"/usr/bin/lentiva -Minimized", false},
+               {true, u"/usr/bin/lentiva run=50 -Minimized=1", false},
+               {true, u"/usr/bin/lentiva -minimized", true}}; // case-sensitive
+  for (const auto& c : cases)
+    EXPECT_EQ(SplashWanted(c.Option, c.CommandLine), c.Wanted) << ToUtf8(c.CommandLine);
 }
 
 } // namespace

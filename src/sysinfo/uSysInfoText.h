@@ -1,0 +1,56 @@
+#pragma once
+// The system-information record in readable form, as the System Info window
+// shows it: the processor named from its vendor and identification, usage,
+// clock and counter figures, physical memory and commit space; and the list
+// of block sizes that decides the memory block of the clock measurement.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sysinfo/uSysInfo.h"
+
+namespace lentiva {
+
+// Family (bits 8-11 of CPU), model (bits 4-7) and stepping (bits 0-3); the
+// extended family and model bits are ignored.
+inline uint32_t CPUFamily(uint32_t CPU) {
+  return (CPU >> 8) & 15;
+}
+inline uint32_t CPUModel(uint32_t CPU) {
+  return (CPU >> 4) & 15;
+}
+inline uint32_t CPUStepping(uint32_t CPU) {
+  return CPU & 15;
+}
+
+// The processor's name by vendor text (12 characters of identification leaf
+// 0), family and model: "Intel Dual Core", "AMD Duron", "Cyrix ", "Unknown".
+std::u16string CPUName(const std::string& Vendor, uint32_t CPU);
+// The name, then family, model, stepping and core count, separated by the
+// display list separator.
+std::u16string CPUText(const TSysInfo& Info);
+
+// Every text field of the window.
+struct TSysInfoTexts {
+  std::u16string OS;
+  std::u16string CPU;
+  std::u16string CPUUsage;     // two decimals and "%"
+  std::u16string CPUFrequency; // whole hertz
+  std::u16string Duron;        // memory-write figure
+  std::u16string Counter;      // counter frequency
+  // Used, free and total physical memory; the same of the commit space.
+  std::u16string MU, MF, MT;
+  std::u16string FU, FF, FT;
+};
+TSysInfoTexts SysInfoTexts(const TSysInfo& Info);
+
+// The block sizes offered for the clock measurement: 2^i bytes for i = 2 up
+// to 29, stopping before the first that is at least half of AvailPhys. Item k
+// is a block of 2^k 32-bit words.
+std::vector<std::u16string> BlockSizeTexts(uint64_t AvailPhys);
+// The item selected at first: 64 KiB, the block of the default measurement;
+// -1 when the list is shorter.
+constexpr int32_t DefaultBlockSizeItem = 14;
+int32_t InitialBlockSizeItem(size_t ItemCount);
+
+} // namespace lentiva
