@@ -15,6 +15,7 @@ set(LENTIVA_UI_SOURCES
   components/uDImage.cpp
   components/uGColor.cpp
   framework/uMsgDlg.cpp
+  framework/ufOptions.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES

@@ -246,6 +246,7 @@ int RunProgram(int argc, char** argv) {
     return HandOverEnd();
   }
   StartLogging();
+  InstallApplicationIcon();
   if (const std::u16string problem = SingleInstanceProblem(); !problem.empty())
     Report(problem + u"; running without the single-instance guard");
   ApplyWindowOptions();
