@@ -12,7 +12,7 @@
 #include "BenchMeasure.h"
 #include "components/uDImage.h"
 #include "toolkit/uQtBitmap.h"
-#include "toolkit/uToolkit.h"
+#include "app/uToolkit.h"
 
 using namespace lentiva;
 using lentiva::bench::Measure;

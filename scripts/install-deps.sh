@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
   libalglib-dev libgif-dev libcurl4-openssl-dev
+  libsdl2-dev libsndfile1-dev
   stress-ng
   xvfb
   cmark-gfm librsvg2-bin man-db

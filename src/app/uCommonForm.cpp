@@ -242,6 +242,7 @@ void InitCommonFormUI(QWidget* Form) {
     QTimer::singleShot(0, Form, [] {
       if (CommonHooks.ShowGlobalOptions) CommonHooks.ShowGlobalOptions();
     });
+  if (CommonHooks.HandOverSplash) CommonHooks.HandOverSplash();
 }
 
 void InstallDialogMessages() {

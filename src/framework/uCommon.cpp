@@ -173,7 +173,9 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     items.push_back(Entry(u"GlobalOptions1", u"Global Options...", [] {
       if (CommonHooks.ShowGlobalOptions) CommonHooks.ShowGlobalOptions();
     }));
-    // Sounds... goes here.
+    items.push_back(Entry(u"Sounds1", u"Sounds...", [] {
+      if (CommonHooks.ShowSounds) CommonHooks.ShowSounds();
+    }));
     items.push_back(
         Entry(u"ViewIniFile1", u"View Options File", [] { OpenWithShell(SettingsFileName); }));
     TCommonMenuItem log = Entry(u"Log1", u"Log", nullptr);
@@ -200,7 +202,9 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     items.push_back(Separator());
     items.push_back(
         Entry(u"CheckForUpdate1", u"Check For Update...", [this] { CheckForUpdateClick(); }));
-    // About... goes here.
+    items.push_back(Entry(u"About", u"About...", [] {
+      if (CommonHooks.ShowAbout) CommonHooks.ShowAbout();
+    }));
   }
   return items;
 }
@@ -231,6 +235,11 @@ void RunInThread(std::function<void()> Procedure) {
   std::thread(std::move(Procedure)).detach();
 }
 
+bool SplashWanted(const std::u16string& CommandLine) {
+  return GlobalParams[goShowSplashScreenWhenApplicationStarts].Num != 0 &&
+         CommandLine.find(u"-Minimized") == std::u16string::npos;
+}
+
 bool InitCommon(bool Minimal) {
   if (!Minimal) {
     if (!InitSingleInstance()) return false;
@@ -243,7 +252,7 @@ bool InitCommon(bool Minimal) {
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
   AppDictionary = new TDictionary;
   if (!Minimal) {
-    // The splash window is shown here, unless switched off or "-Minimized" is given.
+    if (SplashWanted(ProcessCommandLine()) && CommonHooks.ShowSplash) CommonHooks.ShowSplash();
     double last = LastUpdate;
     AutomaticUpdateCheck(GlobalParams[goAutomaticallyCheckForUpdate].Num != 0, last,
                          GlobalParams[goCheckForUpdateDaysPeriod].Num, Now());
@@ -314,7 +323,8 @@ void DoneCommon() {
     AppSettings->UnregisterRW(CommonMenu);
     if (AppDictionary) AppDictionary->UnregisterSettings();
   }
-  // Sound events stop here.
+  // Sound events stop here (they sit above the framework, hence the hook).
+  if (CommonHooks.FreeSounds) CommonHooks.FreeSounds();
   if (CommonHooks.DestroyMainForm) CommonHooks.DestroyMainForm();
   ClearParams();
   delete AppDictionary;

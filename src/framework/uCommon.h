@@ -88,8 +88,17 @@ struct TCommonHooks {
   // The window background's texture or colour changed: every open window
   // follows at once.
   std::function<void(TGlobalOption Option)> WindowOptionChanged;
-  // Closes the splash window at once when it shows.
+  // The sound settings dialog ("Sounds...").
+  std::function<void()> ShowSounds;
+  // The About window for the main form ("About...").
+  std::function<void()> ShowAbout;
+  // The splash window: shown at start, handed over to its own closing once
+  // the main window exists, and closed at once when switched off.
+  std::function<void()> ShowSplash;
+  std::function<void()> HandOverSplash;
   std::function<void()> CloseSplash;
+  // Stops and frees the sound events at shutdown.
+  std::function<void()> FreeSounds;
 };
 extern TCommonHooks CommonHooks;
 
@@ -97,6 +106,9 @@ extern TCommonHooks CommonHooks;
 // command line has been handed to it and the program ends with exit code 1.
 // Minimal skips the single-instance check, the log and the update check.
 bool InitCommon(bool Minimal);
+// Whether the start with CommandLine shows the splash window: the option is
+// on and "-Minimized" (in this letter case) is not given.
+bool SplashWanted(const std::u16string& CommandLine);
 // Start-up once the main window exists: the command line is executed (its
 // handlers may start a run), on the first run for this user the applications
 // menu entry is made, and the shortcut and logon options read what exists.

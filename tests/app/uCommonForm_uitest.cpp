@@ -43,9 +43,9 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
   PrepareFormMenu(&form);
   GraphicsDir = saved;
 
-  for (const char* name : {"Exit1", "GlobalOptions1", "ViewIniFile1", "ViewLogFile1",
+  for (const char* name : {"Exit1", "GlobalOptions1", "Sounds1", "ViewIniFile1", "ViewLogFile1",
                            "ViewAllLogFiles1", "Log1", "LoggingLevel1", "WebHomepage1", "Messages1",
-                           "Parameters1", "CheckForUpdate1", "FreezeLimit1"}) {
+                           "Parameters1", "CheckForUpdate1", "About", "FreezeLimit1"}) {
     QAction* item = Find(bar, name);
     ASSERT_NE(item, nullptr) << name;
     const TDBitmap* picture = MenuItemBitmap(item);
@@ -60,7 +60,7 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
   EXPECT_EQ(file->actionGeometry(file->actions().at(0)).height(),
             QFontMetrics(file->font()).height() + 5);
   // The items of the Options menu with pictures; Help's stay off the panel.
-  for (const char* name : {"FreezeLimit1I", "GlobalOptions1I"})
+  for (const char* name : {"FreezeLimit1I", "GlobalOptions1I", "Sounds1I"})
     EXPECT_NE(panel->findChild<QWidget*>(name), nullptr) << name;
   EXPECT_EQ(panel->findChild<QWidget*>("About1I"), nullptr);
   EXPECT_EQ(panel->findChild<QWidget*>("CheckForUpdate1I"), nullptr);

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <string>
 
-#include "toolkit/uToolkit.h"
+#include "app/uToolkit.h"
 
 namespace lentiva::test {
 

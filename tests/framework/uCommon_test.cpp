@@ -53,9 +53,9 @@ TEST(CommonMenu, EntriesPerTopItem) {
   EXPECT_EQ(Names(CommonMenu->Items(u"File1", true)),
             (std::vector<std::u16string>{u"-", u"Exit1"}));
   const auto options = CommonMenu->Items(u"Options1", true);
-  ASSERT_EQ(Names(options),
-            (std::vector<std::u16string>{u"-", u"GlobalOptions1", u"ViewIniFile1", u"Log1"}));
-  const auto& log = options[3].Items;
+  ASSERT_EQ(Names(options), (std::vector<std::u16string>{u"-", u"GlobalOptions1", u"Sounds1",
+                                                         u"ViewIniFile1", u"Log1"}));
+  const auto& log = options[4].Items;
   ASSERT_EQ(Names(log),
             (std::vector<std::u16string>{u"ViewLogFile1", u"ViewAllLogFiles1", u"LoggingLevel1"}));
   const auto& levels = log[2].Items;
@@ -65,8 +65,25 @@ TEST(CommonMenu, EntriesPerTopItem) {
   EXPECT_TRUE(levels[5].Radio);
   const auto help = Names(CommonMenu->Items(u"Help1", false));
   EXPECT_EQ(help.front(), u"WebHomepage1");
-  EXPECT_EQ(help.back(), u"CheckForUpdate1");
+  EXPECT_EQ(help.back(), u"About");
+  EXPECT_EQ(help[help.size() - 2], u"CheckForUpdate1");
   EXPECT_TRUE(CommonMenu->Items(u"Edit1", true).empty());
+}
+
+TEST(CommonStartup, SplashUnlessSwitchedOffOrMinimized) {
+  const struct {
+    int32_t Option;
+    const char16_t* CommandLine;
+    bool Shown;
+  } cases[] = {{-1, u"/usr/bin/lentiva", true},
+               {-1, u"/usr/bin/lentiva -Minimized", false},
+               {-1, u"/usr/bin/lentiva -minimized", true}, // the letter case counts
+               {0, u"/usr/bin/lentiva", false}};
+  for (const auto& c : cases) {
+    GlobalParams[goShowSplashScreenWhenApplicationStarts].Num = c.Option;
+    EXPECT_EQ(SplashWanted(c.CommandLine), c.Shown) << ToUtf8(c.CommandLine) << c.Option;
+  }
+  InitGlobalOptions();
 }
 
 // The whole start-up before the main window, in a private settings folder,
