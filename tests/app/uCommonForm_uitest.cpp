@@ -60,10 +60,10 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
   EXPECT_EQ(file->actionGeometry(file->actions().at(0)).height(),
             QFontMetrics(file->font()).height() + 5);
   // The items of the Options menu with pictures; Help's stay off the panel.
-  for (const char* name : {"FreezeLimit1I", "GlobalOptions1I", "Sounds1I"})
+  for (const char* name : {"FreezeLimit1I", "GlobalOptions1I"})
     EXPECT_NE(panel->findChild<QWidget*>(name), nullptr) << name;
-  EXPECT_EQ(panel->findChild<QWidget*>("About1I"), nullptr);
-  EXPECT_EQ(panel->findChild<QWidget*>("CheckForUpdate1I"), nullptr);
+  for (const char* name : {"Sounds1I", "AboutI", "CheckForUpdate1I"})
+    EXPECT_EQ(panel->findChild<QWidget*>(name), nullptr) << name;
 }
 
 } // namespace
