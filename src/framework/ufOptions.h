@@ -9,7 +9,9 @@
 // area allows. The window's position is kept in the settings.
 //
 // A real number has no value dialog: its "..." button is there, as for the
-// other number kinds, but disabled.
+// other number kinds, but disabled. A check box has no caption, so it is only
+// as wide as its box rather than the whole column: the row's empty rest would
+// otherwise look clickable and ignore the click.
 #include <cstdint>
 #include <functional>
 #include <memory>
