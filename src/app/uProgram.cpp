@@ -17,6 +17,7 @@
 
 #include "app/uCommonForm.h"
 #include "app/uMain.h"
+#include "app/uToolkit.h"
 #include "engine/uBurn.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uCommon.h"
@@ -27,7 +28,6 @@
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
-#include "app/uToolkit.h"
 
 namespace lentiva {
 
