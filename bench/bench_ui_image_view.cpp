@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "BenchMeasure.h"
+#include "app/uToolkit.h"
 #include "components/uDImage.h"
 #include "toolkit/uQtBitmap.h"
-#include "app/uToolkit.h"
 
 using namespace lentiva;
 using lentiva::bench::Measure;

@@ -22,6 +22,7 @@ set(LENTIVA_UI_SOURCES
   framework/uAbout.cpp
   sysinfo/ufSysInfo.cpp
   sysinfo/ufMemStatus.cpp
+  framework/ufOptions.cpp
 )
 # Extra libraries the UI library links (for example giflib).
 set(LENTIVA_UI_LIBRARIES

@@ -4,26 +4,35 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
 
 #include "app/uGetInt.h"
+#include "app/uGetStr.h"
+#include "app/uGetTime.h"
+#include "components/uDForm.h"
 #include "components/uDImage.h"
 #include "components/uDWinControl.h"
 #include "components/uMenus.h"
 #include "components/uTranslateForm.h"
 #include "framework/uCommon.h"
 #include "framework/uDictionary.h"
+#include "framework/uFiles.h"
 #include "framework/uMsg.h"
 #include "framework/uMsgDlg.h"
+#include "framework/uProjectInfo.h"
+#include "framework/uShortcuts.h"
+#include "framework/ufOptions.h"
 #include "platform/uUIPort.h"
 #include "platform/uUnicode.h"
 #include "toolkit/uQtText.h"
@@ -154,6 +163,46 @@ void ApplyWindowOptions() {
   WindowOptions.BackgroundColor = TColor(uint32_t(GlobalParams[goWindowBackgroundColor].Num));
 }
 
+void WindowOptionChanged(int Option) {
+  ApplyWindowOptions();
+  const TColor color = WindowOptions.BackgroundColor;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* w : widgets) {
+      if (auto* form = dynamic_cast<TDForm*>(w)) {
+        if (Option == goWindowBackgroundColor) form->SetColor(color);
+        if (form->Background() != baUser && form->Background() != baOpenGLBitmap)
+          form->UpdateBackground(true);
+      }
+      // The drawn controls keep their faces until told to draw them again.
+      if (auto* control = dynamic_cast<TDWinControl*>(w))
+        control->Invalidate();
+      else
+        w->update();
+    }
+  }
+}
+
+void ShowGlobalOptions() {
+  ShowOptions(u"Global Options", GlobalOptions, GlobalOptionCount, 0, nullptr, OptionChanged,
+              GlobalParams);
+}
+
+void InstallApplicationIcon() {
+  const QString id = ToQString(DesktopAppId());
+  QGuiApplication::setDesktopFileName(id);
+  QIcon icon = QIcon::fromTheme(id);
+  if (icon.isNull()) {
+    const std::u16string base = GraphicsDir + u"Icons/" + ProgramInternalName() + u"-";
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      const std::u16string file = base + FromUtf8(std::to_string(size)) + u".png";
+      if (FileExistsEx(file)) icon.addFile(ToQString(file), QSize(size, size));
+    }
+  }
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
 void PrepareFormMenu(QWidget* Form) {
   QWidget* menu = Form->findChild<QMenuBar*>();
   if (menu) CreateCommonMenu(static_cast<QMenuBar*>(menu));
@@ -165,6 +214,20 @@ void PrepareFormMenu(QWidget* Form) {
 }
 
 void InitCommonFormUI(QWidget* Form) {
+  CommonHooks.ShowGlobalOptions = ShowGlobalOptions;
+  CommonHooks.WindowOptionChanged = [](TGlobalOption Option) { WindowOptionChanged(Option); };
+  OptionDialogs.GetNumber = [](const std::u16string& Caption, int32_t& Value, int32_t MinVal,
+                               int32_t DefVal, int32_t MaxVal) {
+    return GetNumber(Caption, Value, MinVal, DefVal, MaxVal, nullptr);
+  };
+  OptionDialogs.GetTime = [](const std::u16string& Caption, int32_t& Value, int32_t MinVal,
+                             int32_t DefVal, int32_t MaxVal) {
+    return GetTime(Caption, Value, MinVal, DefVal, MaxVal, nullptr);
+  };
+  OptionDialogs.GetStr = [](const std::u16string& Caption, std::u16string& Value,
+                            const std::u16string& Default) {
+    return GetStr(Caption, Value, Default, 0, false);
+  };
   InitCommonForm();
   // The image views' "Zoom To..." asks through the integer dialog.
   GetNumberHook = [](const std::u16string& Caption, int64_t& Value,
@@ -174,6 +237,11 @@ void InitCommonFormUI(QWidget* Form) {
   };
   PrepareFormMenu(Form);
   TranslateForm(Form);
+  // Without a display nobody would answer it.
+  if (FirstRun() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    QTimer::singleShot(0, Form, [] {
+      if (CommonHooks.ShowGlobalOptions) CommonHooks.ShowGlobalOptions();
+    });
 }
 
 void InstallDialogMessages() {

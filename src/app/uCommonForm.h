@@ -16,11 +16,21 @@ void CreateCommonMenu(QMenuBar* Menu);
 // The forms and drawn controls follow the global options read from the
 // settings (background texture and colour); call before creating windows.
 void ApplyWindowOptions();
+// Every open window follows a changed background texture or colour at once.
+void WindowOptionChanged(int Option);
+// The Global Options dialog; its changes take effect through OptionChanged.
+void ShowGlobalOptions();
+// The program's icon for every window (the installed theme icon, else the
+// pictures of the graphics folder), and the name the desktop matches the
+// program's windows to its desktop entry by.
+void InstallApplicationIcon();
 // The form's main menu (else its first popup menu) gets the common entries
 // and is drawn by the program with its pictures; a panel named "PanelTool"
 // gets buttons for its items.
 void PrepareFormMenu(QWidget* Form);
-// InitCommonForm, then PrepareFormMenu, and Form translated.
+// InitCommonForm, then PrepareFormMenu, and Form translated; on the first
+// run for this user with a display, the Global Options dialog opens once the
+// message loop runs, after the main window has appeared.
 void InitCommonFormUI(QWidget* Form);
 
 // Messages shown in a dialog (with a display) or written to the terminal

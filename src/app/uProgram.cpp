@@ -27,6 +27,7 @@
 #include "framework/uProjectInfo.h"
 #include "framework/uSingleInstance.h"
 #include "framework/uSplash.h"
+#include "framework/ufSounds.h"
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
@@ -232,6 +233,7 @@ int RunProgram(int argc, char** argv) {
   };
   CommonHooks.ShowMessages = [] { ShowMessageHistory(); };
   CommonHooks.ShowAbout = [] { ShowAbout(fMain, false); };
+  CommonHooks.ShowSounds = ShowSoundsDialog;
   // Without a display there is no splash to show.
   if (!headless) {
     CommonHooks.ShowSplash = ShowSplash;
@@ -254,6 +256,7 @@ int RunProgram(int argc, char** argv) {
     return HandOverEnd();
   }
   StartLogging();
+  InstallApplicationIcon();
   if (const std::u16string problem = SingleInstanceProblem(); !problem.empty())
     Report(problem + u"; running without the single-instance guard");
   ApplyWindowOptions();

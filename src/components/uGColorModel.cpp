@@ -143,68 +143,116 @@ TColor SystemColorOfTag(int Tag) {
   return Tag < 0 ? clNone : SystemColorBase + TColor(Tag);
 }
 
+namespace {
+
+struct TColorName {
+  TColor Color;
+  const char16_t* Name;
+};
+
+const TColorName ColorNames[] = {{clBlack, u"clBlack"},
+                                 {clMaroon, u"clMaroon"},
+                                 {clGreen, u"clGreen"},
+                                 {clOlive, u"clOlive"},
+                                 {clNavy, u"clNavy"},
+                                 {clPurple, u"clPurple"},
+                                 {clTeal, u"clTeal"},
+                                 {clGray, u"clGray"},
+                                 {clSilver, u"clSilver"},
+                                 {clRed, u"clRed"},
+                                 {clLime, u"clLime"},
+                                 {clYellow, u"clYellow"},
+                                 {clBlue, u"clBlue"},
+                                 {clFuchsia, u"clFuchsia"},
+                                 {clAqua, u"clAqua"},
+                                 {clWhite, u"clWhite"},
+                                 {0xC0DCC0, u"clMoneyGreen"},
+                                 {0xF0CAA6, u"clSkyBlue"},
+                                 {0xF0FBFF, u"clCream"},
+                                 {0xA4A0A0, u"clMedGray"},
+                                 {clNone, u"clNone"},
+                                 {clDefault, u"clDefault"},
+                                 {clScrollBar, u"clScrollBar"},
+                                 {clBackground, u"clBackground"},
+                                 {clActiveCaption, u"clActiveCaption"},
+                                 {clInactiveCaption, u"clInactiveCaption"},
+                                 {clMenu, u"clMenu"},
+                                 {clWindow, u"clWindow"},
+                                 {clWindowFrame, u"clWindowFrame"},
+                                 {clMenuText, u"clMenuText"},
+                                 {clWindowText, u"clWindowText"},
+                                 {clCaptionText, u"clCaptionText"},
+                                 {clActiveBorder, u"clActiveBorder"},
+                                 {clInactiveBorder, u"clInactiveBorder"},
+                                 {clAppWorkSpace, u"clAppWorkSpace"},
+                                 {clHighlight, u"clHighlight"},
+                                 {clHighlightText, u"clHighlightText"},
+                                 {clBtnFace, u"clBtnFace"},
+                                 {clBtnShadow, u"clBtnShadow"},
+                                 {clGrayText, u"clGrayText"},
+                                 {clBtnText, u"clBtnText"},
+                                 {clInactiveCaptionText, u"clInactiveCaptionText"},
+                                 {clBtnHighlight, u"clBtnHighlight"},
+                                 {cl3DDkShadow, u"cl3DDkShadow"},
+                                 {cl3DLight, u"cl3DLight"},
+                                 {clInfoText, u"clInfoText"},
+                                 {clInfoBk, u"clInfoBk"},
+                                 {clHotLight, u"clHotLight"},
+                                 {clGradientActiveCaption, u"clGradientActiveCaption"},
+                                 {clGradientInactiveCaption, u"clGradientInactiveCaption"},
+                                 {clMenuHighlight, u"clMenuHighlight"},
+                                 {clMenuBar, u"clMenuBar"}};
+
+char16_t LowerAscii(char16_t C) {
+  return C >= u'A' && C <= u'Z' ? char16_t(C - u'A' + u'a') : C;
+}
+
+} // namespace
+
 std::u16string ColorToString(TColor Color) {
-  static const struct {
-    TColor Color;
-    const char16_t* Name;
-  } names[] = {{clBlack, u"clBlack"},
-               {clMaroon, u"clMaroon"},
-               {clGreen, u"clGreen"},
-               {clOlive, u"clOlive"},
-               {clNavy, u"clNavy"},
-               {clPurple, u"clPurple"},
-               {clTeal, u"clTeal"},
-               {clGray, u"clGray"},
-               {clSilver, u"clSilver"},
-               {clRed, u"clRed"},
-               {clLime, u"clLime"},
-               {clYellow, u"clYellow"},
-               {clBlue, u"clBlue"},
-               {clFuchsia, u"clFuchsia"},
-               {clAqua, u"clAqua"},
-               {clWhite, u"clWhite"},
-               {0xC0DCC0, u"clMoneyGreen"},
-               {0xF0CAA6, u"clSkyBlue"},
-               {0xF0FBFF, u"clCream"},
-               {0xA4A0A0, u"clMedGray"},
-               {clNone, u"clNone"},
-               {clDefault, u"clDefault"},
-               {clScrollBar, u"clScrollBar"},
-               {clBackground, u"clBackground"},
-               {clActiveCaption, u"clActiveCaption"},
-               {clInactiveCaption, u"clInactiveCaption"},
-               {clMenu, u"clMenu"},
-               {clWindow, u"clWindow"},
-               {clWindowFrame, u"clWindowFrame"},
-               {clMenuText, u"clMenuText"},
-               {clWindowText, u"clWindowText"},
-               {clCaptionText, u"clCaptionText"},
-               {clActiveBorder, u"clActiveBorder"},
-               {clInactiveBorder, u"clInactiveBorder"},
-               {clAppWorkSpace, u"clAppWorkSpace"},
-               {clHighlight, u"clHighlight"},
-               {clHighlightText, u"clHighlightText"},
-               {clBtnFace, u"clBtnFace"},
-               {clBtnShadow, u"clBtnShadow"},
-               {clGrayText, u"clGrayText"},
-               {clBtnText, u"clBtnText"},
-               {clInactiveCaptionText, u"clInactiveCaptionText"},
-               {clBtnHighlight, u"clBtnHighlight"},
-               {cl3DDkShadow, u"cl3DDkShadow"},
-               {cl3DLight, u"cl3DLight"},
-               {clInfoText, u"clInfoText"},
-               {clInfoBk, u"clInfoBk"},
-               {clHotLight, u"clHotLight"},
-               {clGradientActiveCaption, u"clGradientActiveCaption"},
-               {clGradientInactiveCaption, u"clGradientInactiveCaption"},
-               {clMenuHighlight, u"clMenuHighlight"},
-               {clMenuBar, u"clMenuBar"}};
-  for (const auto& n : names)
+  for (const auto& n : ColorNames)
     if (n.Color == Color) return n.Name;
   static const char16_t digits[] = u"0123456789ABCDEF";
   std::u16string text = u"$";
   for (int shift = 28; shift >= 0; shift -= 4) text += digits[(Color >> shift) & 0xF];
   return text;
+}
+
+bool StringToColor(const std::u16string& Text, TColor& Color) {
+  size_t b = 0, e = Text.size();
+  while (b < e && Text[b] == u' ') ++b;
+  while (e > b && Text[e - 1] == u' ') --e;
+  const std::u16string t = Text.substr(b, e - b);
+  for (const auto& n : ColorNames) {
+    const std::u16string_view name = n.Name;
+    bool same = name.size() == t.size();
+    for (size_t i = 0; same && i < t.size(); ++i) same = LowerAscii(name[i]) == LowerAscii(t[i]);
+    if (same) {
+      Color = n.Color;
+      return true;
+    }
+  }
+  // "$" and up to eight hexadecimal digits, or a decimal 32-bit number.
+  const bool hex = !t.empty() && t[0] == u'$';
+  size_t i = hex ? 1 : 0;
+  const bool negative = !hex && i < t.size() && t[i] == u'-';
+  if (negative) ++i;
+  if (i >= t.size()) return false;
+  uint64_t value = 0;
+  for (; i < t.size(); ++i) {
+    const char16_t c = LowerAscii(t[i]);
+    int digit;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else
+      return false;
+    value = value * (hex ? 16 : 10) + uint64_t(digit);
+    if (value > (negative ? 0x80000000ull : 0xFFFFFFFFull)) return false;
+  }
+  Color = negative ? TColor(uint32_t(-int64_t(value))) : TColor(uint32_t(value));
+  return true;
 }
 
 } // namespace lentiva

@@ -49,5 +49,8 @@ TColor SystemColorOfTag(int Tag);
 // A colour as the platform writes it: the name of a known colour ("clNone",
 // "clBtnFace", "clRed", ...), otherwise "$" and eight hexadecimal digits.
 std::u16string ColorToString(TColor Color);
+// The colour of such a text (names in any letter case), or of a decimal
+// 32-bit number; false for any other text.
+bool StringToColor(const std::u16string& Text, TColor& Color);
 
 } // namespace lentiva

@@ -11,6 +11,7 @@
 #include "framework/uMsg.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
+#include "framework/uShortcuts.h"
 #include "framework/uSingleInstance.h"
 #include "platform/uUIPort.h"
 
@@ -54,6 +55,19 @@ void InitOldDefaults() {
                                                    {u"", vsSpin, 14, 0, 365, u""}};
   for (int i = 0; i < GlobalOptionCount; ++i) GlobalOptions[i] = Table[i];
   InitOptionNames(GlobalOptionNames, GlobalOptions, GlobalOptionCount - 1);
+  GlobalOptions[goQuickLaunchIcon].Hint =
+      u"Linux desktops have no quick-launch bar: this option makes no shortcut.";
+}
+
+// The shortcut each of the first three options stands for.
+TShortcutKind ShortcutOf(TGlobalOption Option) {
+  return Option == goStartMenuIcon ? skStartMenu
+         : Option == goDesktopIcon ? skDesktop
+                                   : skQuickLaunch;
+}
+
+void SetCheck(TGlobalOption Option, bool Value) {
+  GlobalParams[Option].Num = Value ? -1 : 0;
 }
 
 // The module's start-up: option names and defaults, and the menu object.
@@ -156,7 +170,12 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
   } else if (TopName == u"Options1") {
     // The language submenu goes first here, before the separator test.
     if (HasEntries) items.push_back(Separator());
-    // Global Options... and Sounds... go here.
+    items.push_back(Entry(u"GlobalOptions1", u"Global Options...", [] {
+      if (CommonHooks.ShowGlobalOptions) CommonHooks.ShowGlobalOptions();
+    }));
+    items.push_back(Entry(u"Sounds1", u"Sounds...", [] {
+      if (CommonHooks.ShowSounds) CommonHooks.ShowSounds();
+    }));
     items.push_back(
         Entry(u"ViewIniFile1", u"View Options File", [] { OpenWithShell(SettingsFileName); }));
     TCommonMenuItem log = Entry(u"Log1", u"Log", nullptr);
@@ -257,6 +276,53 @@ void InitCommonForm() {
   // options keep their stored values.
   // The main window is ready: the splash fades once it has shown two seconds.
   if (CommonHooks.HideSplash) CommonHooks.HideSplash(false);
+  InitDesktopOptions();
+}
+
+void InitDesktopOptions() {
+  if (FirstRun()) ShortcutAction(skStartMenu, saCreate);
+  ReadDesktopOptions();
+}
+
+bool FirstRun() {
+  return !UserDataExisted;
+}
+
+void ReadDesktopOptions() {
+  for (TGlobalOption o : {goStartMenuIcon, goDesktopIcon, goQuickLaunchIcon})
+    SetCheck(o, ShortcutAction(ShortcutOf(o), saTest));
+  SetCheck(goRunAfterStartUp, IsRegisteredStartup());
+}
+
+void OptionChanged(int Option) {
+  const bool on = Option >= 0 && Option < GlobalOptionCount && GlobalParams[Option].Num != 0;
+  switch (Option) {
+  case goStartMenuIcon:
+  case goDesktopIcon:
+  case goQuickLaunchIcon: {
+    const TShortcutKind kind = ShortcutOf(TGlobalOption(Option));
+    ShortcutAction(kind, on ? saCreate : saDelete);
+    SetCheck(TGlobalOption(Option), ShortcutAction(kind, saTest));
+    break;
+  }
+  case goRunAfterStartUp:
+    if (on)
+      RegisterStartup();
+    else
+      UnregisterStartup();
+    SetCheck(goRunAfterStartUp, IsRegisteredStartup());
+    break;
+  case goShowSplashScreenWhenApplicationStarts:
+    if (!on && CommonHooks.HideSplash) CommonHooks.HideSplash(true);
+    break;
+  case goWindowBackgroundTexture:
+  case goWindowBackgroundColor:
+    if (CommonHooks.WindowOptionChanged) CommonHooks.WindowOptionChanged(TGlobalOption(Option));
+    break;
+  default:
+    // The update check's options are read at the next start.
+    break;
+  }
 }
 
 void DoneCommon() {

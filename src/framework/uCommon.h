@@ -1,11 +1,20 @@
 #pragma once
 // The frame of the program's life: start-up before the main window exists
 // (InitCommon), start-up once it exists (InitCommonForm), shutdown after the
-// message loop (DoneCommon); the global options with their storage; and the
-// common menu entries every main window gets.
+// message loop (DoneCommon); the global options with their storage and what
+// a change of one does at once (OptionChanged); and the common menu entries
+// every main window gets.
 //
 // The menu entries are described here without any toolkit: the user
 // interface turns each TCommonMenuItem into a real menu entry.
+//
+// The logon entry and the shortcuts are desktop entries of the Linux desktop
+// (framework/uShortcuts.h). The quick-launch option stays in the table, so
+// that stored settings keep their keys, but there is no quick-launch bar to
+// put a shortcut in: it reads false, and its hint in the options dialog
+// says why. After a shortcut or the logon entry is created or deleted, the
+// option takes the state found on the disk, so that a failed attempt never
+// shows as done.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,6 +83,13 @@ struct TCommonHooks {
   std::function<void()> CloseMainForm;
   std::function<void()> ShowMessages;
   std::function<void()> DestroyMainForm;
+  // The "Global Options..." dialog.
+  std::function<void()> ShowGlobalOptions;
+  // The window background's texture or colour changed: every open window
+  // follows at once.
+  std::function<void(TGlobalOption Option)> WindowOptionChanged;
+  // The sound settings dialog ("Sounds...").
+  std::function<void()> ShowSounds;
   // Stops and frees the sound events at shutdown.
   std::function<void()> FreeSounds;
   // The splash window: shown at start-up (Busy: with the busy cursor),
@@ -95,9 +111,21 @@ bool SplashWanted(bool OptionOn, const std::u16string& CommandLine);
 // Minimal skips the single-instance check, the log and the update check.
 bool InitCommon(bool Minimal);
 // Start-up once the main window exists: the command line is executed (its
-// handlers may start a run) and first-run actions happen. The caller adds
-// the common menu entries.
+// handlers may start a run), on the first run for this user the applications
+// menu entry is made, and the shortcut and logon options read what exists.
+// The caller adds the common menu entries and, on a first run with a
+// display, opens the Global Options dialog once the main window shows.
 void InitCommonForm();
+// The first run for this user: the per-user data folder was new.
+bool FirstRun();
+// InitCommonForm's part for the desktop: on the first run the applications
+// menu entry is made; then ReadDesktopOptions.
+void InitDesktopOptions();
+// The shortcut and logon options as the disk has them (true as -1).
+void ReadDesktopOptions();
+// Applies a changed global option (the Global Options dialog calls it for
+// each option it changed).
+void OptionChanged(int Option);
 // Shutdown after the message loop, in the reverse order of start-up.
 void DoneCommon();
 

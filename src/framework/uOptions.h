@@ -34,6 +34,9 @@ struct TOption {
   int32_t Maximum;
   // The default of the text kinds; for vsCombo the choices separated by tabs.
   std::u16string DefaultStr;
+  // What the options dialog says of the option before its default, where
+  // the name alone does not say enough.
+  std::u16string Hint = {};
 };
 using POptions = TOption*;
 

@@ -12,4 +12,8 @@ struct TVersionBlockEntry {
 extern const TVersionBlockEntry VersionBlock[];
 extern const int VersionBlockCount;
 
+// The desktop's name for the program: the installed desktop entry's and
+// icon's name, and the name a running window is matched to its entry by.
+extern const char16_t* const VersionBlockAppId;
+
 } // namespace lentiva

@@ -46,9 +46,9 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
   PrepareFormMenu(&form);
   graphics.reset();
 
-  for (const char* name :
-       {"Exit1", "ViewIniFile1", "ViewLogFile1", "ViewAllLogFiles1", "Log1", "LoggingLevel1",
-        "WebHomepage1", "Messages1", "Parameters1", "CheckForUpdate1", "About", "FreezeLimit1"}) {
+  for (const char* name : {"Exit1", "GlobalOptions1", "Sounds1", "ViewIniFile1", "ViewLogFile1",
+                           "ViewAllLogFiles1", "Log1", "LoggingLevel1", "WebHomepage1", "Messages1",
+                           "Parameters1", "CheckForUpdate1", "About", "FreezeLimit1"}) {
     QAction* item = Find(bar, name);
     ASSERT_NE(item, nullptr) << name;
     const TDBitmap* picture = MenuItemBitmap(item);
@@ -62,9 +62,11 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
   file->ensurePolished();
   EXPECT_EQ(file->actionGeometry(file->actions().at(0)).height(),
             QFontMetrics(file->font()).height() + 5);
-  // The one item the tool panel takes here.
-  EXPECT_NE(panel->findChild<QWidget*>("FreezeLimit1I"), nullptr);
-  EXPECT_EQ(panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+  // The items of the Options menu with pictures; Help's stay off the panel.
+  for (const char* name : {"FreezeLimit1I", "GlobalOptions1I"})
+    EXPECT_NE(panel->findChild<QWidget*>(name), nullptr) << name;
+  for (const char* name : {"Sounds1I", "AboutI", "CheckForUpdate1I"})
+    EXPECT_EQ(panel->findChild<QWidget*>(name), nullptr) << name;
 }
 
 } // namespace

@@ -160,16 +160,21 @@ TEST_F(MainWindowTest, BackgroundFollowsTheGlobalOptions) {
   const TParam savedColor = GlobalParams[goWindowBackgroundColor];
   GlobalParams[goWindowBackgroundTexture].Num = 0;
   GlobalParams[goWindowBackgroundColor].Num = 0x336699; // red 0x99, blue 0x33
-  ApplyWindowOptions();
+  // The open window follows at once, as when the Global Options apply them.
+  WindowOptionChanged(goWindowBackgroundTexture);
+  WindowOptionChanged(goWindowBackgroundColor);
+  const QImage changed = test::Grab(*Form);
   CloseWindow();
-  OpenWindow();
-  const QImage plain = test::Grab(*Form);
+  OpenWindow(); // and a new one starts so
+  const QImage reopened = test::Grab(*Form);
   GlobalParams[goWindowBackgroundTexture] = savedTexture;
   GlobalParams[goWindowBackgroundColor] = savedColor;
   ApplyWindowOptions();
-  const QPoint corner(plain.width() - 3, plain.height() - 3);
-  EXPECT_EQ(plain.pixel(corner) & 0xFFFFFF, 0x996633u);
-  EXPECT_EQ(plain.pixel(QPoint(3, plain.height() / 2)) & 0xFFFFFF, 0x996633u);
+  for (const QImage& plain : {changed, reopened}) {
+    const QPoint corner(plain.width() - 3, plain.height() - 3);
+    EXPECT_EQ(plain.pixel(corner) & 0xFFFFFF, 0x996633u);
+    EXPECT_EQ(plain.pixel(QPoint(3, plain.height() / 2)) & 0xFFFFFF, 0x996633u);
+  }
   // With the texture on, the default background is a gradient, not one colour.
   EXPECT_NE(textured.pixel(QPoint(3, textured.height() - 3)),
             textured.pixel(QPoint(textured.width() - 3, 30)));

@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "framework/AnsweringDialog.h"
+#include "framework/HttpTestServer.h"
 #include "framework/uDIniFile.h"
+#include "framework/uFiles.h"
+#include "framework/uMsg.h"
+#include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "util/uDateTime.h"
 
 namespace lentiva {
 namespace {
@@ -43,8 +53,9 @@ TEST(CommonMenu, EntriesPerTopItem) {
   EXPECT_EQ(Names(CommonMenu->Items(u"File1", true)),
             (std::vector<std::u16string>{u"-", u"Exit1"}));
   const auto options = CommonMenu->Items(u"Options1", true);
-  ASSERT_EQ(Names(options), (std::vector<std::u16string>{u"-", u"ViewIniFile1", u"Log1"}));
-  const auto& log = options[2].Items;
+  ASSERT_EQ(Names(options), (std::vector<std::u16string>{u"-", u"GlobalOptions1", u"Sounds1",
+                                                         u"ViewIniFile1", u"Log1"}));
+  const auto& log = options[4].Items;
   ASSERT_EQ(Names(log),
             (std::vector<std::u16string>{u"ViewLogFile1", u"ViewAllLogFiles1", u"LoggingLevel1"}));
   const auto& levels = log[2].Items;
@@ -72,6 +83,49 @@ TEST(CommonStartup, SplashOnlyWithTheOptionAndWithoutMinimized) {
                {true, u"/usr/bin/lentiva -minimized", true}}; // case-sensitive
   for (const auto& c : cases)
     EXPECT_EQ(SplashWanted(c.Option, c.CommandLine), c.Wanted) << ToUtf8(c.CommandLine);
+}
+
+// The whole start-up before the main window, in a private settings folder,
+// against an update server on the loopback: a check is due after more days
+// than the period, and it is quiet when the version is current.
+TEST(CommonStartup, UpdateCheckRunsWhenThePeriodHasPassed) {
+  const struct {
+    double DaysAgo;
+    int Requests;
+  } cases[] = {{8, 1}, {6, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.DaysAgo);
+    DonePaths();
+    const std::string config = test::MakeTempDir("cfg");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string dir = config + "Mirtola/Lentiva/";
+    mkdir((config + "Mirtola").c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    const double last = Now() - c.DaysAgo;
+    {
+      TDIniFile ini(FromUtf8(dir + "Lentiva.ini"));
+      ini.WriteNum(u"Global Options", u"CheckForUpdateDaysPeriod", int32_t(7));
+      ini.WriteDateTime(u"Options", u"LastUpdate", last);
+    }
+    test::THttpTestServer server;
+    server.Answer("/Lentiva/version.txt", {200, ToUtf8(GetProjectInfo(piFileVersion)), ""});
+    OverrideProjectInfo(piWeb, FromUtf8(server.Base() + "/Lentiva/"));
+    test::TAnsweringDialog dialog;
+    InitGlobalOptions();
+
+    ASSERT_TRUE(InitCommon(false));
+    EXPECT_EQ(server.Requests(), c.Requests);
+    if (c.Requests > 0)
+      EXPECT_NEAR(LastUpdate, Now(), 1.0 / 24 / 60);
+    else
+      EXPECT_NEAR(LastUpdate, last, 1.0 / 24 / 60 / 60);
+    EXPECT_EQ(MessageCount(), 0u); // nothing said
+    DoneCommon();
+    OverrideProjectInfo(piWeb, u"");
+    DonePaths();
+    InitGlobalOptions();
+    LastUpdate = 0;
+  }
 }
 
 } // namespace

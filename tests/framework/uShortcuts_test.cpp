@@ -1,0 +1,224 @@
+// The logon entry and the shortcuts as desktop entries, in a private home:
+// where they go, what they say, that the desktop's validator accepts them,
+// and how they meet an installed entry or one the desktop switched off.
+#include "framework/uShortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "framework/FilesTestEnv.h"
+#include "framework/uCommon.h"
+#include "framework/uProjectInfo.h"
+#include "support/LogCapture.h"
+
+extern char** environ;
+
+namespace lentiva {
+namespace {
+
+using test::U16;
+using test::U8;
+
+// The validator's verdict on a desktop entry (its exit code).
+int Validate(const std::u16string& FileName) {
+  std::string path = U8(FileName);
+  char tool[] = "desktop-file-validate";
+  char* argv[] = {tool, path.data(), nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, tool, nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const std::u16string& FileName) {
+  return test::ReadFileBytes(U8(FileName));
+}
+
+// A home of its own per test, with no installed entries to find.
+class ShortcutsTest : public test::TPathsTest {
+protected:
+  void SetUp() override {
+    test::TPathsTest::SetUp();
+    Home = test::MakeTempDir("home");
+    Installed = test::MakeTempDir("share");
+    Config = std::getenv("XDG_CONFIG_HOME"); // the program's fresh one
+    for (const auto& [name, value] : {std::pair<const char*, std::string>{"HOME", Home},
+                                      {"XDG_DATA_HOME", Home + ".local/share/"},
+                                      {"XDG_DATA_DIRS", Installed}}) {
+      const char* old = std::getenv(name);
+      Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name, value.c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : Saved)
+      value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    test::TPathsTest::TearDown();
+  }
+  std::string Home, Config, Installed;
+  std::vector<std::pair<const char*, std::optional<std::string>>> Saved;
+};
+
+TEST(DesktopEntryText, ExecArgumentsAndStringsFollowTheQuotingRules) {
+  const struct {
+    std::u16string Argument;
+    std::u16string Quoted;
+  } cases[] = {{u"-Minimized", u"-Minimized"}, {u"", u"\"\""},
+               {u"a b", u"\"a b\""},           {u"say \"hi\"", u"\"say \\\"hi\\\"\""},
+               {u"$HOME", u"\"\\$HOME\""},     {u"`x`", u"\"\\`x\\`\""},
+               {u"a\\b", u"\"a\\\\b\""},       {u"50%", u"50%%"},
+               {u"-Log=Debug", u"-Log=Debug"}};
+  for (const auto& c : cases) EXPECT_EQ(DesktopExecArgument(c.Argument), c.Quoted);
+  EXPECT_EQ(DesktopExecArgument(u"/usr/bin/lentiva", true), u"\"/usr/bin/lentiva\"");
+  EXPECT_EQ(SplitParams(u" -Minimized  \"-Log=a b\" x"),
+            (std::vector<std::u16string>{u"-Minimized", u"-Log=a b", u"x"}));
+  EXPECT_EQ(DesktopExecValue(u"/opt/My Apps/lentiva", u"-Minimized -run"),
+            u"\"/opt/My Apps/lentiva\" -Minimized -run");
+  // The string escapes come on top of the quoting: a backslash in a quoted
+  // argument is four in the file.
+  EXPECT_EQ(DesktopEntryString(DesktopExecArgument(u"a\\b")), u"\"a\\\\\\\\b\"");
+  EXPECT_EQ(DesktopEntryString(u" two\nlines\t"), u"\\stwo\\nlines\\t");
+  EXPECT_EQ(
+      DesktopEntryKey("[Other]\nHidden=true\n[Desktop Entry]\r\nHidden = false\r\n", "Hidden"),
+      u"false");
+}
+
+TEST_F(ShortcutsTest, DesktopFolderComesFromUserDirs) {
+  EXPECT_EQ(UserDesktopDir(), U16(Home + "Desktop/"));
+  test::WriteFileBytes(Config + "user-dirs.dirs",
+                       "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                       "XDG_DESKTOP_DIR=\"$HOME/Schreib\\\"tisch\"\n");
+  EXPECT_EQ(UserDesktopDir(), U16(Home + "Schreib\"tisch/"));
+  test::WriteFileBytes(Config + "user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n");
+  EXPECT_EQ(UserDesktopDir(), u"/srv/desk/");
+}
+
+TEST_F(ShortcutsTest, LogonEntryIsRegisteredQueriedAndRemoved) {
+  const std::u16string file = AutostartFileName();
+  EXPECT_EQ(file, U16(Config + "autostart/Lentiva.desktop"));
+  EXPECT_FALSE(IsRegisteredStartup());
+  EXPECT_FALSE(UnregisterStartup()); // nothing to remove
+  ASSERT_TRUE(RegisterStartup());
+  EXPECT_TRUE(IsRegisteredStartup());
+  const std::string text = Read(file);
+  EXPECT_EQ(DesktopEntryKey(text, "Exec"), u"\"" + ExeFileName + u"\" -Minimized");
+  EXPECT_EQ(DesktopEntryKey(text, "Type"), u"Application");
+  EXPECT_EQ(DesktopEntryKey(text, "Name"), GetProjectInfo(piProductName));
+  EXPECT_EQ(Validate(file), 0) << text;
+  // The desktop's own switch turns it off without deleting it.
+  test::WriteFileBytes(U8(file), text + "Hidden=true\n");
+  EXPECT_FALSE(IsRegisteredStartup());
+  ASSERT_TRUE(UnregisterStartup());
+  EXPECT_FALSE(FileExistsEx(file));
+}
+
+TEST_F(ShortcutsTest, MenuAndDesktopEntries) {
+  GraphicsDir = U16(LENTIVA_SOURCE_DIR "/data/Graphics/");
+  const std::u16string menu = ShortcutFileName(skStartMenu);
+  EXPECT_EQ(menu, U16(Home + ".local/share/applications/") + DesktopAppId() + u".desktop");
+  EXPECT_FALSE(ShortcutAction(skStartMenu, saTest));
+  ASSERT_TRUE(ShortcutAction(skStartMenu, saCreate));
+  EXPECT_TRUE(ShortcutAction(skStartMenu, saTest));
+  const std::string text = Read(menu);
+  EXPECT_EQ(DesktopEntryKey(text, "Exec"), u"\"" + ExeFileName + u"\"");
+  EXPECT_EQ(DesktopEntryKey(text, "Path"), ProgramDir);
+  EXPECT_EQ(DesktopEntryKey(text, "Comment"), GetProjectInfo(piFileDescription));
+  // Not installed: the icon is the picture of the graphics folder.
+  EXPECT_EQ(DesktopEntryKey(text, "Icon"), GraphicsDir + u"Icons/Lentiva.svg");
+  EXPECT_EQ(Validate(menu), 0) << text;
+
+  const std::u16string desk = ShortcutFileName(skDesktop);
+  EXPECT_EQ(desk, U16(Home + "Desktop/Lentiva.desktop"));
+  ASSERT_TRUE(ShortcutAction(skDesktop, saCreate)); // the folder is made
+  EXPECT_TRUE(ShortcutAction(skDesktop, saTest));
+  struct stat st {};
+  ASSERT_EQ(stat(U8(desk).c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR); // trusted as a launcher
+  EXPECT_EQ(Validate(desk), 0);
+
+  for (TShortcutKind kind : {skStartMenu, skDesktop}) {
+    EXPECT_TRUE(ShortcutAction(kind, saDelete));
+    EXPECT_FALSE(ShortcutAction(kind, saTest));
+  }
+  EXPECT_FALSE(FileExistsEx(menu));
+}
+
+TEST_F(ShortcutsTest, InstalledMenuEntryIsHiddenAndShownAgain) {
+  const std::string installed = Installed + "applications/" + U8(DesktopAppId()) + ".desktop";
+  mkdir((Installed + "applications").c_str(), 0700);
+  test::WriteFileBytes(installed,
+                       "[Desktop Entry]\nType=Application\nName=Lentiva\nExec=lentiva\n");
+  // The installed entry shows: creating writes nothing of its own.
+  EXPECT_TRUE(ShortcutAction(skStartMenu, saTest));
+  EXPECT_TRUE(ShortcutAction(skStartMenu, saCreate));
+  const std::u16string user = ShortcutFileName(skStartMenu);
+  EXPECT_FALSE(FileExistsEx(user));
+  // Deleting hides it with an entry of the user's.
+  ASSERT_TRUE(ShortcutAction(skStartMenu, saDelete));
+  EXPECT_FALSE(ShortcutAction(skStartMenu, saTest));
+  EXPECT_EQ(DesktopEntryKey(Read(user), "Hidden"), u"true");
+  EXPECT_EQ(Validate(user), 0);
+  ASSERT_TRUE(ShortcutAction(skStartMenu, saCreate));
+  EXPECT_FALSE(FileExistsEx(user));
+  EXPECT_TRUE(ShortcutAction(skStartMenu, saTest));
+}
+
+TEST_F(ShortcutsTest, NoQuickLaunchBar) {
+  test::TLogCapture log;
+  EXPECT_FALSE(ShortcutAction(skQuickLaunch, saCreate));
+  EXPECT_FALSE(ShortcutAction(skQuickLaunch, saCreate));
+  EXPECT_FALSE(ShortcutAction(skQuickLaunch, saTest));
+  EXPECT_FALSE(ShortcutAction(skQuickLaunch, saDelete));
+  EXPECT_LE(log.At(mlInformation).size(), 1u); // once per run
+}
+
+TEST_F(ShortcutsTest, FirstRunMakesTheMenuEntryALaterRunFindsIt) {
+  ASSERT_TRUE(FirstRun());
+  InitDesktopOptions();
+  EXPECT_TRUE(FileExistsEx(ShortcutFileName(skStartMenu)));
+  const int32_t expected[] = {-1, 0, 0, 0}; // menu, desktop, quick launch, logon
+  for (int o = goStartMenuIcon; o <= goRunAfterStartUp; ++o)
+    EXPECT_EQ(GlobalParams[o].Num, expected[o]) << o;
+
+  Reinit(); // the next start of the same user
+  ASSERT_FALSE(FirstRun());
+  InitDesktopOptions();
+  EXPECT_EQ(GlobalParams[goStartMenuIcon].Num, -1);
+  // A later run never makes it again: the user's removal stands.
+  DeleteFileEx(ShortcutFileName(skStartMenu));
+  InitDesktopOptions();
+  EXPECT_EQ(GlobalParams[goStartMenuIcon].Num, 0);
+  EXPECT_FALSE(FileExistsEx(ShortcutFileName(skStartMenu)));
+  InitGlobalOptions();
+}
+
+TEST_F(ShortcutsTest, ChangedOptionsMakeAndRemoveEntries) {
+  GlobalParams[goRunAfterStartUp].Num = -1;
+  OptionChanged(goRunAfterStartUp);
+  EXPECT_EQ(DesktopEntryKey(Read(AutostartFileName()), "Exec"),
+            u"\"" + ExeFileName + u"\" -Minimized");
+  GlobalParams[goDesktopIcon].Num = -1;
+  OptionChanged(goDesktopIcon);
+  EXPECT_TRUE(FileExistsEx(ShortcutFileName(skDesktop)));
+  // What could not be made reads as it is.
+  GlobalParams[goQuickLaunchIcon].Num = -1;
+  OptionChanged(goQuickLaunchIcon);
+  EXPECT_EQ(GlobalParams[goQuickLaunchIcon].Num, 0);
+
+  GlobalParams[goRunAfterStartUp].Num = 0;
+  OptionChanged(goRunAfterStartUp);
+  EXPECT_FALSE(FileExistsEx(AutostartFileName()));
+  GlobalParams[goDesktopIcon].Num = 0;
+  OptionChanged(goDesktopIcon);
+  EXPECT_FALSE(FileExistsEx(ShortcutFileName(skDesktop)));
+  InitGlobalOptions();
+}
+
+} // namespace
+} // namespace lentiva
