@@ -46,10 +46,11 @@ asan-test: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target lentiva_core_tests
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L core
 
+# SHORT=1 runs fewer cases with shorter windows.
 bench: deps
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLENTIVA_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLENTIVA_BENCH=ON -DLENTIVA_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@scripts/run-benchmarks.sh $(BENCH_BUILD)
+	@scripts/run-benchmarks.sh $(BENCH_BUILD) $(if $(SHORT),--short)
 
 # Fuzz targets need clang's libFuzzer runtime.
 fuzz: deps

@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
   libalglib-dev libgif-dev libcurl4-openssl-dev
   stress-ng
-  xvfb
+  xvfb libxcb1-dev
   cmark-gfm librsvg2-bin man-db
   desktop-file-utils appstream dpkg-dev lintian
 )
