@@ -2,14 +2,27 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 BENCH_BUILD?= build-bench
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 ARGS       ?=
-FUZZ_SECONDS ?= 60
+# Seconds per fuzz target: 20 for fuzz-run (CI), 600 for fuzz-long, unless set.
+FUZZ_SECONDS ?=
 PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build run test asan-test bench fuzz fuzz-run format clean install package package-test
+# Extra CMake settings, for example CMAKE_FLAGS=-DLENTIVA_WERROR=ON (as CI builds).
+CMAKE_FLAGS ?=
+# The formatter is pinned: another version formats some constructs differently.
+CLANG_FORMAT ?= clang-format-14
+CLANG_TIDY_RUNNER ?= run-clang-tidy-14
+SOURCES = $(shell find src tests bench fuzz -name '*.h' -o -name '*.cpp')
+# The tests that start threads: burn workers, the pool, its pause gate, the
+# caller's port into the user-interface thread, the process status and the
+# log's hand-over at shutdown.
+TSAN_TESTS ?= ^(BurnTest|BusyWait|ThreadPoolTest|PauseGate|UIPortTest|ProcessTest)[A-Za-z]*\.|\.WorkerLogging
+
+.PHONY: all deps configure build run test asan-test tsan-test bench fuzz fuzz-run fuzz-long format format-check tidy clean install package package-test
 
 all: build
 
@@ -17,7 +30,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -42,9 +55,16 @@ package-test: build
 
 # The core's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLENTIVA_SANITIZE=ON -DLENTIVA_BUILD_UI=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLENTIVA_SANITIZE=ON -DLENTIVA_BUILD_UI=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target lentiva_core_tests
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L core
+
+# The threaded parts of the core once more under ThreadSanitizer.
+tsan-test: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLENTIVA_TSAN=ON -DLENTIVA_BUILD_UI=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target lentiva_core_tests
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # SHORT=1 runs fewer cases with shorter windows.
 bench: deps
@@ -58,10 +78,21 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz-run: fuzz
-	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(or $(FUZZ_SECONDS),20)
+
+# Outside CI: each target for ten minutes (or FUZZ_SECONDS).
+fuzz-long: fuzz
+	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(or $(FUZZ_SECONDS),600)
 
 format:
-	@find src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+	@$(CLANG_FORMAT) -i $(SOURCES)
+
+format-check: deps
+	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
+
+# Whole-tree static analysis with the checks of .clang-tidy; slow, so not part of CI.
+tidy: configure
+	@$(CLANG_TIDY_RUNNER) -quiet -p $(BUILD) -j $(JOBS) '$(CURDIR)/src/.*\.cpp$$'
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(TSAN_BUILD)

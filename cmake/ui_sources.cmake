@@ -11,6 +11,9 @@ set(LENTIVA_UI_SOURCES
   components/uDForm.cpp
   components/uTranslateForm.cpp
   components/ufFind.cpp
+  components/uMenus.cpp
+  components/uDImage.cpp
+  components/uGColor.cpp
   framework/uMsgDlg.cpp
 )
 # Extra libraries the UI library links (for example giflib).

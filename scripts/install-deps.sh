@@ -7,9 +7,10 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins
   libalglib-dev libgif-dev libcurl4-openssl-dev
+  libsdl2-dev libsndfile1-dev
   stress-ng
   xvfb libxcb1-dev
   cmark-gfm librsvg2-bin man-db

@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/uGetInt.h"
+#include "components/uDImage.h"
 #include "components/uDWinControl.h"
+#include "components/uMenus.h"
 #include "components/uTranslateForm.h"
 #include "framework/uCommon.h"
 #include "framework/uDictionary.h"
@@ -151,9 +154,25 @@ void ApplyWindowOptions() {
   WindowOptions.BackgroundColor = TColor(uint32_t(GlobalParams[goWindowBackgroundColor].Num));
 }
 
+void PrepareFormMenu(QWidget* Form) {
+  QWidget* menu = Form->findChild<QMenuBar*>();
+  if (menu) CreateCommonMenu(static_cast<QMenuBar*>(menu));
+  if (!menu) menu = Form->findChild<QMenu*>();
+  if (!menu) return;
+  OwnerDrawMenu(menu);
+  if (auto* panel = Form->findChild<QWidget*>(QStringLiteral("PanelTool")))
+    FillToolPanel(menu, panel);
+}
+
 void InitCommonFormUI(QWidget* Form) {
   InitCommonForm();
-  if (auto* bar = Form->findChild<QMenuBar*>()) CreateCommonMenu(bar);
+  // The image views' "Zoom To..." asks through the integer dialog.
+  GetNumberHook = [](const std::u16string& Caption, int64_t& Value,
+                     std::function<void(int64_t)> OnApply, int64_t MinVal, int64_t DefVal,
+                     int64_t MaxVal) {
+    return GetNumber(Caption, Value, std::move(OnApply), MinVal, DefVal, MaxVal);
+  };
+  PrepareFormMenu(Form);
   TranslateForm(Form);
 }
 

@@ -16,7 +16,11 @@ void CreateCommonMenu(QMenuBar* Menu);
 // The forms and drawn controls follow the global options read from the
 // settings (background texture and colour); call before creating windows.
 void ApplyWindowOptions();
-// InitCommonForm, the common menu of Form's menu bar, and Form translated.
+// The form's main menu (else its first popup menu) gets the common entries
+// and is drawn by the program with its pictures; a panel named "PanelTool"
+// gets buttons for its items.
+void PrepareFormMenu(QWidget* Form);
+// InitCommonForm, then PrepareFormMenu, and Form translated.
 void InitCommonFormUI(QWidget* Form);
 
 // Messages shown in a dialog (with a display) or written to the terminal

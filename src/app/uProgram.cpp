@@ -30,7 +30,7 @@
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
-#include "toolkit/uToolkit.h"
+#include "app/uToolkit.h"
 
 namespace lentiva {
 

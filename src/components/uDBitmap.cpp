@@ -410,7 +410,9 @@ void TDBitmap::Bmp(int32_t XD, int32_t YD, const TDBitmap& BmpS, int32_t XS1, in
   const bool transparent = BmpS.Transparent;
   const uint32_t key = BmpS.TransparentPixel();
   WithOp(Effect, false, [&](auto op) {
-    for (int64_t y = 0; y < h; ++y) {
+    // Bottom row first: rows lie bottom-up, and memory in its own order
+    // copies about twice as fast.
+    for (int64_t y = h - 1; y >= 0; --y) {
       const uint32_t* s = source(y);
       uint32_t* d = Row(int32_t(yd + y)) + xd;
       if (!transparent) {

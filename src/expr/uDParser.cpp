@@ -1024,8 +1024,20 @@ long double TDParser::ReadFA(long double MinVal, long double DefVal, long double
   ExpressionRoot = NodeE(nullptr);
   long double result = DefVal;
   if (ExpressionRoot) {
-    const TVector v = CalcNode(ExpressionRoot);
-    if (!v.empty()) result = v[0];
+    try {
+      const TVector v = CalcNode(ExpressionRoot);
+      if (!v.empty()) result = v[0];
+    } catch (const EMathError& e) {
+      // A value the reader cannot use is reported where the field's other
+      // problems are, and the field keeps its default.
+      AddMes(pmText11, {MathErrorKindNames[e.Kind]});
+      return DefVal;
+    }
+  }
+  // No range test holds for a value that is no number: it must not pass as one.
+  if (std::isnan(result)) {
+    AddMes(pmText11, {MathErrorKindNames[meInvalidOperation]});
+    return DefVal;
   }
   if (result < MinVal || result > MaxVal) {
     AddMes(pmText11, {u"Value " + GeneralToText(result) + u" out of range " +

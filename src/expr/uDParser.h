@@ -3,8 +3,9 @@
 // separators, sexagesimal parts and exponents, identifiers, symbols, optional
 // strings and comments), parses arithmetic expressions into a tree of TNode
 // records, evaluates them and reads range-checked values. Every problem
-// becomes a positioned message in the caller's TParserMessages; reading never
-// raises, only a floating-point fault of the evaluation does (EMathError).
+// becomes a positioned message in the caller's TParserMessages. Evaluating a
+// tree raises EMathError on a floating-point fault; reading a value never
+// raises (see ReadFA).
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -173,7 +174,11 @@ public:
   // already read, or null.
   PNode NodeE(PNode Node = nullptr);
   // The value read, within MinVal..MaxVal (the keywords MIN and MAX stand for
-  // the bounds, an empty text for DefVal).
+  // the bounds, an empty text for DefVal). A floating-point fault of the
+  // evaluation, or a result that is no number (such as 0/0), gives an error
+  // message naming the fault and DefVal. An earlier form let the fault leave
+  // the reading as an exception, which nothing in the user interface caught
+  // (a field typed into could end the program), and took 0/0 for 0.
   long double ReadFA(long double MinVal, long double DefVal, long double MaxVal);
   int32_t ReadSG(int32_t MinVal, int32_t DefVal, int32_t MaxVal);
   // A duration typed as seconds, minutes:seconds, hours:minutes:seconds or

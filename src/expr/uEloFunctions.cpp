@@ -1,5 +1,6 @@
 #include "expr/uEloFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "expr/uNamespace.h"
@@ -11,7 +12,9 @@ const int32_t EloDifferenceTable[51] = {
     273, 262, 251, 240, 230, 220, 211, 202, 193, 184, 175, 166, 158, 149, 141, 133, 125,
     117, 110, 102, 95,  87,  80,  72,  65,  57,  50,  43,  36,  29,  21,  14,  7,   0};
 
-int32_t EloDifference(long double P) {
+long double EloDifference(long double P) {
+  // A score that is no number has no difference; it must not reach the table.
+  if (std::isnan(P)) return P;
   if (P <= 0) return -EloDifferenceTable[0];
   if (P >= 1) return EloDifferenceTable[0];
   const int32_t i = RoundHalfAway32(100 * P);
@@ -20,6 +23,11 @@ int32_t EloDifference(long double P) {
 }
 
 long double EloResult(long double D) {
+  if (std::isnan(D)) return D;
+  // Every difference of the table lies within 765 of 0, so the nearest score
+  // of a larger distance is that of 766; without the clamp a distance beyond
+  // the starting best would never be taken and every huge difference gave 0.
+  D = std::clamp(D, -766.0L, 766.0L);
   long double best = 2147483647.0L;
   long double result = 0;
   for (int32_t i = 0; i <= 100; ++i) {
@@ -36,6 +44,12 @@ long double EloResult(long double D) {
 namespace {
 
 const char16_t* const Chess = u"Chess";
+
+// R of the rating sums: infinities and values that are no number stay as they
+// are (so the reader reports them) instead of saturating to a rating.
+long double RoundRating(long double X) {
+  return std::isfinite(X) ? (long double)RoundHalfAway64(X) : X;
+}
 
 // Opponents' ratings followed by a score: their average plus the difference.
 void FnElo(TVectorArgs Args, TVector& R) {
@@ -78,13 +92,13 @@ void FnEloGames(TVectorArgs Args, TVector& R) {
     resultSum += First(Args[i + 1]);
   }
   if (games == 0) return;
-  const long double average = (long double)RoundHalfAway64(ratingSum / games);
+  const long double average = RoundRating(ratingSum / games);
   if (performance) {
     R = One(average + EloDifference(resultSum / games));
     return;
   }
-  const long double expected = RoundHalfAway64(EloResult(own - average) * games * 100) / 100.0L;
-  R = One(RoundHalfAway64(First(Args[0])) * (resultSum - expected));
+  const long double expected = RoundRating(EloResult(own - average) * games * 100) / 100.0L;
+  R = One(RoundRating(First(Args[0])) * (resultSum - expected));
 }
 
 } // namespace

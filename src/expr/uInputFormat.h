@@ -2,7 +2,9 @@
 // Text of an entry field or a settings value into a checked number, duration
 // or date. The numeric conversions read an expression (1.5*60, Avg(4;8), MIN,
 // MAX, $1F, 1:30, ...) and put every problem as a positioned message into the
-// caller's list; out-of-range values are clamped to the nearer bound.
+// caller's list; out-of-range values are clamped to the nearer bound. A value
+// the expression cannot give (the logarithm of 0, 0/0, a result beyond the
+// extended range) is such a message too, and the default is taken.
 #include <cstdint>
 #include <stdexcept>
 #include <string>

@@ -131,8 +131,10 @@ long double Gamma(long double X) {
 #ifdef LENTIVA_HAVE_ALGLIB
   const double x = double(X);
   // ALGLIB refuses poles and overflows with an exception; both are faults of
-  // the argument, reported like any other floating-point fault.
-  if (x <= 0 && x == std::floor(x)) throw EMathError(meInvalidOperation);
+  // the argument, reported like any other floating-point fault. Values that
+  // are no number or infinite never reach it.
+  if (std::isnan(x) || (x <= 0 && x == std::floor(x))) throw EMathError(meInvalidOperation);
+  if (std::isinf(x)) throw EMathError(meOverflow);
   try {
     const double r = alglib::gammafunction(x);
     if (std::isinf(r)) throw EMathError(meOverflow);

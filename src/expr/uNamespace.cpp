@@ -33,6 +33,14 @@ public:
     return value ? *static_cast<TFunction**>(value) : nullptr;
   }
 
+  std::vector<const TFunction*> All() {
+    std::vector<const TFunction*> all;
+    for (uint32_t i = 0; i < FunctionSlots; ++i)
+      if (TFunction** slot = static_cast<TFunction**>(FTable.Get(int32_t(i))); slot && *slot)
+        all.push_back(*slot);
+    return all;
+  }
+
   void Clear() {
     for (uint32_t i = 0; i < FunctionSlots; ++i) {
       if (TFunction** slot = static_cast<TFunction**>(FTable.Get(int32_t(i)))) {
@@ -154,6 +162,11 @@ TVector CallFunction(std::u16string_view Name, TVectorArgs Args) {
     throw std::logic_error("Invalid number of function arguments.");
   }
   return result;
+}
+
+std::vector<const TFunction*> RegisteredFunctions() {
+  auto& registry = Registry();
+  return registry ? registry->All() : std::vector<const TFunction*>{};
 }
 
 void ReleaseFunctions() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "expr/uVector.h"
 
@@ -59,6 +60,9 @@ const TFunction* FindFunction(std::u16string_view Name, int32_t ArgCount);
 // The value of Name applied to Args; an empty vector when no entry takes that
 // many arguments or the entry has no callable.
 TVector CallFunction(std::u16string_view Name, TVectorArgs Args);
+
+// Every entry of the registry, in slot order.
+std::vector<const TFunction*> RegisteredFunctions();
 
 // Empties the registry (at shutdown, and for tests that register their own).
 void ReleaseFunctions();

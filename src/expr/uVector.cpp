@@ -42,7 +42,8 @@ long double SafeDivide(long double Dividend, long double Divisor) {
   if (Divisor != 0) return Dividend / Divisor;
   if (Dividend > 0) return std::numeric_limits<long double>::infinity();
   if (Dividend < 0) return -std::numeric_limits<long double>::infinity();
-  return 0;
+  // 0 / 0 (or a dividend that is no number) has no value: the reader reports it.
+  return std::numeric_limits<long double>::quiet_NaN();
 }
 
 TVector VDiv(const TVector& A, const TVector& B) {
@@ -73,8 +74,9 @@ namespace {
 constexpr long double Two63 = 9223372036854775808.0L;
 
 // The value is outside the 64-bit range (or not a number): the nearer end.
+// Values from 2^63 - 0.5 up round to 2^63, which is already outside.
 bool OutOf64(long double X, int64_t& End) {
-  if (std::isnan(X) || X >= Two63) {
+  if (std::isnan(X) || X >= Two63 - 0.5L) {
     End = std::numeric_limits<int64_t>::max();
     return true;
   }

@@ -35,7 +35,10 @@ TVector VSqrt(const TVector& A);
 TVector VPower(const TVector& A, const TVector& B);
 
 // Dividend / Divisor, where a zero divisor gives plus infinity for a positive
-// dividend, minus infinity for a negative one and 0 for 0, never a fault.
+// dividend and minus infinity for a negative one, never a fault. 0 / 0 gives a
+// value that is not a number, which the reader reports as an invalid
+// operation: an earlier form gave 0 there, so that a field holding 0/0 took 0
+// without a word.
 long double SafeDivide(long double Dividend, long double Divisor);
 
 // Rounding to integers of a fixed width, halves away from zero. Values beyond

@@ -70,7 +70,7 @@ void OpenWithShell(const std::u16string& Target) {
 }
 
 std::u16string CurrentLogFileName() {
-  if (auto* log = dynamic_cast<TLog*>(AppLog)) return log->FileName();
+  if (auto* log = dynamic_cast<TLog*>(AppLog.load())) return log->FileName();
   return LogFileName;
 }
 
@@ -81,7 +81,8 @@ std::u16string FolderOf(const std::u16string& FileName) {
 
 std::vector<TCommonMenuItem> LoggingLevelItems() {
   std::vector<TCommonMenuItem> items;
-  const TMessageLevel current = AppLog ? AppLog->LoggingLevel() : mlNone;
+  const TLogger* log = AppLog.load();
+  const TMessageLevel current = log ? log->LoggingLevel() : mlNone;
   for (int level = 0; level < MessageLevelCount; ++level) {
     TCommonMenuItem item;
     item.Caption = MessageLevelNames[level];
@@ -93,7 +94,8 @@ std::vector<TCommonMenuItem> LoggingLevelItems() {
     item.Radio = true;
     item.Checked = level == current;
     item.Action = [level] {
-      if (auto* log = dynamic_cast<TLog*>(AppLog)) log->SetLoggingLevel(TMessageLevel(level));
+      if (auto* log = dynamic_cast<TLog*>(AppLog.load()))
+        log->SetLoggingLevel(TMessageLevel(level));
     };
     items.push_back(std::move(item));
   }
@@ -251,7 +253,8 @@ void DoneCommon() {
     AppSettings->UnregisterRW(CommonMenu);
     if (AppDictionary) AppDictionary->UnregisterSettings();
   }
-  // Sound events stop here.
+  // Sound events stop here (they sit above the framework, hence the hook).
+  if (CommonHooks.FreeSounds) CommonHooks.FreeSounds();
   if (CommonHooks.DestroyMainForm) CommonHooks.DestroyMainForm();
   ClearParams();
   delete AppDictionary;

@@ -74,6 +74,8 @@ struct TCommonHooks {
   std::function<void()> CloseMainForm;
   std::function<void()> ShowMessages;
   std::function<void()> DestroyMainForm;
+  // Stops and frees the sound events at shutdown.
+  std::function<void()> FreeSounds;
 };
 extern TCommonHooks CommonHooks;
 

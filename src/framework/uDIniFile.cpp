@@ -6,6 +6,7 @@
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
+#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
 #include "util/uStrings.h"
 
@@ -71,7 +72,12 @@ TDIniFile::TDIniFile(const std::u16string& FileName) {
 }
 
 TDIniFile::~TDIniFile() {
-  if (!FFileSaved) Save();
+  if (FUnreadable)
+    Warning(u"The settings are not saved: the settings file %1 could not be read, so it is left "
+            u"as it is.",
+            {FFileName});
+  else if (!FFileSaved)
+    Save();
 }
 
 int32_t TDIniFile::SectionCount() {
@@ -84,20 +90,32 @@ void TDIniFile::EnsureLoaded() {
 }
 
 bool TDIniFile::LoadFromFile(const std::u16string& FileName) {
-  if (!FileName.empty()) FFileName = FileName;
-  if (!FileExistsEx(FFileName)) {
-    FSections.clear();
-    FInMemory = true;
-    FFileSaved = true;
-    return true;
+  if (!FileName.empty() && FileName != FFileName) {
+    FFileName = FileName;
+    FUnreadable = false;
   }
-  FFileSaved = true;
-  std::u16string text;
-  if (!ReadStringFromFile(FFileName, text)) return false;
   // Loading replaces the contents: keys left from before would shadow the file's.
   FSections.clear();
-  AddLines(text);
   FInMemory = true;
+  FFileSaved = true;
+  if (!FileExistsEx(FFileName)) {
+    FUnreadable = false;
+    return true;
+  }
+  std::u16string text;
+  if (!ReadStringFromFile(FFileName, text)) {
+    // The file layer has told why. Trying again at every lookup would repeat
+    // that for each value, and saving would replace the user's file with
+    // the program's keys alone: work on the defaults and leave it alone.
+    if (!FUnreadable)
+      Warning(u"The settings file %1 cannot be read. The program goes on with its default "
+              u"settings and will not write over the file.",
+              {FFileName});
+    FUnreadable = true;
+    return false;
+  }
+  FUnreadable = false;
+  AddLines(text);
   LogAdd(u"Settings read from " + FFileName, mlDebug);
   return true;
 }
@@ -141,7 +159,11 @@ std::u16string TDIniFile::ContentsText() const {
 
 bool TDIniFile::SaveToFile(const std::u16string& FileName) {
   EnsureLoaded();
-  if (!FileName.empty()) FFileName = FileName;
+  if (!FileName.empty() && FileName != FFileName) {
+    FFileName = FileName;
+    FUnreadable = false;
+  }
+  if (FUnreadable) return false;
   FFileSaved =
       WriteStringToFile(FFileName, ContentsText(), false, FILE_FLAG_SEQUENTIAL_SCAN, fcUTF8);
   return FFileSaved;

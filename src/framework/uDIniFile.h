@@ -6,6 +6,12 @@
 //
 // Names are compared exactly (case and blanks count); duplicates may exist and
 // every lookup finds the first.
+//
+// A file that exists but cannot be read or decoded is reported once; the
+// program then works on the defaults and never writes over that file (it says
+// so once more when the object ends) until a later load succeeds. Trying
+// again at every lookup, as an earlier form did, reported the failure once per
+// value, and the save then replaced the user's file with the program's keys.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,12 +53,16 @@ public:
   int32_t SectionCount();
 
   // Takes FileName when it is not empty, then loads (a missing file reads as
-  // empty). False when the file exists but cannot be read.
+  // empty). False when the file exists but cannot be read or decoded; the
+  // contents are then empty and count as loaded.
   bool LoadFromFile(const std::u16string& FileName = u"");
   // Empties everything; marks the contents loaded and unsaved.
   void FreeData();
-  // Writes the file when its text differs from the contents; false on failure.
+  // Writes the file when its text differs from the contents; false on failure
+  // and for a file that could not be read.
   bool Save();
+  // The file exists but could not be read or decoded at the last load.
+  bool Unreadable() const { return FUnreadable; }
 
   // Owner identifies the callback, for the log and for UnregisterRW.
   // Registering reads the part's values at once; unregistering stores them.
@@ -184,6 +194,7 @@ private:
 
   bool FInMemory = false;
   bool FFileSaved = true;
+  bool FUnreadable = false;
   std::vector<TIniSection> FSections;
   std::vector<TRegistered> FRWList;
 };

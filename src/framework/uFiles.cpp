@@ -603,14 +603,9 @@ bool ReadStringFromFile(const std::u16string& FileName, std::u16string& Text) {
   const TFileCharset charset = f.Charset();
   f.Close();
   if (!ok) return false;
-  if (charset == fcUTF8) {
-    Text = FromUtf8(bytes);
-  } else if (charset == fcUTF16LE) {
-    Text = FromUtf16LE(bytes);
-  } else {
-    Text = FromAnsi(bytes);
-  }
-  return true;
+  if (DecodeText(bytes, charset, Text)) return true;
+  Warning(u"Unsupported charset in file %1", {FileName});
+  return false;
 }
 
 bool SameDataInFile(const std::u16string& FileName, const std::string& Data) {

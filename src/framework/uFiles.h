@@ -107,6 +107,9 @@ bool ReadBufferFromFile(const std::u16string& FileName, std::string& Buffer);
 // Replaces the file with exactly these bytes (no byte-order mark).
 bool WriteBufferToFile(const std::u16string& FileName, const void* Buffer, size_t Count);
 bool WriteBufferToFile(const std::u16string& FileName, const std::string& Buffer);
+// The whole text of a file by its byte-order mark (none: the ANSI reading).
+// A file in a charset the program cannot decode, or marked as UTF-8 but not
+// UTF-8, is reported and gives false, never a garbled text.
 bool ReadStringFromFile(const std::u16string& FileName, std::u16string& Text);
 bool SameDataInFile(const std::u16string& FileName, const std::string& Data);
 // Charset fcAnsi or fcUTF8. Unless appending, a file that already holds these

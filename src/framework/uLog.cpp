@@ -1,7 +1,9 @@
 #include "framework/uLog.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
@@ -13,9 +15,29 @@
 
 namespace lentiva {
 
-TLogger* AppLog = nullptr;
+std::atomic<TLogger*> AppLog{nullptr};
 
 namespace {
+
+// Threads inside LogAdd or IsLogged right now. A thread counts itself before it
+// reads AppLog, so once ExchangeAppLog has swapped the pointer and seen the
+// count at 0, nobody holds the old log any more.
+std::atomic<int32_t> LogUsers{0};
+
+class TLogUse {
+public:
+  TLogUse() {
+    LogUsers.fetch_add(1);
+    Log = AppLog.load();
+  }
+  ~TLogUse() { LogUsers.fetch_sub(1); }
+  TLogUse(const TLogUse&) = delete;
+  TLogUse& operator=(const TLogUse&) = delete;
+  TLogger* Log;
+};
+
+// How long ExchangeAppLog waits for the last user of the old log.
+constexpr int64_t LogUseWaitMs = 5000;
 
 // Set while this thread writes the log: the file's own debug lines about that
 // writing must not come back into the log.
@@ -53,11 +75,25 @@ int DigitValue(char16_t C, int Base) {
 } // namespace
 
 void LogAdd(const std::u16string& Line, TMessageLevel MessageLevel) {
-  if (AppLog && !InLogWrite) AppLog->Add(Line, MessageLevel);
+  if (InLogWrite) return;
+  const TLogUse use;
+  if (use.Log) use.Log->Add(Line, MessageLevel);
 }
 
 bool IsLogged(TMessageLevel MessageLevel) {
-  return AppLog && !InLogWrite && MessageLevel >= AppLog->LoggingLevel();
+  if (InLogWrite) return false;
+  const TLogUse use;
+  return use.Log && MessageLevel >= use.Log->LoggingLevel();
+}
+
+TLogger* ExchangeAppLog(TLogger* Log) {
+  TLogger* old = AppLog.exchange(Log);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LogUseWaitMs);
+  while (LogUsers.load() > 0) {
+    if (std::chrono::steady_clock::now() > deadline) return nullptr;
+    std::this_thread::yield();
+  }
+  return old;
 }
 
 TLog::TLog(const std::u16string& FileName, TMessageLevel LogLevel, bool DirectWrite)
@@ -261,15 +297,12 @@ void InitLog() {
   folder.resize(folder.rfind(u'/') + 1);
   CreateDir(folder);
   MigrateOldLog();
-  delete AppLog;
-  AppLog = new TLog(LogFileName, mlInformation, true);
+  delete ExchangeAppLog(new TLog(LogFileName, mlInformation, true));
 }
 
 void DoneLog() {
   // Others see no log from here on; the log writes "Finished" itself.
-  TLogger* log = AppLog;
-  AppLog = nullptr;
-  delete log;
+  delete ExchangeAppLog(nullptr);
 }
 
 std::u16string AddEscape(const std::u16string& Text, bool Strict) {
@@ -394,7 +427,7 @@ TMessageLevel LogLevelFromText(const std::u16string& Value) {
 }
 
 void LogLevelParam(const std::u16string& Value) {
-  if (auto* log = dynamic_cast<TLog*>(AppLog)) log->SetLoggingLevel(LogLevelFromText(Value));
+  if (auto* log = dynamic_cast<TLog*>(AppLog.load())) log->SetLoggingLevel(LogLevelFromText(Value));
 }
 
 std::u16string LogParamDescription() {

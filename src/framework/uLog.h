@@ -83,9 +83,19 @@ private:
   void WriteText(const std::string& Text);
 };
 
-// The application log; null until the log is started. Tests may install
-// their own logger here.
-extern TLogger* AppLog;
+// The application log; null until the log is started. Any thread may log,
+// so the pointer is atomic, and whoever replaces it (InitLog, DoneLog, a test's
+// capture) does so through ExchangeAppLog, which returns the previous log only
+// once no thread is still inside it: a worker's late line never reaches a log
+// that is being freed. Reading AppLog directly is for the user-interface
+// thread, which owns the log.
+extern std::atomic<TLogger*> AppLog;
+
+// Installs Log and returns the previous one once no LogAdd or IsLogged is
+// using it any more (the caller may then free it). Should a thread stay inside
+// the old log for seconds, null is returned and the old log is left alone, as
+// freeing it could crash that thread.
+TLogger* ExchangeAppLog(TLogger* Log);
 
 void LogAdd(const std::u16string& Line, TMessageLevel MessageLevel);
 bool IsLogged(TMessageLevel MessageLevel);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPaintEngine>
 #include <QPalette>
@@ -43,15 +42,6 @@ TBitmapPainter::~TBitmapPainter() {
   if (isActive()) end();
 }
 
-QColor ToQColor(TColor Color) {
-  const TColor c = ColorToRGB(Color);
-  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-TColor FromQColor(const QColor& Color) {
-  return TColor(Color.red()) | TColor(Color.green()) << 8 | TColor(Color.blue()) << 16;
-}
-
 QImage BitmapToImage(const TDBitmap& Bitmap) {
   if (Bitmap.Empty()) return QImage();
   QImage image(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB32);
@@ -67,33 +57,6 @@ QImage BitmapToImage(const TDBitmap& Bitmap) {
 }
 
 namespace {
-
-constexpr TColor IconBackground = 0x818283;
-
-// Copies an image; pixels that are mostly transparent become Key (when it is
-// not clNone), the others keep their colour.
-void CopyImage(const QImage& Image, TDBitmap& Bitmap, TColor Key) {
-  const QImage argb = Image.convertToFormat(QImage::Format_ARGB32);
-  Bitmap.SetSize(0, 0, clNone);
-  Bitmap.SetSize(argb.width(), argb.height(), clNone);
-  if (Bitmap.Width() != argb.width() || Bitmap.Height() != argb.height())
-    throw EInvalidGraphic(u"Picture is too large.");
-  const uint32_t key = ColorToPixel(Key);
-  for (int y = 0; y < argb.height(); ++y) {
-    const uint32_t* s = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
-    uint32_t* d = reinterpret_cast<uint32_t*>(Bitmap.ScanLine(y));
-    for (int x = 0; x < argb.width(); ++x)
-      d[x] = Key != clNone && (s[x] >> 24) < 128 ? key : s[x] & 0xFFFFFF;
-  }
-  Bitmap.Transparent = Key != clNone;
-  Bitmap.TransparentColor = Key != clNone ? Key : clNone;
-}
-
-QByteArray QtFormat(const std::u16string& Ext) {
-  if (Ext == u"jpg" || Ext == u"jpeg" || Ext == u"jfif") return "jpeg";
-  if (Ext == u"tif" || Ext == u"tiff") return "tiff";
-  return QByteArray::fromStdString(std::string(Ext.begin(), Ext.end()));
-}
 
 // GIF through giflib, which Qt cannot write: the colours reduced to a
 // palette of at most 256 with Floyd-Steinberg error diffusion.
@@ -158,27 +121,7 @@ public:
   }
 
   void LoadPicture(const std::u16string& Ext, TMemoryStream& Stream, TDBitmap& Bitmap) override {
-    QByteArray bytes(reinterpret_cast<const char*>(Stream.Memory() + Stream.Position()),
-                     qsizetype(Stream.Remaining()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QtFormat(Ext));
-    // Refuse what would exceed the program's picture limit before decoding.
-    const QSize size = reader.size();
-    if (size.isValid() && int64_t(size.width()) * size.height() > PictureSizeLimit)
-      throw EInvalidGraphic(u"Picture is too large.");
-    QImage image;
-    if (!reader.read(&image)) throw EInvalidGraphic(FromQString(reader.errorString()));
-    if (Ext == u"ico") {
-      QImage canvas(image.size(), QImage::Format_RGB32);
-      canvas.fill(ToQColor(IconBackground));
-      QPainter(&canvas).drawImage(0, 0, image);
-      CopyImage(canvas, Bitmap, clNone);
-      Bitmap.Transparent = true;
-      Bitmap.TransparentColor = IconBackground;
-      return;
-    }
-    CopyImage(image, Bitmap, image.hasAlphaChannel() ? IconBackground : clNone);
+    LoadQtPicture(Ext, Stream, Bitmap);
   }
 
   void SavePicture(const std::u16string& Ext, const TDBitmap& Bitmap, int Quality,

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "components/uDBitmap.h"
+#include "toolkit/uQtPicture.h"
 
 namespace lentiva {
 
@@ -31,9 +32,6 @@ public:
 private:
   QImage FImage;
 };
-
-QColor ToQColor(TColor Color);
-TColor FromQColor(const QColor& Color);
 
 // Top-down copies.
 QImage BitmapToImage(const TDBitmap& Bitmap);

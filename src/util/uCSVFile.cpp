@@ -63,39 +63,42 @@ TArrayOfString TCSVFile::ReadLine() {
   result.resize(size_t(FColumnCount));
   std::u16string line;
   for (;;) {
-    if (FFile->Eof() || !FFile->Readln(line)) return result;
+    if (FFile->Eof()) return result;
+    if (!FFile->Readln(line)) {
+      // A charset the file class cannot convert, or a failed read: nothing
+      // more can come, so the reader is at its end instead of never reaching it.
+      FFile->Close(true, false);
+      return result;
+    }
     if (line.empty() || (line[0] == u'#' && !AcceptRemark)) continue;
     break;
   }
-  size_t start = 0, p = 0;
+  // The field is built as the line is scanned: deleting each quote from the
+  // line in place made a line of many quotes take quadratic time.
+  std::u16string field;
   int32_t position = 0;
   bool quoted = false;
-  while (p < line.size()) {
+  for (size_t p = 0; p < line.size(); ++p) {
     const char16_t c = line[p];
     if (quoted) {
       if (c != u'"') {
-        ++p;
+        field += c;
       } else if (p + 1 < line.size() && line[p + 1] == u'"') {
-        line.erase(p, 1); // two quotes give one
+        field += c; // two quotes give one
         ++p;
       } else {
-        line.erase(p, 1);
         quoted = false;
       }
     } else if (IsSeparator(c)) {
-      StoreField(result, position++, line.substr(start, p - start));
-      start = ++p;
+      StoreField(result, position++, field);
+      field.clear();
     } else if (c == u'"') {
-      if (p == start)
-        start = ++p;
-      else
-        line.erase(p, 1);
-      quoted = true;
+      quoted = true; // the quote itself is not part of the field
     } else {
-      ++p;
+      field += c;
     }
   }
-  StoreField(result, position, line.substr(start));
+  StoreField(result, position, field);
   ++FLineIndex;
   return result;
 }

@@ -23,7 +23,10 @@ public:
 
   bool Open(const std::u16string& FileName);
   // The next data line; empty lines and "#" lines (unless AcceptRemark) are
-  // skipped. Past the end: ColumnCount empty fields, so test Eof first.
+  // skipped. Past the end: ColumnCount empty fields, so test Eof first. A
+  // file the reader cannot convert (its mark names a charset other than ANSI,
+  // UTF-8 and UTF-16 LE) or cannot read ends at that point: an earlier form
+  // never reached its end.
   TArrayOfString ReadLine();
   // Reads the header line and delivers later lines' fields in the order of
   // Columns, whatever the file's order; unknown columns are dropped with a

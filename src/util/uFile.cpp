@@ -76,6 +76,39 @@ std::u16string FromUtf16LE(const std::string& Bytes) {
   return text;
 }
 
+TFileCharset CharsetOfMark(std::string_view Head, TFileCharset Default, int& MarkLength) {
+  // Bytes missing from a short file count as blanks, which begin no mark.
+  char head[4] = {' ', ' ', ' ', ' '};
+  std::memcpy(head, Head.data(), std::min<size_t>(4, Head.size()));
+  for (int c = fcUTF8; c < FileCharsetCount; ++c) {
+    const std::string& mark = ByteOrderMarks[c];
+    if (std::memcmp(head, mark.data(), mark.size()) == 0) {
+      MarkLength = int(mark.size());
+      return TFileCharset(c);
+    }
+  }
+  MarkLength = 0;
+  return Default;
+}
+
+bool DecodeText(std::string_view Bytes, TFileCharset Charset, std::u16string& Text) {
+  Text.clear();
+  switch (Charset) {
+  case fcAnsi:
+    Text = FromAnsi(Bytes);
+    return true;
+  case fcUTF8:
+    if (!IsValidUtf8(Bytes)) return false;
+    Text = FromUtf8(Bytes);
+    return true;
+  case fcUTF16LE:
+    Text = FromUtf16LE(std::string(Bytes));
+    return true;
+  default:
+    return false;
+  }
+}
+
 TFile::TFile() = default;
 
 TFile::~TFile() {
@@ -192,16 +225,10 @@ void TFile::DetectCharset() {
   char head[4] = {' ', ' ', ' ', ' '};
   const uint32_t n = uint32_t(std::min<int64_t>(4, FFileSize));
   if (n > 0) BlockRead(head, n);
-  FCharset = FDefaultCharset;
-  for (int c = fcUTF8; c < FileCharsetCount; ++c) {
-    const std::string& mark = ByteOrderMarks[c];
-    if (std::memcmp(head, mark.data(), mark.size()) == 0) {
-      FCharset = TFileCharset(c);
-      FFileBegin = int64_t(mark.size());
-      FFileSize -= FFileBegin;
-      break;
-    }
-  }
+  int markLength;
+  FCharset = CharsetOfMark(std::string_view(head, n), FDefaultCharset, markLength);
+  FFileBegin = markLength;
+  FFileSize -= FFileBegin;
   SeekBegin();
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/uTypes.h"
@@ -54,6 +55,16 @@ extern std::atomic<int64_t> WriteBytes;
 
 // Little-endian UTF-16 bytes to text; an odd last byte is dropped.
 std::u16string FromUtf16LE(const std::string& Bytes);
+
+// The charset whose byte-order mark begins Head (a file's first bytes; the
+// marks are tried in table order, so a UTF-32 LE mark is taken as UTF-16 LE),
+// or Default when none does. MarkLength gets the mark's length, 0 for none.
+TFileCharset CharsetOfMark(std::string_view Head, TFileCharset Default, int& MarkLength);
+// The text of a file's bytes (after the mark) in Charset. Only fcAnsi, fcUTF8
+// and fcUTF16LE are decoded; the other charsets, and bytes that are not UTF-8
+// in a file marked as UTF-8, give false and no text: reading such a file as
+// something else would garble it, and writing that back would lose it.
+bool DecodeText(std::string_view Bytes, TFileCharset Charset, std::u16string& Text);
 
 class TFile : public TObject {
 public:

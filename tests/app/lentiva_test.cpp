@@ -53,6 +53,17 @@ protected:
 
   using TEnvEdit = std::function<void(std::vector<std::string>&)>;
 
+  // An environment edit that replaces or adds the given NAME=value entries.
+  static TEnvEdit Vars(std::vector<std::string> Entries) {
+    return [Entries = std::move(Entries)](std::vector<std::string>& Env) {
+      for (const std::string& e : Entries) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(Env, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+        Env.push_back(e);
+      }
+    };
+  }
+
   // Starts the program with Args; EditEnv may change its environment; Prefix,
   // when given, is a command (found on the PATH) that runs the program, such
   // as prlimit.
@@ -73,9 +84,9 @@ protected:
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, c.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 1, c.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, (c.Out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+                                     0644);
     EXPECT_EQ(posix_spawnp(&c.Pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     return c;
@@ -261,6 +272,77 @@ TEST_F(ProgramTest, RefusedSocketFolderIsReported) {
   const std::string refusal = "The folder " + dir + " for the single-instance socket is refused";
   EXPECT_NE(Err(c).find(refusal), std::string::npos) << Err(c);
   EXPECT_NE(test::ReadFileBytes(Log).find(refusal), std::string::npos);
+}
+
+// A value that is no number once reached the rating table as an index far out
+// of bounds and killed the copy that read it.
+TEST_F(ProgramTest, ExpressionWithoutAValueHandedOverLeavesTheRunningCopyAlive) {
+  TChild first = Start({});
+  ASSERT_TRUE(WaitForOutput(first, "Lentiva")) << test::ReadFileBytes(first.Out + ".err");
+  TChild second = Start({"-Burn=EloDif(0 1 4-3mod o(3 1mod"});
+  EXPECT_EQ(Wait(second), 1);
+  TChild third = Start({"-Exit"});
+  EXPECT_EQ(Wait(third), 1);
+  EXPECT_EQ(Wait(first), 0);
+  // The field that got the expression says why it was not taken.
+  const std::string err = test::ReadFileBytes(first.Out + ".err");
+  EXPECT_NE(err.find("cbBurnPercent"), std::string::npos) << err;
+  EXPECT_NE(err.find("Invalid floating point operation"), std::string::npos) << err;
+  ExpectFinishedLog();
+}
+
+// With a settings file it may not read, the program once reported the failure
+// at every lookup and at the end replaced the file with its own keys, losing
+// the user's other sections. Root reads any file, so the program runs as an
+// ordinary user here.
+TEST_F(ProgramTest, UnreadableSettingsFileIsReportedOnceAndKeepsItsBytes) {
+  std::vector<std::string> prefix;
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (geteuid() == 0) {
+    if (access(setpriv.c_str(), X_OK) != 0) GTEST_SKIP() << "setpriv is needed to drop root";
+    prefix = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  // Folders the ordinary user owns, reachable through the test's own root.
+  const std::string home = test::MakeTempDir("home");
+  chmod(test::TestRoot().c_str(), 0711);
+  chmod((test::TestRoot() + "tmp/").c_str(), 0711);
+  std::vector<std::string> env;
+  if (geteuid() == 0) {
+    Config = home + "cfg/";
+    Runtime = home + "run/";
+    for (const std::string& d : {home, Runtime, home + "tmp/"}) {
+      mkdir(d.c_str(), 0700);
+      ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0) << d;
+    }
+    Dir = test::WriteQuietSettings(Config);
+    for (const std::string& d : {Config, Config + "Mirtola", Dir, Dir + "Lentiva.ini"})
+      ASSERT_EQ(chown(d.c_str(), 65534, 65534), 0) << d;
+    Ini = Dir + "Lentiva.ini";
+    Log = Dir + "Log/Lentiva.log";
+    env = {"HOME=" + home, "TMPDIR=" + home + "tmp/", "XDG_DATA_HOME=" + home + "data/",
+           "XDG_CACHE_HOME=" + home + "cache/"};
+  }
+  // The settings that switch the update check off cannot be read: its
+  // request goes to a closed port on this machine instead of the network.
+  env.insert(env.end(), {"http_proxy=http://127.0.0.1:9", "no_proxy=", "NO_PROXY="});
+  const std::string bytes = "\xEF\xBB\xBF[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n\r\n"
+                            "[My Own]\r\nKeep=this\r\n";
+  test::WriteFileBytes(Ini, bytes);
+  chmod(Ini.c_str(), 0);
+
+  TChild c = Start({"-run", "-Burn=1", "-Duration=1"}, Vars(env), prefix);
+  EXPECT_EQ(Wait(c), 0) << test::ReadFileBytes(c.Out + ".err");
+  chmod(Ini.c_str(), 0600);
+  EXPECT_EQ(test::ReadFileBytes(Ini), bytes);
+  const std::string err = test::ReadFileBytes(c.Out + ".err");
+  const auto count = [&](const std::string& Text) {
+    size_t n = 0;
+    for (size_t at = err.find(Text); at != std::string::npos; at = err.find(Text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Permission denied"), 1u) << err;
+  EXPECT_EQ(count("cannot be read"), 1u) << err;
+  EXPECT_EQ(count("settings are not saved"), 1u) << err;
 }
 
 TEST_F(ProgramTest, TerminatingSignalClosesNormally) {

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <string>
 
-#include "toolkit/uToolkit.h"
+#include "app/uToolkit.h"
 
 namespace lentiva::test {
 
@@ -90,6 +90,20 @@ inline void SaveScreenshot(const QImage& Image, const std::string& Name) {
   const std::filesystem::path dir = std::filesystem::path(LENTIVA_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(dir);
   Image.save(QString::fromStdString((dir / (Name + ".png")).string()));
+}
+
+// Compares a rendering with the stored reference picture at Path (with
+// LENTIVA_WRITE_REFERENCE set, stores it first): the number of pixels whose
+// colour differs, or -1 when the reference is missing or of another size.
+inline int DifferingFromReference(const QImage& Rendered, const QString& Path) {
+  if (std::getenv("LENTIVA_WRITE_REFERENCE") && !Rendered.save(Path)) return -1;
+  const QImage expected = QImage(Path).convertToFormat(QImage::Format_RGB32);
+  if (expected.isNull() || expected.size() != Rendered.size()) return -1;
+  int differing = 0;
+  for (int y = 0; y < Rendered.height(); ++y)
+    for (int x = 0; x < Rendered.width(); ++x)
+      if ((Rendered.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF)) ++differing;
+  return differing;
 }
 
 } // namespace lentiva::test

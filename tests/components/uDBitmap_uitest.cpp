@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "components/BitmapTestUtil.h"
+#include "components/UiTestApp.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 #include "toolkit/uQtBitmap.h"
@@ -162,18 +163,8 @@ TEST(TDBitmapQt, AntialiasedLinesStayInTheCutWindow) {
 TEST(TDBitmapQt, RenderingMatchesTheReferencePicture) {
   TDBitmap b;
   RenderPrimitives(b);
-  const QImage rendered = BitmapToImage(b);
-  const QString reference =
-      QStringLiteral(LENTIVA_SOURCE_DIR "/tests/components/data/primitives.png");
-  if (std::getenv("LENTIVA_WRITE_REFERENCE")) {
-    ASSERT_TRUE(rendered.save(reference));
-  }
-  const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(expected.isNull()) << "missing reference picture";
-  ASSERT_EQ(expected.size(), rendered.size());
-  int differing = 0;
-  for (int y = 0; y < rendered.height(); ++y)
-    for (int x = 0; x < rendered.width(); ++x)
-      if ((rendered.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF)) ++differing;
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(test::DifferingFromReference(
+                BitmapToImage(b),
+                QStringLiteral(LENTIVA_SOURCE_DIR "/tests/components/data/primitives.png")),
+            0);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ExprTestUtil.h"
@@ -277,20 +278,31 @@ TEST(ReadFA, NegativeBoundsAndRoundingToIntegers) {
   EXPECT_EQ(messages, std::vector<std::u16string>{u"Value -20 out of range -10..10"});
 }
 
-TEST(ReadFA, FloatingPointFaultsLeaveWithAnError) {
-  std::vector<std::u16string> messages;
-  EXPECT_THROW(ReadFAOf(u"ln(0)", 0, 1, 10, messages), EMathError);
-  EXPECT_THROW(ReadFAOf(u"sqrt(-1)", 0, 1, 10, messages), EMathError);
-  EXPECT_THROW(ReadFAOf(u"exp(1E4000)", 0, 1, 10, messages), EMathError);
-  EXPECT_THROW(ReadFAOf(u"5/0-5/0", 0, 1, 10, messages), EMathError);
-  try {
-    ReadFAOf(u"log(1;5)", 0, 1, 10, messages);
-    FAIL();
-  } catch (const EMathError& e) {
-    EXPECT_EQ(e.Kind, meDivisionByZero);
+// A value the reader cannot use is an error message and the default, never an
+// exception: nothing in the user interface would catch one.
+TEST(ReadFA, FloatingPointFaultsAndNoNumberGiveAMessageAndTheDefault) {
+  const struct {
+    std::u16string_view Text;
+    std::u16string_view Message;
+  } cases[] = {
+      {u"ln(0)", u"Floating point division by zero"},
+      {u"log(1;5)", u"Floating point division by zero"},
+      {u"sqrt(-1)", u"Invalid floating point operation"},
+      {u"5/0-5/0", u"Invalid floating point operation"},
+      {u"0/0", u"Invalid floating point operation"},
+      {u"EloDif(0 1 4-3mod o(3 1mod", u"Invalid floating point operation"},
+      {u"exp(1E4000)", u"Floating point overflow"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::u16string> messages;
+    EXPECT_EQ(ReadFAOf(c.Text, 0, 7, 10, messages), 7) << std::string(c.Text.begin(), c.Text.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), c.Message), messages.end())
+        << std::string(c.Text.begin(), c.Text.end());
   }
   // The next reading is unaffected.
+  std::vector<std::u16string> messages;
   EXPECT_EQ(ReadFAOf(u"2+2", 0, 1, 10, messages), 4);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST(ReadFA, NestingIsBoundedWithAMessage) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "ExprTestUtil.h"
 #include "expr/uEloFunctions.h"
 #include "expr/uGoniometricFunctions.h"
 #include "expr/uMathFunctions.h"
+#include "expr/uNamespace.h"
 
 using namespace lentiva;
 using lentiva::test::Eval;
@@ -59,7 +62,6 @@ TEST(FunctionLibrary, VariableTestsAndArithmetic) {
           {u"-7 mod 2", One(-1)},
           {u"5 div 0", One(Inf)},
           {u"-5 div 0", One(-Inf)},
-          {u"0 div 0", One(0)},
           {u"mod(5;0)", One(Inf)},
           {u"inv(0)", One(Inf)},
           {u"inv(4)", One(0.25L)},
@@ -94,9 +96,12 @@ TEST(FunctionLibrary, VariableTestsAndArithmetic) {
 }
 
 TEST(FunctionLibrary, DomainErrorsAreFloatingPointFaults) {
-  for (std::u16string_view text : {u"ln(-1)", u"ln(0)", u"sqrt(-4)", u"log(1;2)", u"ArcSin(2)",
-                                   u"ArcCos(-1.5)", u"exp(100000)", u"power(0;-1)", u"gamma(-2)",
-                                   u"gamma(0)", u"gamma(1000)", u"fact(-1.5)*0+ln(0)"})
+  for (std::u16string_view text :
+       {u"ln(-1)", u"ln(0)", u"sqrt(-4)", u"log(1;2)", u"ArcSin(2)", u"ArcCos(-1.5)",
+        u"exp(100000)", u"power(0;-1)", u"gamma(-2)", u"gamma(0)", u"gamma(1000)",
+        u"fact(-1.5)*0+ln(0)", u"0 div 0", u"0/0", u"mod(0;0)", u"Skew(0)", u"VarianceCoef(0;0)",
+        // An infinity minus an infinity inside the rating functions.
+        u"EloDif(0 1 4-3mod o(3 1mod", u"EloDif(1;1/0;1;1)"})
     EXPECT_THROW(Eval(text), EMathError) << std::string(text.begin(), text.end());
 }
 
@@ -194,4 +199,70 @@ TEST(FunctionLibrary, Chess) {
       {u"EloPerfo(2000;0;1)", Empty},
       {u"EloC(1;2)", Empty},
   });
+}
+
+// Every registered entry, called directly with values that are no number,
+// infinities, the extremes of the extended range and values at the edges of
+// the integer widths, in every position and every accepted argument count:
+// each call gives a vector or a floating-point fault, never a crash (the core
+// tests also run under the address and undefined-behaviour sanitizers).
+TEST(FunctionLibrary, EveryEntryIsSafeForNoNumbersInfinitiesAndHugeValues) {
+  RegisterAllFunctions();
+  const std::vector<const TFunction*> all = RegisteredFunctions();
+  ASSERT_EQ(all.size(), 73u);
+  const long double nasty[] = {std::numeric_limits<long double>::quiet_NaN(),
+                               Inf,
+                               -Inf,
+                               LDBL_MAX,
+                               -LDBL_MAX,
+                               LDBL_TRUE_MIN,
+                               -0.0L,
+                               9223372036854775807.5L,
+                               -9223372036854775808.0L,
+                               2147483647.5L,
+                               1e300L,
+                               -1e300L};
+  const long double plain[] = {0, 1, 0.75L, 2000};
+  for (const TFunction* f : all) {
+    const std::string name(f->Name.begin(), f->Name.end());
+    std::vector<size_t> counts;
+    if (f->ArgCount >= 0)
+      counts.push_back(size_t(f->ArgCount));
+    else
+      counts = {0, 1, 2, 3, 4, 5};
+    for (size_t n : counts) {
+      std::vector<std::vector<TVector>> calls;
+      for (long double v : nasty) {
+        calls.emplace_back(n, One(v));
+        for (size_t at = 0; at < n; ++at)
+          for (long double p : plain) {
+            std::vector<TVector> args(n, One(p));
+            args[at] = One(v);
+            calls.push_back(args);
+            args[at] = TVector{};
+            calls.push_back(args);
+            args[at] = TVector{v, p, v};
+            calls.push_back(args);
+          }
+      }
+      for (const auto& args : calls) {
+        try {
+          const TVector r = CallFunction(f->Name, args);
+          EXPECT_LE(r.size(), 3u) << name;
+        } catch (const EMathError&) {
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << name << " with " << n << " arguments raised " << e.what();
+        }
+      }
+    }
+  }
+}
+
+TEST(FunctionLibrary, RatingsOfValuesThatAreNoNumbersOrHuge) {
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  EXPECT_TRUE(std::isnan(EloDifference(nan)));
+  EXPECT_TRUE(std::isnan(EloResult(nan)));
+  EXPECT_EQ(EloResult(3e9L), 1);
+  EXPECT_EQ(EloResult(-Inf), 0);
+  EXPECT_EQ(EloResult(766), 1);
 }

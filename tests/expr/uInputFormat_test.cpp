@@ -81,7 +81,11 @@ TEST_F(InputFormat, RealWithoutAListRaisesAllMessages) {
   }
   // The end-of-reading checks do not reach a list of its own.
   EXPECT_EQ(TextToReal(u"5 ", ifIO, nullptr, 0, 1, 10), 5);
-  EXPECT_THROW(TextToReal(u"ln(0)", ifIO, &list, 0, 1, 10), EMathError);
+  // A floating-point fault is one more message.
+  EXPECT_EQ(TextToReal(u"ln(0)", ifIO, &list, 0, 1, 10), 1);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_THROW(TextToReal(u"0/0", ifIO, nullptr, 0, 1, 10), EConvertError);
+  EXPECT_EQ(TextToUInt(u"0/0", ifIO, 0, 500, 1000, 10, &list), 500u);
 }
 
 TEST_F(InputFormat, DisplayFormUsesTheLocaleSeparators) {

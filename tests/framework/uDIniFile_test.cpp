@@ -203,6 +203,34 @@ TEST_F(IniTest, RejectedRealRaisesAndEmptyRealGivesTheDefault) {
   EXPECT_EQ(ini.ReadNum(u"R", u"empty", 2.5L), 2.5L);
 }
 
+// A file it cannot decode is reported once, gives the defaults, and is never
+// written over: not by the periodic save, not at the end.
+TEST_F(IniTest, UndecodableFileIsReportedOnceAndLeftAlone) {
+  for (const std::string& bytes :
+       {Bom + "[A]\r\nk=\xFF\xFE\r\n", std::string("\xFE\xFF\0[\0A\0]", 8),
+        std::string("\0\0\xFE\xFF\0\0\0[", 8), std::string("+/v8[A]\r\nk=1\r\n")}) {
+    Write(bytes);
+    test::TLogCapture log;
+    {
+      TDIniFile ini(Name());
+      EXPECT_EQ(ini.ReadString(u"A", u"k", u"def"), u"def");
+      EXPECT_TRUE(ini.Unreadable());
+      ini.WriteString(u"A", u"k", u"new");
+      EXPECT_EQ(ini.ReadString(u"A", u"k", u"def"), u"new");
+      ini.RWAll(true);
+      EXPECT_FALSE(ini.Save());
+      EXPECT_EQ(ini.SectionCount(), 1);
+    }
+    EXPECT_EQ(test::ReadFileBytes(Path), bytes);
+    const auto warnings = log.At(mlWarning);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find(u"Unsupported charset"), std::u16string::npos)
+        << ToUtf8(warnings[0]);
+    EXPECT_NE(warnings[1].find(u"cannot be read"), std::u16string::npos) << ToUtf8(warnings[1]);
+    EXPECT_NE(warnings[2].find(u"not saved"), std::u16string::npos) << ToUtf8(warnings[2]);
+  }
+}
+
 // Every kind written by one object reads back the same through another.
 TEST_F(IniTest, EveryValueKindRoundTrips) {
   struct TValues {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <regex>
@@ -213,6 +215,33 @@ TEST_F(LogTest, EntriesOfTwoThreadsNeverMix) {
     EXPECT_TRUE(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
         << i;
   }
+}
+
+// Workers may still log while the user-interface thread ends the log. Under
+// the sanitizers a line reaching a log being freed shows as a use after free.
+TEST_F(LogTest, WorkerLoggingAcrossShutdownNeverReachesAFreedLog) {
+  const std::string path = Dir + "shutdown.log";
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> written{0};
+  std::thread worker([&] {
+    while (!stop.load()) {
+      if (IsLogged(mlInformation))
+        LogAdd(u"late line " + FromUtf8(std::to_string(written++)), mlInformation);
+    }
+  });
+  for (int round = 0; round < 40; ++round) {
+    delete ExchangeAppLog(new TLog(U16(path), mlInformation, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    delete ExchangeAppLog(nullptr);
+  }
+  stop = true;
+  worker.join();
+  EXPECT_EQ(AppLog.load(), nullptr);
+  EXPECT_GT(written.load(), 0);
+  // Every run of the log closed with "Finished": no entry was lost in a torn file.
+  const auto lines = Lines(path);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(Message(lines.back()).find("Finished"), std::string::npos);
 }
 
 TEST_F(LogTest, FileDebugLinesDoNotLogTheLogItself) {

@@ -16,8 +16,8 @@ public:
     TMessageLevel Level;
   };
 
-  TLogCapture() : FPrevious(AppLog) { AppLog = this; }
-  ~TLogCapture() override { AppLog = FPrevious; }
+  TLogCapture() : FPrevious(ExchangeAppLog(this)) {}
+  ~TLogCapture() override { ExchangeAppLog(FPrevious); }
 
   void Add(const std::u16string& Line, TMessageLevel MessageLevel) override {
     std::lock_guard<std::mutex> lock(FMutex);

@@ -47,6 +47,8 @@ void IsolateEnvironment() {
     }
     setenv(n[0], p.c_str(), 1);
   }
+  // Sounds the tests cause go nowhere; the sound tests choose SDL's disk driver.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 const std::string& TestRoot() {

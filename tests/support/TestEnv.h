@@ -4,7 +4,8 @@
 
 namespace lentiva::test {
 
-// Points HOME, XDG_* and TMPDIR at a fresh folder of this process.
+// Points HOME, XDG_* and TMPDIR at a fresh folder of this process, and the
+// sound output at SDL's silent dummy driver.
 void IsolateEnvironment();
 // The process's private root folder (ends with "/").
 const std::string& TestRoot();

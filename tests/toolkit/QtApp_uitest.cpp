@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "toolkit/uToolkit.h"
+#include "app/uToolkit.h"
 
 namespace {
 

@@ -92,5 +92,24 @@ TEST(CSVFile, HeaderMapsColumnsByName) {
   EXPECT_EQ(log.At(mlWarning), TFields{u"Column 'Note' not used."});
 }
 
+// A file marked with a charset the reader cannot convert once never reached
+// its end, so the dictionary's reading loop never ended.
+TEST(CSVFile, UnconvertibleCharsetEndsTheFile) {
+  const std::string path = test::MakeTempDir("csv") + "gb.csv";
+  test::WriteFileBytes(path, "\x84\x31\x95\x33"
+                             "En;Cs\nYes;Ano\n");
+  test::TLogCapture log;
+  TCSVFile csv(2);
+  ASSERT_TRUE(csv.Open(FromUtf8(path)));
+  int lines = 0;
+  while (!csv.Eof() && lines < 10) {
+    EXPECT_EQ(csv.ReadLine(), (TFields{u"", u""}));
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(log.Has(u"Unsupported charset", mlWarning));
+  EXPECT_TRUE(csv.Close());
+}
+
 } // namespace
 } // namespace lentiva

@@ -1,0 +1,42 @@
+#pragma once
+// The body of the registry picture targets: the extension chosen by the first
+// byte, the rest loaded as a picture file of that extension. Arbitrary bytes
+// must give a picture within the size limit or a refusal, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "components/PPMImage.h"
+#include "components/TGAImage.h"
+#include "components/uDBitmap.h"
+#include "components/uGraphics.h"
+
+namespace lentiva::fuzz {
+
+inline int FuzzRegistryPicture(const char16_t* const* Extensions, size_t Count, const uint8_t* Data,
+                               size_t Size) {
+  if (Size == 0) return 0;
+  static const bool registered = [] {
+    RegisterPPMImage();
+    RegisterTGAImage();
+    // Hostile headers may ask for the largest picture; keep that cheap here.
+    PictureSizeLimit = int64_t(1) << 22;
+    return true;
+  }();
+  (void)registered;
+  const std::u16string ext = Extensions[Data[0] % Count];
+  const std::u16string name =
+      WriteInput("picture." + std::string(ext.begin(), ext.end()), Data + 1, Size - 1);
+  TDBitmap bitmap;
+  if (!bitmap.LoadFromFileEx(name)) {
+    Forget();
+    return 0;
+  }
+  if (int64_t(bitmap.Width()) * bitmap.Height() > PictureSizeLimit) __builtin_trap();
+  Forget();
+  return 0;
+}
+
+} // namespace lentiva::fuzz

@@ -1,0 +1,111 @@
+#include "platform/uSoundFile.h"
+
+#include <sndfile.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lentiva {
+
+namespace {
+
+struct TMemorySource {
+  const unsigned char* Data;
+  sf_count_t Size;
+  sf_count_t Pos;
+};
+
+sf_count_t MemLength(void* User) {
+  return static_cast<TMemorySource*>(User)->Size;
+}
+
+sf_count_t MemSeek(sf_count_t Offset, int Whence, void* User) {
+  auto* m = static_cast<TMemorySource*>(User);
+  const sf_count_t base = Whence == SEEK_CUR ? m->Pos : Whence == SEEK_END ? m->Size : 0;
+  const sf_count_t to = base + Offset;
+  if (to < 0 || to > m->Size) return -1;
+  m->Pos = to;
+  return to;
+}
+
+sf_count_t MemRead(void* Ptr, sf_count_t Count, void* User) {
+  auto* m = static_cast<TMemorySource*>(User);
+  const sf_count_t n = Count < m->Size - m->Pos ? Count : m->Size - m->Pos;
+  if (n <= 0) return 0;
+  std::memcpy(Ptr, m->Data + m->Pos, size_t(n));
+  m->Pos += n;
+  return n;
+}
+
+sf_count_t MemWrite(const void*, sf_count_t, void*) {
+  return 0;
+}
+
+sf_count_t MemTell(void* User) {
+  return static_cast<TMemorySource*>(User)->Pos;
+}
+
+// Reads every frame of an open file as 16-bit samples and closes it.
+bool ReadAll(SNDFILE* File, const SF_INFO& Info, TSoundData& Sound, std::string& Error) {
+  Sound.Format = sfSigned16;
+  Sound.Channels = uint16_t(Info.channels);
+  Sound.SampleRate = uint32_t(Info.samplerate);
+  Sound.Bytes.clear();
+  bool ok = Info.channels > 0 && Info.channels <= 8 && Info.samplerate > 0;
+  if (!ok) Error = "unsupported channel count or sample rate";
+  // The frame count in a header may be a lie; read in pieces until the end.
+  std::vector<short> piece(size_t(4096) * size_t(ok ? Info.channels : 1));
+  while (ok) {
+    const sf_count_t n = sf_readf_short(File, piece.data(), 4096);
+    if (n <= 0) break;
+    const size_t bytes = size_t(n) * size_t(Info.channels) * sizeof(short);
+    const size_t at = Sound.Bytes.size();
+    Sound.Bytes.resize(at + bytes);
+    std::memcpy(Sound.Bytes.data() + at, piece.data(), bytes);
+  }
+  if (ok && sf_error(File) != SF_ERR_NO_ERROR) {
+    Error = sf_strerror(File);
+    ok = false;
+  }
+  sf_close(File);
+  return ok;
+}
+
+} // namespace
+
+bool DecodeSoundFile(const std::string& Path, TSoundData& Sound, std::string& Error,
+                     bool& Missing) {
+  Missing = false;
+  // Opened here rather than by name, so that the system's error is known.
+  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Missing = errno == ENOENT;
+    Error = std::strerror(errno);
+    return false;
+  }
+  SF_INFO info{};
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  bool ok = false;
+  if (!file)
+    Error = sf_strerror(nullptr);
+  else
+    ok = ReadAll(file, info, Sound, Error);
+  close(fd);
+  return ok;
+}
+
+bool DecodeSoundMemory(const void* Data, size_t Size, TSoundData& Sound, std::string& Error) {
+  TMemorySource source{static_cast<const unsigned char*>(Data), sf_count_t(Size), 0};
+  SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &source);
+  if (!file) {
+    Error = sf_strerror(nullptr);
+    return false;
+  }
+  return ReadAll(file, info, Sound, Error);
+}
+
+} // namespace lentiva

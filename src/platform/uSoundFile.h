@@ -1,0 +1,17 @@
+#pragma once
+// Decoding of the sound files the program does not decode itself (ADPCM
+// waves, the desktop's Ogg/Vorbis theme sounds, any format libsndfile reads)
+// into 16-bit frames for the sound player.
+#include <string>
+
+#include "platform/uSoundPlayer.h"
+
+namespace lentiva {
+
+// False with the reason in Error when the file cannot be opened or decoded;
+// Missing tells that it does not exist.
+bool DecodeSoundFile(const std::string& Path, TSoundData& Sound, std::string& Error, bool& Missing);
+// The same for a whole file image in memory.
+bool DecodeSoundMemory(const void* Data, size_t Size, TSoundData& Sound, std::string& Error);
+
+} // namespace lentiva

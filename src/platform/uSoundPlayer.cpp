@@ -1,0 +1,263 @@
+#include "platform/uSoundPlayer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace lentiva {
+
+namespace {
+
+enum TOutputState : uint8_t { osClosed, osOpening, osOpen, osFailed };
+
+// Source frames handed to the converter per step of the audio callback.
+constexpr size_t FeedFrames = 4096;
+
+SDL_AudioFormat SdlFormat(TSampleFormat Format) {
+  switch (Format) {
+  case sfUnsigned8:
+    return AUDIO_U8;
+  case sfSigned16:
+    return AUDIO_S16LSB;
+  case sfSigned32:
+    return AUDIO_S32LSB;
+  default:
+    return AUDIO_F32LSB;
+  }
+}
+
+size_t BytesPerValue(TSampleFormat Format) {
+  return Format == sfUnsigned8 ? 1 : Format == sfSigned16 ? 2 : 4;
+}
+
+// One process-wide player. It is never destroyed: the audio thread may still
+// run while the program's statics go away at exit.
+class TSdlPlayer {
+public:
+  TSoundResult Play(PSoundData Sound) {
+    if (!Sound || Sound->Channels < 1 || Sound->Channels > 8 || Sound->SampleRate < 1 ||
+        Sound->SampleRate > MaxSoundRate)
+      return srRefused;
+    std::lock_guard<std::mutex> g(FLock);
+    if (FState == osFailed) return srNoOutput;
+    ClearCurrent();
+    if (Sound->Bytes.size() < FrameBytes(*Sound)) return srPlaying; // nothing to hear
+    FCurrent = std::move(Sound);
+    if (FState == osOpen) {
+      StartCurrent();
+    } else if (FState == osClosed) {
+      FState = osOpening;
+      FOpener = std::thread([this] { Open(); });
+    }
+    return srPlaying;
+  }
+
+  void Stop() {
+    std::lock_guard<std::mutex> g(FLock);
+    ClearCurrent();
+  }
+
+  bool Playing() {
+    std::lock_guard<std::mutex> g(FLock);
+    return FCurrent != nullptr;
+  }
+
+  bool Available() {
+    std::lock_guard<std::mutex> g(FLock);
+    return FState != osFailed;
+  }
+
+  void Close() {
+    if (FOpener.joinable()) FOpener.join();
+    SDL_AudioDeviceID device;
+    bool initialised;
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      ClearCurrent();
+      device = FDevice;
+      initialised = FInitialised;
+      FDevice = 0;
+      FInitialised = false;
+      FState = osClosed;
+    }
+    // Closing waits for the audio thread, which takes FLock in its callback.
+    if (device) SDL_CloseAudioDevice(device);
+    if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  void SetFailureHook(std::function<void(const std::string&)> Hook) {
+    std::lock_guard<std::mutex> g(FLock);
+    FFailureHook = std::move(Hook);
+  }
+
+  void SetStartHook(std::function<void()> Hook) {
+    std::lock_guard<std::mutex> g(FLock);
+    FStartHook = std::move(Hook);
+  }
+
+private:
+  std::mutex FLock;
+  TOutputState FState = osClosed;
+  std::thread FOpener;
+  bool FInitialised = false;
+  SDL_AudioDeviceID FDevice = 0;
+  SDL_AudioSpec FSpec{};
+  std::function<void(const std::string&)> FFailureHook;
+  std::function<void()> FStartHook;
+  // The sound playing (or waiting for the output) and its conversion.
+  PSoundData FCurrent;
+  SDL_AudioStream* FStream = nullptr;
+  size_t FFed = 0; // source bytes handed to the stream
+  bool FFlushed = false;
+  bool FStarted = false;
+
+  static size_t FrameBytes(const TSoundData& Sound) {
+    return BytesPerValue(Sound.Format) * Sound.Channels;
+  }
+
+  void ClearCurrent() {
+    if (FStream) SDL_FreeAudioStream(FStream);
+    FStream = nullptr;
+    FCurrent.reset();
+  }
+
+  // Under FLock, with the output open.
+  void StartCurrent() {
+    FStream =
+        SDL_NewAudioStream(SdlFormat(FCurrent->Format), uint8_t(FCurrent->Channels),
+                           int(FCurrent->SampleRate), FSpec.format, FSpec.channels, FSpec.freq);
+    if (!FStream) {
+      FCurrent.reset();
+      return;
+    }
+    FFed = 0;
+    FFlushed = false;
+    FStarted = false;
+  }
+
+  void Open() {
+    std::string reason;
+    // The program handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec have{};
+    if (!initialised) {
+      reason = SDL_GetError();
+    } else {
+      SDL_AudioSpec want{};
+      want.freq = SoundOutputRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 2;
+      want.samples = SoundOutputFrames;
+      want.callback = [](void* Player, Uint8* Stream, int Len) {
+        static_cast<TSdlPlayer*>(Player)->Fill(Stream, Len);
+      };
+      want.userdata = this;
+      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (!device) {
+        reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+    if (!device) {
+      // Told before the failure shows, so the report is there for whoever
+      // sees the output unavailable.
+      std::function<void(const std::string&)> report;
+      {
+        std::lock_guard<std::mutex> g(FLock);
+        report = FFailureHook;
+      }
+      if (report) report(reason.empty() ? std::string("no audio driver") : reason);
+      {
+        std::lock_guard<std::mutex> g(FLock);
+        FState = osFailed;
+        FCurrent.reset();
+      }
+    } else {
+      {
+        std::lock_guard<std::mutex> g(FLock);
+        FInitialised = true;
+        FDevice = device;
+        FSpec = have;
+        FState = osOpen;
+        if (FCurrent) StartCurrent();
+      }
+      SDL_PauseAudioDevice(device, 0);
+    }
+    // SDL keeps data (its error text) per thread; this thread is not SDL's.
+    SDL_TLSCleanup();
+  }
+
+  // The audio thread's callback: the current sound, converted, then silence.
+  void Fill(Uint8* Out, int Len) {
+    std::lock_guard<std::mutex> g(FLock);
+    std::memset(Out, FSpec.silence, size_t(Len));
+    if (!FStream) return;
+    int got = 0;
+    while (got < Len) {
+      const int n = SDL_AudioStreamGet(FStream, Out + got, Len - got);
+      if (n > 0) {
+        got += n;
+        continue;
+      }
+      if (n < 0) break;
+      const size_t size = FCurrent->Bytes.size() - FCurrent->Bytes.size() % FrameBytes(*FCurrent);
+      if (FFed < size) {
+        const size_t piece = std::min(size - FFed, FeedFrames * FrameBytes(*FCurrent));
+        if (SDL_AudioStreamPut(FStream, FCurrent->Bytes.data() + FFed, int(piece)) < 0) break;
+        FFed += piece;
+      } else if (!FFlushed) {
+        SDL_AudioStreamFlush(FStream);
+        FFlushed = true;
+      } else {
+        break;
+      }
+    }
+    if (got > 0 && !FStarted) {
+      FStarted = true;
+      if (FStartHook) FStartHook();
+    }
+    if (got < Len) ClearCurrent(); // drained, or the converter failed
+  }
+};
+
+TSdlPlayer& Player() {
+  static TSdlPlayer* player = new TSdlPlayer;
+  return *player;
+}
+
+} // namespace
+
+TSoundResult PlaySoundData(PSoundData Sound) {
+  return Player().Play(std::move(Sound));
+}
+
+void StopSoundData() {
+  Player().Stop();
+}
+
+bool SoundPlaying() {
+  return Player().Playing();
+}
+
+bool SoundOutputAvailable() {
+  return Player().Available();
+}
+
+void CloseSoundOutput() {
+  Player().Close();
+}
+
+void SetSoundFailureHook(std::function<void(const std::string& Reason)> Hook) {
+  Player().SetFailureHook(std::move(Hook));
+}
+
+void SetSoundStartHook(std::function<void()> Hook) {
+  Player().SetStartHook(std::move(Hook));
+}
+
+} // namespace lentiva

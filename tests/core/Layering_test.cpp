@@ -1,0 +1,173 @@
+// Keeps the source tree layered. docs/ARCHITECTURE.md holds the one table of
+// layers, lowest first, and the list of the includes that still point upwards;
+// this test reads both from there, so the page and the rule cannot drift apart.
+// Every `#include "folder/module.h"` under src/ must name a module of the same
+// or a lower layer, or be listed as an exception. The core library (the files
+// the build lists as core) never includes a Qt header.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TLayers {
+  std::map<std::string, int> Rank;                          // layer name -> position
+  std::set<std::pair<std::string, std::string>> Exceptions; // (file, included header)
+};
+
+std::vector<std::string> Cells(const std::string& Row) {
+  std::vector<std::string> cells;
+  std::stringstream in(Row);
+  std::string cell;
+  std::getline(in, cell, '|'); // text before the first bar
+  while (std::getline(in, cell, '|')) cells.push_back(cell);
+  return cells;
+}
+
+// The first `code` span of a table cell.
+std::string Code(const std::string& Cell) {
+  const auto a = Cell.find('`');
+  if (a == std::string::npos) return {};
+  const auto b = Cell.find('`', a + 1);
+  return b == std::string::npos ? std::string() : Cell.substr(a + 1, b - a - 1);
+}
+
+// Reads the table rows between "<!-- Name: begin -->" and "<!-- Name: end -->".
+std::vector<std::vector<std::string>> Table(const std::string& Page, const std::string& Name) {
+  const std::string begin = "<!-- " + Name + ": begin -->", end = "<!-- " + Name + ": end -->";
+  const auto a = Page.find(begin), b = Page.find(end);
+  std::vector<std::vector<std::string>> rows;
+  if (a == std::string::npos || b == std::string::npos) return rows;
+  std::stringstream in(Page.substr(a + begin.size(), b - a - begin.size()));
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("|", 0) != 0) continue;
+    if (n++ < 2) continue; // header and its rule
+    rows.push_back(Cells(line));
+  }
+  return rows;
+}
+
+TLayers ReadLayers() {
+  std::ifstream page(std::string(LENTIVA_SOURCE_DIR) + "/docs/ARCHITECTURE.md");
+  std::stringstream text;
+  text << page.rdbuf();
+  TLayers layers;
+  int rank = 0;
+  for (const auto& row : Table(text.str(), "layers"))
+    if (!row.empty() && !Code(row[0]).empty()) layers.Rank[Code(row[0])] = rank++;
+  for (const auto& row : Table(text.str(), "include exceptions"))
+    if (row.size() >= 2) layers.Exceptions.insert({Code(row[0]), Code(row[1])});
+  return layers;
+}
+
+std::set<std::string> CoreFiles() {
+  std::set<std::string> files;
+  std::ifstream list(LENTIVA_CORE_FILES_LIST);
+  std::string file;
+  const std::string src = fs::weakly_canonical(std::string(LENTIVA_SOURCE_DIR) + "/src").string();
+  while (std::getline(list, file))
+    if (!file.empty()) files.insert(fs::relative(fs::weakly_canonical(file), src).generic_string());
+  return files;
+}
+
+// Folders holding both kinds are two layers, "folder:core" and "folder:ui".
+std::string LayerOf(const std::string& File, const std::set<std::string>& Core,
+                    const TLayers& Layers) {
+  const std::string folder = File.substr(0, File.find('/'));
+  if (Layers.Rank.count(folder)) return folder;
+  std::string module = File;
+  const auto dot = module.rfind('.');
+  const bool core =
+      Core.count(module.substr(0, dot) + ".cpp") || Core.count(module.substr(0, dot) + ".h");
+  return folder + (core ? ":core" : ":ui");
+}
+
+struct TInclude {
+  std::string File, Header;
+  int Line;
+};
+
+std::vector<TInclude> ProjectIncludes() {
+  std::vector<TInclude> result;
+  const fs::path src = fs::path(LENTIVA_SOURCE_DIR) / "src";
+  const std::regex include(R"(^\s*#\s*include\s*"([a-z]+/[A-Za-z0-9_]+\.h)\")");
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    const auto ext = entry.path().extension();
+    if (ext != ".h" && ext != ".cpp") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+      ++n;
+      std::smatch m;
+      if (std::regex_search(line, m, include))
+        result.push_back({fs::relative(entry.path(), src).generic_string(), m[1], n});
+    }
+  }
+  return result;
+}
+
+TEST(Layering, TheArchitecturePageNamesEveryFolder) {
+  const TLayers layers = ReadLayers();
+  ASSERT_GE(layers.Rank.size(), 8u) << "docs/ARCHITECTURE.md lacks the layers table";
+  for (const auto& entry : fs::directory_iterator(fs::path(LENTIVA_SOURCE_DIR) / "src")) {
+    const std::string folder = entry.path().filename().string();
+    EXPECT_TRUE(layers.Rank.count(folder) ||
+                (layers.Rank.count(folder + ":core") && layers.Rank.count(folder + ":ui")))
+        << "src/" << folder << " has no layer in docs/ARCHITECTURE.md";
+  }
+}
+
+TEST(Layering, IncludesPointDownwardsOrAreListed) {
+  const TLayers layers = ReadLayers();
+  const auto core = CoreFiles();
+  std::set<std::pair<std::string, std::string>> used;
+  for (const auto& inc : ProjectIncludes()) {
+    const std::string from = LayerOf(inc.File, core, layers);
+    const std::string to = LayerOf(inc.Header, core, layers);
+    ASSERT_TRUE(layers.Rank.count(from)) << inc.File << ": unknown layer " << from;
+    ASSERT_TRUE(layers.Rank.count(to)) << inc.Header << ": unknown layer " << to;
+    if (layers.Rank.at(to) <= layers.Rank.at(from)) continue;
+    const std::pair<std::string, std::string> key{"src/" + inc.File, inc.Header};
+    if (layers.Exceptions.count(key)) {
+      used.insert(key);
+      continue;
+    }
+    ADD_FAILURE() << "src/" << inc.File << ":" << inc.Line << " (" << from << ") includes "
+                  << inc.Header << " (" << to
+                  << "), a higher layer: go through a port or hook, or list it with its reason "
+                     "in docs/ARCHITECTURE.md";
+  }
+  for (const auto& e : layers.Exceptions)
+    EXPECT_TRUE(used.count(e)) << e.first << " no longer includes " << e.second
+                               << ": remove it from the exceptions in docs/ARCHITECTURE.md";
+}
+
+TEST(Layering, CoreIsQtFree) {
+  const std::regex qtInclude(R"(^\s*#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)[^>"]*[>"])");
+  const auto core = CoreFiles();
+  ASSERT_FALSE(core.empty()) << "missing " << LENTIVA_CORE_FILES_LIST;
+  for (const auto& file : core) {
+    std::ifstream src(fs::path(LENTIVA_SOURCE_DIR) / "src" / file);
+    ASSERT_TRUE(src.good()) << file;
+    std::string line;
+    int n = 0;
+    while (std::getline(src, line)) {
+      ++n;
+      EXPECT_FALSE(std::regex_search(line, qtInclude)) << file << ":" << n << ": " << line;
+    }
+  }
+}
+
+} // namespace

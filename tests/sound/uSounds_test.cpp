@@ -1,0 +1,324 @@
+#include "sound/uSounds.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "framework/FilesTestEnv.h"
+#include "framework/uDIniFile.h"
+#include "platform/uSoundPlayer.h"
+#include "sound/WaveTestUtil.h"
+
+namespace lentiva {
+namespace {
+
+using namespace test;
+
+// What the disk driver wrote: 16-bit stereo frames.
+struct TOutput {
+  std::vector<int16_t> Samples;
+  size_t Frames() const { return Samples.size() / 2; }
+  int16_t L(size_t I) const { return Samples[2 * I]; }
+  int16_t R(size_t I) const { return Samples[2 * I + 1]; }
+  size_t Count(bool Left) const {
+    size_t n = 0;
+    for (size_t i = 0; i < Frames(); ++i) n += (Left ? L(i) : R(i)) != 0;
+    return n;
+  }
+};
+
+bool WaitFor(const std::function<bool()>& Done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Writes a sound file through libsndfile (formats the program only reads).
+void WriteSndFile(const std::string& Path, int Format, int Channels, int Rate,
+                  const std::vector<short>& Samples) {
+  SF_INFO info{};
+  info.samplerate = Rate;
+  info.channels = Channels;
+  info.format = Format;
+  SNDFILE* f = sf_open(Path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  sf_write_short(f, Samples.data(), sf_count_t(Samples.size()));
+  sf_close(f);
+}
+
+// A square tone of Frames mono 16-bit frames at the output's rate.
+std::vector<short> Tone(size_t Frames) {
+  std::vector<short> s(Frames);
+  for (size_t i = 0; i < Frames; ++i) s[i] = (i / 50) % 2 ? 8000 : -8000;
+  return s;
+}
+
+class SoundsTest : public TPathsTest {
+protected:
+  TLogCapture Log;
+  int Outputs = 0;
+  std::string OutputFile;
+
+  void SetUp() override {
+    TPathsTest::SetUp();
+    SoundsEnabled = MusicEnabled = true;
+    NewOutput();
+  }
+  void TearDown() override {
+    FreeSounds();
+    delete AppSettings;
+    AppSettings = nullptr;
+    SetSoundStartHook(nullptr);
+    TPathsTest::TearDown();
+  }
+  // The disk driver writes the next opening of the output to a new file.
+  void NewOutput() {
+    OutputFile = Prog + "out" + std::to_string(Outputs++) + ".raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", OutputFile.c_str(), 1);
+  }
+  // Waits for the sound to end, closes the output and reads what it wrote.
+  TOutput Finish() {
+    EXPECT_TRUE(WaitFor([] { return !SoundPlaying(); }));
+    CloseSoundOutput();
+    const std::string bytes = ReadFileBytes(OutputFile);
+    TOutput out;
+    out.Samples.resize(bytes.size() / 2);
+    std::memcpy(out.Samples.data(), bytes.data(), out.Samples.size() * 2);
+    return out;
+  }
+  // An enabled event playing a tone from a wave file.
+  int32_t ToneEvent(const std::u16string& Name, size_t Frames) {
+    const std::vector<short> tone = Tone(Frames);
+    std::string data(reinterpret_cast<const char*>(tone.data()), tone.size() * 2);
+    const std::string file = Prog + ToUtf8(Name) + ".wav";
+    WriteFileBytes(file, Pcm16File(1, SoundOutputRate, data));
+    const int32_t i = RegisterSounds({Name}, false);
+    Sounds[size_t(i)].FileName = U16(file);
+    return i;
+  }
+  void UseSettings(const std::string& Text) {
+    const std::string ini = Prog + "settings.ini";
+    WriteFileBytes(ini, Text);
+    AppSettings = new TDIniFile(U16(ini));
+  }
+  std::vector<std::u16string> SoundsKeys() {
+    std::vector<std::u16string> keys;
+    if (const PIniSection s = AppSettings->GetSection(SoundsSection))
+      for (const auto& k : s->Keys) keys.push_back(k.Name);
+    return keys;
+  }
+};
+
+TEST_F(SoundsTest, EventIsPannedByThePosition) {
+  const int32_t event = ToneEvent(u"Pan", 4410);
+  PlaySoundEvent(event, 0, 1000);
+  const TOutput left = Finish();
+  EXPECT_EQ(left.Count(true), 4410u) << "the whole sound, once";
+  EXPECT_EQ(left.Count(false), 0u) << "nothing on the right at the left edge";
+
+  NewOutput();
+  PlaySoundEvent(event, 500, 1000);
+  const TOutput middle = Finish();
+  EXPECT_EQ(middle.Count(true), 4410u);
+  for (size_t i = 0; i < middle.Frames(); ++i) ASSERT_EQ(middle.L(i), middle.R(i)) << "frame " << i;
+}
+
+TEST_F(SoundsTest, NewEventCutsOffThePrevious) {
+  std::atomic<int> starts{0};
+  SetSoundStartHook([&] { ++starts; });
+  const int32_t longOne = ToneEvent(u"Long", 3 * SoundOutputRate);
+  const int32_t shortOne = ToneEvent(u"Short", 2205);
+  PlaySoundEvent(longOne, 0, 1000);
+  ASSERT_TRUE(WaitFor([&] { return starts > 0; }));
+  PlaySoundEvent(shortOne, 1000, 1000);
+  const TOutput out = Finish();
+  size_t firstRight = 0;
+  while (firstRight < out.Frames() && out.R(firstRight) == 0) ++firstRight;
+  ASSERT_LT(firstRight, out.Frames()) << "the new event was heard";
+  EXPECT_GT(out.Count(true), 0u);
+  EXPECT_LT(out.Count(true), size_t(3 * SoundOutputRate)) << "the first event was cut off";
+  for (size_t i = firstRight; i < out.Frames(); ++i)
+    ASSERT_EQ(out.L(i), 0) << "the first event went on at frame " << i;
+}
+
+TEST_F(SoundsTest, CompressedEventFilesPlayUnpanned) {
+  // IMA ADPCM stays compressed in the wave; the player's decoder plays it.
+  const std::string file = Prog + "adpcm.wav";
+  WriteSndFile(file, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, SoundOutputRate, Tone(4410));
+  const int32_t event = RegisterSounds({u"Packed"}, false);
+  Sounds[size_t(event)].FileName = U16(file);
+  PlaySoundEvent(event, 0, 1000);
+  const TOutput out = Finish();
+  EXPECT_GT(out.Count(true), 4000u);
+  EXPECT_GT(out.Count(false), 4000u);
+  EXPECT_EQ(MessageCount(), 0u);
+}
+
+TEST_F(SoundsTest, ButtonEventsAreOffUntilEnabledAndTheSwitchRulesAll) {
+  const int32_t down = RegisterSounds({u"BDown", u"BUp"}, true);
+  EXPECT_EQ(Sounds[1].Name, u"BUp");
+  Sounds[size_t(down)].FileName = U16(Prog + "missing.wav");
+  PlaySoundEvent(down, 0, 10);
+  EXPECT_FALSE(Sounds[0].Wave) << "a disabled event is not even loaded";
+  Sounds[0].Enabled = true;
+  SoundsEnabled = false;
+  PlaySoundEvent(down, 0, 10);
+  EXPECT_FALSE(Sounds[0].Wave);
+  SoundsEnabled = true;
+  PlaySoundEvent(down, 0, 10);
+  ASSERT_TRUE(Sounds[0].Wave) << "the event's wave is read on its first play";
+  EXPECT_TRUE(Log.Has(u"missing.wav", mlError));
+  EXPECT_FALSE(SoundPlaying()) << "a missing file plays nothing";
+  PlaySoundEvent(7, 0, 10); // no such event: nothing
+}
+
+TEST_F(SoundsTest, SwitchedOffInTheSettingsIsSilentFromTheFirstSound) {
+  UseSettings("[Sounds]\nEnabled=0\n");
+  const int32_t event = ToneEvent(u"Any", 441);
+  PlaySoundEvent(event, 0, 10);
+  EXPECT_FALSE(SoundsEnabled);
+  EXPECT_FALSE(Sounds[size_t(event)].Wave);
+  EXPECT_FALSE(SoundPlaying());
+}
+
+TEST_F(SoundsTest, SettingsWriteTheEventsOnlyOnceTheDialogChangedOne) {
+  UseSettings("[Sounds]\nMusic=0\nBUp=Sounds/Other.wav\nBUp Enabled=1\n");
+  RegisterSounds({u"BDown", u"BUp"}, true);
+  LoadSoundSettings();
+  EXPECT_FALSE(MusicEnabled);
+  EXPECT_EQ(Sounds[1].FileName, u"Sounds/Other.wav");
+  EXPECT_TRUE(Sounds[1].Enabled);
+  EXPECT_EQ(Sounds[0].FileName, u"Sounds/BDown.wav");
+  AppSettings->DeleteSection(SoundsSection);
+  FreeSounds();
+  EXPECT_EQ(SoundsKeys(), (std::vector<std::u16string>{u"Enabled", u"Music"}));
+
+  RegisterSounds({u"BDown", u"BUp"}, true);
+  LoadSoundSettings();
+  Sounds[0].Enabled = true;
+  SoundsChanged = true;
+  FreeSounds();
+  EXPECT_EQ(SoundsKeys(), (std::vector<std::u16string>{u"Enabled", u"Music", u"BDown",
+                                                       u"BDown Enabled", u"BUp", u"BUp Enabled"}));
+  EXPECT_TRUE(AppSettings->ReadBool(SoundsSection, u"BDown Enabled", false));
+}
+
+TEST_F(SoundsTest, ASettingsLoadWithANewFileDropsTheOldWave) {
+  UseSettings("");
+  const int32_t event = ToneEvent(u"Ev", 441);
+  Sounds[size_t(event)].Enabled = false;
+  LoadSoundSettings();
+  Sounds[size_t(event)].Wave = std::make_unique<TWave>();
+  AppSettings->WriteString(SoundsSection, u"Ev", u"other.wav");
+  ASSERT_TRUE(AppSettings->Save());
+  AppSettings->RWAll(false);
+  EXPECT_EQ(Sounds[size_t(event)].FileName, u"other.wav");
+  EXPECT_FALSE(Sounds[size_t(event)].Wave);
+}
+
+TEST_F(SoundsTest, DefaultFilesLiveInTheSoundsFolder) {
+  RegisterSounds({u"BDown", u"Warning"}, false);
+  EXPECT_EQ(Sounds[0].DefaultFileName, u"Sounds/BDown.wav");
+  EXPECT_EQ(Sounds[1].DefaultFileName, u"");
+  EXPECT_EQ(SoundIndex(u"Warning"), 1);
+  EXPECT_EQ(SoundIndex(u"None"), -1);
+  EXPECT_EQ(SoundFileFullName(u"Sounds/BDown.wav"), SoundsDir + u"BDown.wav");
+  EXPECT_EQ(SoundFileFullName(u"/x/y.wav"), u"/x/y.wav");
+  EXPECT_EQ(SoundFileFullName(u"y.wav"), ProgramDir + u"y.wav");
+}
+
+TEST_F(SoundsTest, WorkingCopyLoadsAndApplies) {
+  const int32_t event = ToneEvent(u"Ev", 4410);
+  RegisterSounds({u"Warning"}, true);
+  LoadSoundsWorkingCopy();
+  ASSERT_EQ(DSounds.size(), 2u);
+  EXPECT_TRUE(DSounds[0].Exists);
+  EXPECT_EQ(DSounds[0].Length, 100u);
+  EXPECT_FALSE(DSounds[1].Exists);
+  EXPECT_EQ(DSounds[1].Length, 0u);
+  Sounds[size_t(event)].Wave = std::make_unique<TWave>();
+  DSounds[0].FileName.clear(); // "Set Beep"
+  DSounds[1].Enabled = true;
+  ApplySoundsWorkingCopy(false, true);
+  EXPECT_FALSE(SoundsEnabled);
+  EXPECT_TRUE(Sounds[0].FileName.empty());
+  EXPECT_FALSE(Sounds[0].Wave) << "no file: the old sound is gone";
+  EXPECT_TRUE(Sounds[1].Enabled);
+}
+
+TEST_F(SoundsTest, NoSoundOutputIsLoggedOnceAndNeverShown) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  const int32_t event = ToneEvent(u"Ev", 441);
+  PlaySoundEvent(event, 0, 10);
+  ASSERT_TRUE(WaitFor([] { return !SoundOutputAvailable(); }));
+  PlaySoundEvent(event, 0, 10);
+  PlaySoundFile(U16(Prog + "Ev.wav"));
+  EXPECT_FALSE(SoundPlaying());
+  const auto warnings = Log.At(mlWarning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(u"No sound output"), std::u16string::npos);
+  EXPECT_EQ(MessageCount(), 0u);
+}
+
+class WindowsSoundTest : public SoundsTest {
+protected:
+  std::string Share;
+  void SetUp() override {
+    SoundsTest::SetUp();
+    Share = MakeTempDir("share");
+    setenv("XDG_DATA_HOME", MakeTempDir("home").c_str(), 1);
+    setenv("XDG_DATA_DIRS", ("relative:" + Share).c_str(), 1);
+  }
+  void TearDown() override {
+    SoundThemeName.clear();
+    SoundsTest::TearDown();
+  }
+  std::string ThemeFile(const std::string& Theme, const std::string& Name) {
+    const std::string dir = Share + "sounds/" + Theme + "/stereo/";
+    std::filesystem::create_directories(dir);
+    return dir + Name;
+  }
+};
+
+TEST_F(WindowsSoundTest, PlaysTheThemesOggSound) {
+  WriteSndFile(ThemeFile("freedesktop", "dialog-information.oga"), SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+               1, SoundOutputRate, Tone(4410));
+  PlayWindowsSound(0);
+  const TOutput out = Finish();
+  EXPECT_GT(out.Count(true), 2000u);
+  EXPECT_GT(out.Count(false), 2000u);
+  EXPECT_TRUE(Log.Has(u"Play windows sound SystemAsterisk.", mlDebug));
+  EXPECT_EQ(MessageCount(), 0u);
+}
+
+TEST_F(WindowsSoundTest, NameWithoutAFilePlaysNothing) {
+  PlayWindowsSound(u"SystemQuestion");
+  EXPECT_FALSE(SoundPlaying());
+  EXPECT_TRUE(Log.Has(u"No sound theme file for SystemQuestion.", mlDebug));
+  PlayWindowsSound(99);
+  EXPECT_EQ(MessageCount(), 0u);
+}
+
+TEST_F(WindowsSoundTest, ChosenThemeFirstThenFreedesktop) {
+  WriteFileBytes(ThemeFile("freedesktop", "bell.oga"), "x");
+  WriteFileBytes(ThemeFile("freedesktop", "dialog-error.wav"), "x");
+  WriteFileBytes(ThemeFile("custom", "bell.ogg"), "x");
+  SoundThemeName = u"custom";
+  EXPECT_EQ(WindowsSoundFile(u".Default"), U16(ThemeFile("custom", "bell.ogg")));
+  EXPECT_EQ(WindowsSoundFile(u"SystemHand"), U16(ThemeFile("freedesktop", "dialog-error.wav")));
+  EXPECT_EQ(WindowsSoundFile(u"AppGPFault"), U16(ThemeFile("freedesktop", "dialog-error.wav")));
+  EXPECT_EQ(WindowsSoundFile(u"SystemExclamation"), u"");
+  EXPECT_EQ(WindowsSoundFile(u"NoSuchEvent"), u"");
+}
+
+} // namespace
+} // namespace lentiva
