@@ -5,7 +5,6 @@
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
 #include "platform/uClock.h"
-#include "sysinfo/uSysInfo.h"
 
 namespace lentiva {
 
@@ -60,9 +59,7 @@ void BurnProcessorTime(int64_t Ticks) {
   TPauseGate* gate = CurrentPauseGate;
   while (ThreadProcessorNanoseconds() < cpuEnd && PerformanceCounter() < wallEnd) {
     if (gate && !gate->Pass()) return;
-    int64_t spins = SysInfo.CPUFrequency.load(std::memory_order_relaxed) / 40;
-    if (spins > 1000) spins = 1000;
-    for (; spins > 0; --spins) __asm__ volatile("" : "+r"(spins));
+    BusyWaitRound();
   }
 }
 

@@ -53,6 +53,10 @@ int64_t TimeSince(int64_t Start);
 // the time. A pool thread's pause holds it between clock readings, and the
 // pool's shutdown ends the wait early.
 void BusyWait(int64_t Ticks);
+// The spinning between two clock readings of a busy wait: the measured
+// processor clock / 40 empty iterations, at most 1000, none while the clock
+// is unknown.
+void BusyWaitRound();
 // The processor's time-stamp counter (0 where there is none).
 uint64_t ReadTimeStampCounter(uint64_t& Value);
 uint64_t ReadTimeStampCounter();
