@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (message.Accepted && (Size == 0 || Size > MaxForwardedCommandLine ||
                            bytes.find('\0') != std::string_view::npos))
     __builtin_trap();
-  if (message.Accepted == message.Refusal.empty()) __builtin_trap();
+  if (message.Accepted != message.Refusal.empty()) __builtin_trap();
   if (message.Accepted) ReadCommandLine(message.CommandLine);
   fuzz::Forget();
   return 0;
