@@ -512,8 +512,10 @@ void StartUp(const std::string& Program, const std::string& Peer,
 TChild StartXvfb(std::string& Display, const std::vector<std::string>& Env) {
   int fds[2];
   if (!Have("Xvfb") || pipe(fds) != 0) return {};
-  TChild x = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
-                    "0", "1280x1024x24"},
+  // -noreset: otherwise the server resets whenever its last client leaves, and
+  // a client connecting meanwhile (the next start-up's watcher) is refused.
+  TChild x = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset",
+                    "-screen", "0", "1280x1024x24"},
                    Env);
   close(fds[1]);
   std::string number;
