@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string_view bytes(reinterpret_cast<const char*>(Data), Size);
   const TInstanceMessage message = DecodeInstanceMessage(bytes);
   // Only a message of the allowed length without NUL may be taken.
-  if (message.Accepted && (Size == 0 || Size > MaxForwardedCommandLine ||
-                           bytes.find('\0') != std::string_view::npos))
+  if (message.Accepted &&
+      (Size == 0 || Size > MaxForwardedCommandLine || bytes.find('\0') != std::string_view::npos))
     __builtin_trap();
   if (message.Accepted != message.Refusal.empty()) __builtin_trap();
   if (message.Accepted) ReadCommandLine(message.CommandLine);
