@@ -66,10 +66,11 @@ tsan-test: deps
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
+# SHORT=1 runs fewer cases with shorter windows.
 bench: deps
-	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLENTIVA_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLENTIVA_BENCH=ON -DLENTIVA_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@scripts/run-benchmarks.sh $(BENCH_BUILD)
+	@scripts/run-benchmarks.sh $(BENCH_BUILD) $(if $(SHORT),--short)
 
 # Fuzz targets need clang's libFuzzer runtime.
 fuzz: deps

@@ -1,42 +1,72 @@
-// The whole program as a user runs it, without a display.
+// The whole program as a user runs it, measured in its steady state against
+// named peers in the same run.
 //
-// Duty cycle: `lentiva -run -Burn=P -Threads=N -Duration=5` runs to its end;
-// its processor time (from the reaped child's usage) over N times the run's
-// length is the achieved share, beside `stress-ng --cpu N --cpu-load P` for
-// the same case when stress-ng is installed. Idle: the program without a run
-// for 10 seconds, ended with SIGTERM; its processor use in per cent of one
-// processor (target below 0.2) and its peak memory, beside the peak memory of
-// a minimal Qt Widgets program (peers/qt_minimal_window) started and ended the
-// same way. Other load on the machine raises the measured shares.
+// Duty cycle: `lentiva -run -Burn=P -Threads=N` without a display and
+// `stress-ng --cpu N --cpu-load P`, each in a process group of its own. Once
+// N threads of the group burn, the processor time of every thread of the
+// group (from the kernel's nanosecond counters in /proc/<pid>/task/*/schedstat)
+// is taken over a window of wall time; start-up and shut-down stay outside.
+// Shares 10, 30, 50, 70, 90 and 99 with one thread, 25, 50, 75 and 100 with
+// as many threads as processors.
 //
-// The program is looked up beside the bench folder (the build's lentiva).
+// Idle: the program without a run beside peers/qt_minimal_window (with and
+// without its once-a-second field), started together, their processor time
+// over 30 s after start-up; without a display and, when Xvfb is installed,
+// with one. Peak memory: the largest resident size of each over its life.
+//
+// Start-up: from exec to the main window shown on an Xvfb display (the
+// window's map, seen as an X client) and to the first status line without a
+// display, beside the minimal window doing the same; the median of several.
+//
+// Other work on the machine distorts every figure: between the cases a
+// spinning thread measures what share of a processor the machine leaves, and
+// the processor time of every other process during each window is counted;
+// both are printed, with a warning when the machine was busy.
+//
+// Usage: bench_app [--short]   (--short: fewer cases and shorter windows)
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#ifdef LENTIVA_BENCH_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "../tests/support/ProgramEnv.h"
 
 namespace {
 
-struct TResult {
-  bool Ok = false;
-  double CpuSeconds = 0;
-  double WallSeconds = 0;
-  long MaxRssKb = 0;
-};
+using Clock = std::chrono::steady_clock;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+void SleepSeconds(double S) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(S));
+}
 
 std::string BenchDir() {
   char buf[4096];
@@ -46,164 +76,504 @@ std::string BenchDir() {
   return self.substr(0, self.rfind('/')); // .../bench
 }
 
-std::string ProgramPath() {
-  const std::string bench = BenchDir();
-  return bench.substr(0, bench.rfind('/')) + "/lentiva";
+bool Have(const char* Command) {
+  return std::system((std::string("command -v ") + Command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A private settings folder, so that no update check runs and nothing of the
-// user's is touched.
-std::string PrepareRoot() {
-  char tmpl[] = "/tmp/lentiva_bench_XXXXXX";
-  const std::string root = std::string(mkdtemp(tmpl)) + "/";
-  mkdir((root + "run").c_str(), 0700);
-  lentiva::test::WriteQuietSettings(root + "cfg/");
-  return root;
-}
+// ---- Processes ------------------------------------------------------------------
 
-std::vector<std::string> Environment(const std::string& Root) {
-  auto env = lentiva::test::ProgramEnvironment(Root + "cfg", Root + "run");
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  return env;
-}
+struct TChild {
+  pid_t Pid = -1;
+  int Out = -1; // read end of its standard output, when asked for
+};
 
-// User plus system processor seconds of a running process.
-double ProcessCpuSeconds(pid_t Pid) {
-  FILE* f = std::fopen(("/proc/" + std::to_string(Pid) + "/stat").c_str(), "r");
-  if (!f) return -1;
-  char buf[1024];
-  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  buf[n] = 0;
-  // Fields after the command's closing parenthesis: state is field 3,
-  // utime 14 and stime 15.
-  const char* p = std::strrchr(buf, ')');
-  if (!p) return -1;
-  unsigned long long utime = 0, stime = 0;
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) !=
-      2)
-    return -1;
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Runs Args to its end; with StopAfter, measures the processor time used
-// between Settle seconds after the start and Settle + StopAfter, then ends
-// it with SIGTERM.
-TResult Run(std::vector<std::string> Args, const std::vector<std::string>& Env,
-            double StopAfter = 0, double Settle = 2) {
-  TResult r;
+// Starts Args in a process group of its own; standard output goes to a pipe
+// when Capture is set, otherwise with standard error to /dev/null.
+TChild Spawn(std::vector<std::string> Args, const std::vector<std::string>& Env,
+             bool Capture = false) {
+  TChild c;
   std::vector<char*> argv, envp;
   for (auto& a : Args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env = Env;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (Capture && pipe2(pipeFds, O_CLOEXEC) != 0) return c;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (Capture)
+    posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const auto t0 = std::chrono::steady_clock::now();
-  const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  const int err = posix_spawnp(&c.Pid, argv[0], &fa, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
-  if (err != 0) return r;
-  double idleCpu = -1;
-  if (StopAfter > 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(Settle));
-    const double c0 = ProcessCpuSeconds(pid);
-    std::this_thread::sleep_for(std::chrono::duration<double>(StopAfter));
-    const double c1 = ProcessCpuSeconds(pid);
-    if (c0 >= 0 && c1 >= 0) idleCpu = c1 - c0;
-    kill(pid, SIGTERM);
+  if (Capture) {
+    close(pipeFds[1]);
+    c.Out = pipeFds[0];
   }
+  if (err != 0) {
+    c.Pid = -1;
+    if (c.Out >= 0) close(c.Out);
+    c.Out = -1;
+  }
+  return c;
+}
+
+// Ends the group with SIGTERM (SIGKILL after 10 s) and reaps the leader;
+// the leader's largest resident size in KiB, -1 when it did not end well.
+long Stop(TChild& C) {
+  if (C.Pid <= 0) return -1;
+  killpg(C.Pid, SIGTERM);
   int status = 0;
   rusage ru{};
-  if (wait4(pid, &status, 0, &ru) != pid) return r;
-  r.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.CpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                 double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  r.MaxRssKb = ru.ru_maxrss;
-  r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (StopAfter > 0) {
-    r.CpuSeconds = idleCpu;
-    r.WallSeconds = StopAfter;
+  const int64_t until = NowNs() + 10'000'000'000;
+  pid_t got = 0;
+  while ((got = wait4(C.Pid, &status, WNOHANG, &ru)) == 0 && NowNs() < until) SleepSeconds(0.01);
+  if (got == 0) {
+    killpg(C.Pid, SIGKILL);
+    wait4(C.Pid, &status, 0, &ru);
   }
+  // stress-ng's workers end with their leader; reap nothing else.
+  if (C.Out >= 0) close(C.Out);
+  C = TChild();
+  return got == 0 ? -1 : ru.ru_maxrss;
+}
+
+std::vector<pid_t> GroupMembers(pid_t Group) {
+  std::vector<pid_t> pids;
+  DIR* proc = opendir("/proc");
+  if (!proc) return pids;
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    const pid_t pid = pid_t(std::atoi(e->d_name));
+    if (getpgid(pid) == Group) pids.push_back(pid);
+  }
+  closedir(proc);
+  return pids;
+}
+
+// Processor nanoseconds of every thread of every process in the group.
+std::map<pid_t, int64_t> ThreadTimes(pid_t Group) {
+  std::map<pid_t, int64_t> times;
+  for (const pid_t pid : GroupMembers(Group)) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) continue;
+    while (dirent* e = readdir(dir)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      std::ifstream f(tasks + "/" + e->d_name + "/schedstat");
+      long long ns = 0;
+      if (f >> ns) times[pid_t(std::atoi(e->d_name))] = ns;
+    }
+    closedir(dir);
+  }
+  return times;
+}
+
+int64_t Sum(const std::map<pid_t, int64_t>& Times) {
+  int64_t s = 0;
+  for (const auto& [tid, ns] : Times) s += ns;
+  return s;
+}
+
+// Waits until at least N threads of the group use the processor; false after
+// 15 s.
+bool WaitForBurners(pid_t Group, int N) {
+  const int64_t until = NowNs() + 15'000'000'000;
+  while (NowNs() < until) {
+    const auto t0 = ThreadTimes(Group);
+    SleepSeconds(0.3);
+    const auto t1 = ThreadTimes(Group);
+    int burning = 0;
+    for (const auto& [tid, ns] : t1) {
+      const auto before = t0.find(tid);
+      // A tenth of a share of 10 % over the probe is far above any idle thread.
+      if (before != t0.end() && ns - before->second > 2'000'000) ++burning;
+    }
+    if (burning >= N) return true;
+  }
+  return false;
+}
+
+// ---- The machine ----------------------------------------------------------------
+
+// Busy processor time of the whole machine in nanoseconds (from /proc/stat).
+int64_t MachineBusyNs() {
+  std::ifstream f("/proc/stat");
+  std::string cpu;
+  long long v[8] = {};
+  f >> cpu;
+  for (long long& x : v) f >> x;
+  const long long busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+  return int64_t(busy) * (1'000'000'000 / sysconf(_SC_CLK_TCK));
+}
+
+// The share of one processor a thread spinning flat out gets over Seconds:
+// 100 on an idle machine, less when other work takes processors.
+double SpinShare(double Seconds) {
+  timespec c0, c1;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+  const int64_t w0 = NowNs();
+  while (NowNs() - w0 < int64_t(Seconds * 1e9)) {
+  }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+  const double cpu = double(c1.tv_sec - c0.tv_sec) * 1e9 + double(c1.tv_nsec - c0.tv_nsec);
+  return 100.0 * cpu / double(NowNs() - w0);
+}
+
+std::string LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  std::string a, b, c;
+  f >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+struct TMachineWatch {
+  double MinSpin = 100;
+  double MaxOther = 0; // per cent of one processor, during a window
+  void Probe() { MinSpin = std::min(MinSpin, SpinShare(0.5)); }
+};
+TMachineWatch Machine;
+
+// ---- Steady-state duty ----------------------------------------------------------
+
+struct TShare {
+  double Achieved = -1; // per cent of N processors
+  double Other = 0;     // what every other process used meanwhile, per cent of one processor
+};
+
+TShare MeasureShare(std::vector<std::string> Args, const std::vector<std::string>& Env, int Threads,
+                    double Window) {
+  TShare r;
+  Machine.Probe();
+  TChild c = Spawn(std::move(Args), Env);
+  if (c.Pid <= 0) return r;
+  if (WaitForBurners(c.Pid, Threads)) {
+    SleepSeconds(1); // a few whole cycles past the first
+    const int64_t g0 = Sum(ThreadTimes(c.Pid)), m0 = MachineBusyNs(), w0 = NowNs();
+    SleepSeconds(Window);
+    const int64_t g1 = Sum(ThreadTimes(c.Pid)), m1 = MachineBusyNs(), w1 = NowNs();
+    const double wall = double(w1 - w0);
+    r.Achieved = 100.0 * double(g1 - g0) / wall / Threads;
+    r.Other = std::max(0.0, 100.0 * double((m1 - m0) - (g1 - g0)) / wall);
+    Machine.MaxOther = std::max(Machine.MaxOther, r.Other);
+  }
+  Stop(c);
   return r;
 }
 
-bool HaveStressNg() {
-  return std::system("command -v stress-ng >/dev/null 2>&1") == 0;
+struct TErrors {
+  double Sum = 0, Worst = 0;
+  int Count = 0;
+  void Add(double E) {
+    Sum += std::fabs(E);
+    Worst = std::max(Worst, std::fabs(E));
+    ++Count;
+  }
+  double Mean() const { return Count ? Sum / Count : NAN; }
+};
+
+void DutyCycle(const std::string& Program, const std::vector<std::string>& Env, bool Short) {
+  const int processors = int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  const bool stress = Have("stress-ng");
+  const double window = 10;
+  struct TCase {
+    int Threads, Share;
+  };
+  std::vector<TCase> cases;
+  for (int s : Short ? std::vector<int>{10, 90} : std::vector<int>{10, 30, 50, 70, 90, 99})
+    cases.push_back({1, s});
+  for (int s : Short ? std::vector<int>{50, 100} : std::vector<int>{25, 50, 75, 100})
+    cases.push_back({processors, s});
+  std::printf("Duty cycle in steady state: processor time of every thread over %.0f s once "
+              "the workers burn (per cent of N processors; error in points; other: what the "
+              "rest of the machine used meanwhile, per cent of one processor)\n",
+              window);
+  std::printf("%7s %7s | %9s %7s %6s | %9s %7s %6s\n", "threads", "burn %", "lentiva", "error",
+              "other", "stress-ng", "error", "other");
+  TErrors ours[2], theirs[2];
+  for (const TCase& c : cases) {
+    const std::string n = std::to_string(c.Threads), p = std::to_string(c.Share);
+    const TShare l =
+        MeasureShare({Program, "-run", "-Burn=" + p, "-Threads=" + n}, Env, c.Threads, window);
+    TShare s;
+    if (stress)
+      s = MeasureShare({"stress-ng", "--cpu", n, "--cpu-load", p, "--quiet"}, Env, c.Threads,
+                       window);
+    const int group = c.Threads == 1 ? 0 : 1;
+    std::printf("%7d %7d | ", c.Threads, c.Share);
+    if (l.Achieved >= 0) {
+      ours[group].Add(l.Achieved - c.Share);
+      std::printf("%9.2f %+7.2f %6.2f | ", l.Achieved, l.Achieved - c.Share, l.Other);
+    } else {
+      std::printf("%9s %7s %6s | ", "failed", "", "");
+    }
+    if (s.Achieved >= 0) {
+      theirs[group].Add(s.Achieved - c.Share);
+      std::printf("%9.2f %+7.2f %6.2f\n", s.Achieved, s.Achieved - c.Share, s.Other);
+    } else {
+      std::printf("%9s\n", stress ? "failed" : "n/a");
+    }
+    std::fflush(stdout);
+  }
+  for (int g = 0; g < 2; ++g) {
+    std::printf("Mean absolute error, %s: lentiva %.3f (worst %.2f), stress-ng %.3f (worst "
+                "%.2f)\n",
+                g == 0 ? "1 thread" : (std::to_string(processors) + " threads").c_str(),
+                ours[g].Mean(), ours[g].Worst, theirs[g].Mean(), theirs[g].Worst);
+  }
+  std::printf("Target: lentiva's mean at or below stress-ng's for both, no case worse than "
+              "0.15 points.\n");
+}
+
+// ---- Idle cost and memory -------------------------------------------------------
+
+struct TIdle {
+  std::string Name;
+  std::vector<std::string> Args;
+  double Share = -1; // per cent of one processor
+  long PeakKb = -1;
+};
+
+// Starts every program together, lets them settle, and measures them side by
+// side over the same Window.
+void MeasureIdle(std::vector<TIdle>& Programs, const std::vector<std::string>& Env, double Window) {
+  std::vector<TChild> children;
+  for (TIdle& p : Programs) children.push_back(Spawn(p.Args, Env));
+  SleepSeconds(3);
+  std::vector<int64_t> c0;
+  for (TChild& c : children) c0.push_back(c.Pid > 0 ? Sum(ThreadTimes(c.Pid)) : 0);
+  const int64_t w0 = NowNs();
+  SleepSeconds(Window);
+  const int64_t w1 = NowNs();
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (children[i].Pid <= 0) continue;
+    Programs[i].Share = 100.0 * double(Sum(ThreadTimes(children[i].Pid)) - c0[i]) / double(w1 - w0);
+    Programs[i].PeakKb = Stop(children[i]);
+  }
+}
+
+void IdleAndMemory(const std::string& Program, const std::string& Peer,
+                   const std::vector<std::string>& Env, const std::vector<std::string>& DisplayEnv,
+                   bool Short) {
+  const double window = Short ? 10 : 30;
+  for (const bool display : {false, true}) {
+    if (display && DisplayEnv.empty()) {
+      std::printf("\nNo Xvfb: the idle cost with a display is not measured\n");
+      continue;
+    }
+    std::vector<TIdle> programs = {
+        {"lentiva, no run", {Program}},
+        {"minimal window, field refreshed each second", {Peer, "--refresh"}},
+        {"minimal window, nothing refreshed", {Peer}}};
+    MeasureIdle(programs, display ? DisplayEnv : Env, window);
+    std::printf("\nIdle %s, side by side over %.0f s after start-up (per cent of one "
+                "processor; peak memory over the whole life)\n",
+                display ? "on an Xvfb display" : "without a display", window);
+    for (const TIdle& p : programs)
+      std::printf("%-46s %8.4f %%  %8ld KiB\n", p.Name.c_str(), p.Share, p.PeakKb);
+    const TIdle &l = programs[0], &refresh = programs[1], &minimal = programs[2];
+    if (l.Share >= 0 && refresh.Share > 0)
+      std::printf("Idle cost ratio to the refreshing window: %.2f (target at most 1)\n",
+                  l.Share / refresh.Share);
+    if (l.PeakKb > 0 && minimal.PeakKb > 0)
+      std::printf("Peak memory ratio to the minimal window: %.2f (target at most 1.3)\n",
+                  double(l.PeakKb) / double(minimal.PeakKb));
+  }
+}
+
+// ---- Start-up -------------------------------------------------------------------
+
+// Seconds from exec to the first line on standard output; negative on failure.
+double TimeToFirstLine(const std::vector<std::string>& Args, const std::vector<std::string>& Env) {
+  const int64_t t0 = NowNs();
+  TChild c = Spawn(Args, Env, true);
+  double seconds = -1;
+  if (c.Pid > 0) {
+    char ch;
+    pollfd pfd{c.Out, POLLIN, 0};
+    while (poll(&pfd, 1, 20000) == 1 && read(c.Out, &ch, 1) == 1)
+      if (ch == '\n') {
+        seconds = double(NowNs() - t0) / 1e9;
+        break;
+      }
+  }
+  Stop(c);
+  return seconds;
+}
+
+#ifdef LENTIVA_BENCH_XCB
+// Sees the top-level windows of an X display being mapped.
+class TMapWatch {
+public:
+  explicit TMapWatch(const std::string& Display) {
+    FConnection = xcb_connect(Display.c_str(), nullptr);
+    if (xcb_connection_has_error(FConnection)) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(FConnection, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(FConnection);
+    FOk = true;
+  }
+  ~TMapWatch() { xcb_disconnect(FConnection); }
+  bool Ok() const { return FOk; }
+  // Waits for a window that is not a pop-up to be mapped; its time, or -1.
+  int64_t WaitForMap(double Timeout) {
+    const int64_t until = NowNs() + int64_t(Timeout * 1e9);
+    pollfd pfd{xcb_get_file_descriptor(FConnection), POLLIN, 0};
+    while (NowNs() < until) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(FConnection)) {
+        const bool map = (e->response_type & 0x7F) == XCB_MAP_NOTIFY &&
+                         !reinterpret_cast<xcb_map_notify_event_t*>(e)->override_redirect;
+        std::free(e);
+        if (map) return NowNs();
+      }
+      if (xcb_connection_has_error(FConnection)) return -1;
+      poll(&pfd, 1, 100);
+    }
+    return -1;
+  }
+
+private:
+  xcb_connection_t* FConnection = nullptr;
+  bool FOk = false;
+};
+
+double TimeToWindow(const std::vector<std::string>& Args, const std::vector<std::string>& Env,
+                    const std::string& Display) {
+  TMapWatch watch(Display);
+  if (!watch.Ok()) return -1;
+  const int64_t t0 = NowNs();
+  TChild c = Spawn(Args, Env);
+  const int64_t shown = c.Pid > 0 ? watch.WaitForMap(20) : -1;
+  Stop(c);
+  return shown < 0 ? -1 : double(shown - t0) / 1e9;
+}
+#endif
+
+double Median(std::vector<double> V) {
+  V.erase(std::remove_if(V.begin(), V.end(), [](double x) { return x < 0; }), V.end());
+  if (V.empty()) return -1;
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
+
+void StartUp(const std::string& Program, const std::string& Peer,
+             const std::vector<std::string>& Env, const std::vector<std::string>& DisplayEnv,
+             const std::string& Display, bool Short) {
+  const int runs = Short ? 3 : 7;
+  std::printf("\nStart-up, median of %d (seconds; target: lentiva at most 1.5 times the minimal "
+              "window)\n",
+              runs);
+  struct TMode {
+    const char* Name;
+    std::function<double(const std::vector<std::string>&)> Time;
+  };
+  std::vector<TMode> modes = {
+      {"exec to the first status line without a display",
+       [&](const std::vector<std::string>& Args) { return TimeToFirstLine(Args, Env); }}};
+#ifdef LENTIVA_BENCH_XCB
+  if (!DisplayEnv.empty())
+    modes.push_back(
+        {"exec to the main window shown on Xvfb", [&](const std::vector<std::string>& Args) {
+           return TimeToWindow(Args, DisplayEnv, Display);
+         }});
+#else
+  (void)DisplayEnv;
+  (void)Display;
+  std::printf("(built without xcb: the time to the window shown is not measured)\n");
+#endif
+  for (const TMode& m : modes) {
+    const std::vector<std::string> ours = {Program}, peer = {Peer, "--refresh"};
+    // One untimed start each brings the files into the cache.
+    m.Time(ours);
+    m.Time(peer);
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+      a.push_back(m.Time(ours));
+      b.push_back(m.Time(peer));
+    }
+    const double ma = Median(a), mb = Median(b);
+    std::printf("%-50s lentiva %.3f  minimal window %.3f  ratio %.2f\n", m.Name, ma, mb,
+                ma > 0 && mb > 0 ? ma / mb : NAN);
+  }
+}
+
+// ---- Set-up ---------------------------------------------------------------------
+
+// Starts Xvfb on a free display; its child and the display's name, or no child.
+TChild StartXvfb(std::string& Display, const std::vector<std::string>& Env) {
+  int fds[2];
+  if (!Have("Xvfb") || pipe(fds) != 0) return {};
+  // -noreset: otherwise the server resets whenever its last client leaves, and
+  // a client connecting meanwhile (the next start-up's watcher) is refused.
+  TChild x = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset",
+                    "-screen", "0", "1280x1024x24"},
+                   Env);
+  close(fds[1]);
+  std::string number;
+  char ch;
+  pollfd pfd{fds[0], POLLIN, 0};
+  while (poll(&pfd, 1, 10000) == 1 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+  close(fds[0]);
+  if (number.empty()) {
+    Stop(x);
+    return {};
+  }
+  Display = ":" + number;
+  return x;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
-  const std::string program = ProgramPath();
-  if (access(program.c_str(), X_OK) != 0) {
-    std::printf("lentiva not found at %s; build the program first\n", program.c_str());
+  const bool shortSet = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+  const std::string bench = BenchDir();
+  const std::string program = bench.substr(0, bench.rfind('/')) + "/lentiva";
+  const std::string peer = bench + "/peers/qt_minimal_window";
+  if (access(program.c_str(), X_OK) != 0 || access(peer.c_str(), X_OK) != 0) {
+    std::printf("lentiva or the minimal window not built (%s, %s)\n", program.c_str(),
+                peer.c_str());
     return 0;
   }
-  const std::string root = PrepareRoot();
-  const auto env = Environment(root);
-  const bool stress = HaveStressNg();
-  const std::string dur = std::to_string(seconds);
-
-  std::printf("Duty cycle through the program, %d s per case (share of N processors, %%)\n",
-              seconds);
-  std::printf("%8s %8s %10s %10s %10s\n", "burn %", "threads", "lentiva", "stress-ng", "ratio");
-  double lError = 0, sError = 0;
-  int lCases = 0, sCases = 0;
-  for (const int threads : {1, 2})
-    for (const int share : {25, 50, 75}) {
-      const TResult l = Run({program, "-run", "-Burn=" + std::to_string(share),
-                             "-Threads=" + std::to_string(threads), "-Duration=" + dur},
-                            env);
-      // The run covers the given duration; start-up and shutdown are not burned.
-      const double lShare = l.Ok ? 100.0 * l.CpuSeconds / (seconds * threads) : -1;
-      if (lShare >= 0) {
-        lError += std::fabs(lShare - share);
-        ++lCases;
-      }
-      double sShare = -1;
-      if (stress) {
-        const TResult s = Run({"stress-ng", "--cpu", std::to_string(threads), "--cpu-load",
-                               std::to_string(share), "--timeout", dur + "s", "--quiet"},
-                              env);
-        if (s.Ok) {
-          sShare = 100.0 * s.CpuSeconds / (seconds * threads);
-          sError += std::fabs(sShare - share);
-          ++sCases;
-        }
-      }
-      std::printf("%8d %8d %10.1f ", share, threads, lShare);
-      if (sShare >= 0)
-        std::printf("%10.1f %10.2f\n", sShare, sShare > 0 ? lShare / sShare : 0.0);
-      else
-        std::printf("%10s %10s\n", "n/a", "n/a");
-    }
-  std::printf("Mean absolute error in points: lentiva %.2f (target at most 0.5), stress-ng ",
-              lCases ? lError / lCases : -1.0);
-  if (sCases)
-    std::printf("%.2f\n", sError / sCases);
-  else
-    std::printf("n/a\n");
-
-  const TResult idle = Run({program}, env, 10);
-  std::printf(
-      "\nIdle program over %.0f s after start-up: %.3f %% of one processor (target below 0.2), "
-      "peak memory %ld KiB\n",
-      idle.WallSeconds, idle.WallSeconds > 0 ? 100.0 * idle.CpuSeconds / idle.WallSeconds : -1,
-      idle.MaxRssKb);
-  const std::string peer = BenchDir() + "/peers/qt_minimal_window";
-  if (access(peer.c_str(), X_OK) == 0) {
-    const TResult minimal = Run({peer}, env, 10);
-    std::printf("Minimal Qt Widgets program, same start: peak memory %ld KiB; ratio %.2f\n",
-                minimal.MaxRssKb,
-                minimal.MaxRssKb > 0 ? double(idle.MaxRssKb) / double(minimal.MaxRssKb) : 0.0);
-  } else {
-    std::printf("Minimal Qt Widgets program not built (%s); no memory ratio\n", peer.c_str());
+  // Private folders: no update check runs and nothing of the user's is touched.
+  char tmpl[] = "/tmp/lentiva_bench_XXXXXX";
+  const std::string root = std::string(mkdtemp(tmpl)) + "/";
+  mkdir((root + "run").c_str(), 0700);
+  lentiva::test::WriteQuietSettings(root + "cfg/");
+  const auto base = lentiva::test::ProgramEnvironment(root + "cfg", root + "run");
+  auto env = base;
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  std::string display;
+  TChild xvfb = StartXvfb(display, base);
+  std::vector<std::string> displayEnv;
+  if (xvfb.Pid > 0) {
+    displayEnv = base;
+    displayEnv.push_back("DISPLAY=" + display);
   }
+
+  std::printf("%s set; load average at the start %s\n", shortSet ? "Short" : "Full",
+              LoadAverage().c_str());
+  std::fflush(stdout);
+  DutyCycle(program, env, shortSet);
+  IdleAndMemory(program, peer, env, displayEnv, shortSet);
+  StartUp(program, peer, env, displayEnv, display, shortSet);
+  Machine.Probe();
+  Stop(xvfb);
+
+  std::printf("\nLoad average at the end %s; a spinning thread got at least %.1f %% of a "
+              "processor between the cases; other processes used up to %.1f %% of one "
+              "processor during a duty window\n",
+              LoadAverage().c_str(), Machine.MinSpin, Machine.MaxOther);
+  if (Machine.MinSpin < 98 || Machine.MaxOther > 5)
+    std::printf("THE MACHINE WAS BUSY during the run: the figures above are distorted.\n");
   const std::string cleanup = "rm -rf '" + root + "'";
   [[maybe_unused]] const int rc = std::system(cleanup.c_str());
   return 0;

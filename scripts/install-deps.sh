@@ -12,7 +12,7 @@ PACKAGES=(
   libalglib-dev libgif-dev libcurl4-openssl-dev
   libsdl2-dev libsndfile1-dev
   stress-ng
-  xvfb
+  xvfb libxcb1-dev
   cmark-gfm librsvg2-bin man-db
   desktop-file-utils appstream dpkg-dev lintian
 )

@@ -732,11 +732,16 @@ void TfMain::FreezeLimit1Click() {
 
 void TfMain::tmr1Timer() {
   LastMessageTime = PerformanceCounter();
-  if (DisableCPUEvent) return;
+  // Nobody sees the usage of a hidden or minimised window; the first tick
+  // after it shows again measures over the whole time it was away.
+  if (DisableCPUEvent || !isVisible() || isMinimized()) return;
   try {
     const int32_t usage = GetCPUUsage();
     SysInfo.CPUUsage = usage;
-    edCPUUsage->setText(ToQString(IntToText(usage, 2, ofDisplay)));
+    // Setting the same text would still repaint the field and the
+    // background under it.
+    const QString text = ToQString(IntToText(usage, 2, ofDisplay));
+    if (edCPUUsage->text() != text) edCPUUsage->setText(text);
   } catch (const std::exception& e) {
     DisableCPUEvent = true;
     LogException(e);

@@ -23,6 +23,10 @@
 // cap applies and when the system refuses a thread. A stored value the
 // reader cannot use at all is reported once when the window is created.
 //
+// The one-second tick refreshes only the usage field, and only when its text
+// changes; a hidden or minimised window reads and refreshes nothing (the tick
+// still stamps the watchdog's time).
+//
 // The priority menu shows the class the process really runs at: a refused
 // choice leaves the class the process had checked. The Real Time warning
 // speaks of the program and the system in general words, naming no

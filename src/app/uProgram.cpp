@@ -1,6 +1,9 @@
 #include "app/uProgram.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -81,6 +84,34 @@ std::u16string StatusLine() {
          IntToText(ThreadCount, ofDisplay) + u" | CPU Usage " +
          IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %";
 }
+
+// Qt's menu bar asks the style for the icon of its overflow button, which
+// Qt's styles load from a picture file; finding that file's format loads every
+// image format plugin with its libraries, more than a megabyte, at start-up.
+// This style draws that icon (two chevrons) instead; pictures of other formats
+// still load their plugin when one is first read.
+class TLeanStyle : public QProxyStyle {
+public:
+  QIcon standardIcon(StandardPixmap Icon, const QStyleOption* Option,
+                     const QWidget* Widget) const override {
+    if (Icon != SP_ToolBarHorizontalExtensionButton && Icon != SP_ToolBarVerticalExtensionButton)
+      return QProxyStyle::standardIcon(Icon, Option, Widget);
+    const bool vertical = Icon == SP_ToolBarVerticalExtensionButton;
+    const qreal ratio = Widget ? Widget->devicePixelRatioF() : qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(8, 8) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(qApp->palette().color(QPalette::ButtonText), 1.2));
+    if (vertical) p.translate(8, 0), p.rotate(90);
+    for (const qreal x : {1.0, 4.5}) {
+      const QPointF chevron[] = {{x, 1}, {x + 2.5, 4}, {x, 7}};
+      p.drawPolyline(chevron, 3);
+    }
+    return QIcon(pixmap);
+  }
+};
 
 bool IsSet(const char* Name) {
   const char* v = std::getenv(Name);
@@ -203,6 +234,7 @@ int RunProgram(int argc, char** argv) {
     Report(u"The display \"" + FromUtf8(display) +
            u"\" cannot be opened; running without a display");
   QApplication::setApplicationName(ToQString(GetProjectInfo(piProductName)));
+  QApplication::setStyle(new TLeanStyle);
   InstallToolkit();
   ForwardedCommandLineHook = [] {
     QMetaObject::invokeMethod(
@@ -268,15 +300,24 @@ int RunProgram(int argc, char** argv) {
       if (fMain) fMain->close();
     };
     InstallSignalHandlers(form);
-    auto* status = new QTimer(form);
-    QObject::connect(status, &QTimer::timeout, form, [] {
-      if (fMain) PrintLine(StatusLine());
-    });
-    status->start(1000);
   } else {
     InstallSignalHandlers(form);
   }
   InitCommonFormUI(form);
+  if (headless) {
+    // The first status line comes as soon as the loop runs, after the run the
+    // command line asked for has started, with a usage measured since start;
+    // the following ones with each tick of the window's one-second timer,
+    // right after it has measured the usage, so that one wake-up serves both.
+    QTimer::singleShot(0, form, [form] {
+      if (fMain != form) return;
+      form->tmr1Timer();
+      PrintLine(StatusLine());
+      QObject::connect(form->tmr1, &QTimer::timeout, form, [] {
+        if (fMain) PrintLine(StatusLine());
+      });
+    });
+  }
   int exitCode = headless ? TerminalOnlyExitCode() : -1;
   // Without a display nobody could stop a run whose duration was unusable.
   if (exitCode < 0 && headless && form->DurationRejected()) {

@@ -1,5 +1,7 @@
 #include "engine/uBurn.h"
 
+#include <algorithm>
+
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
 #include "platform/uClock.h"
@@ -32,6 +34,35 @@ long double BurnSeconds(int32_t B, int32_t Idle) {
   return B * 0.001L * Idle / (1000 - B);
 }
 
+int64_t TDutySchedule::SleepBefore(int64_t Now, int64_t IdleTicks) {
+  if (IdleTicks < 0) IdleTicks = 0;
+  // A clock that went back, or a burn that ended before its plan (a coarse
+  // clock), starts the plan afresh; so does lateness beyond one idle time.
+  FPlanned = std::clamp(FPlanned, Now - IdleTicks, Now) + IdleTicks;
+  return FPlanned - Now;
+}
+
+namespace {
+
+int64_t TicksToNanoseconds(int64_t Ticks, int64_t Frequency) {
+  return int64_t(__int128(Ticks) * 1000000000 / Frequency);
+}
+
+} // namespace
+
+void BurnProcessorTime(int64_t Ticks) {
+  if (Ticks <= 0) return;
+  const int64_t frequency = PerformanceFrequency.load(std::memory_order_relaxed);
+  const int64_t longest = std::max(Ticks, std::min(2 * Ticks, frequency));
+  const int64_t cpuEnd = ThreadProcessorNanoseconds() + TicksToNanoseconds(Ticks, frequency);
+  const int64_t wallEnd = PerformanceCounter() + longest;
+  TPauseGate* gate = CurrentPauseGate;
+  while (ThreadProcessorNanoseconds() < cpuEnd && PerformanceCounter() < wallEnd) {
+    if (gate && !gate->Pass()) return;
+    BusyWaitRound();
+  }
+}
+
 void StampMessageTime() {
   LastMessageTime.store(PerformanceCounter(), std::memory_order_relaxed);
 }
@@ -49,18 +80,23 @@ void TMyCommand::Execute() {
 
 void TMyCommand::Burn() {
   constexpr auto relaxed = std::memory_order_relaxed;
+  TDutySchedule schedule(PerformanceCounter());
   // A pool being destroyed ends its workers too, whatever Running says.
   while (Running.load(relaxed) && !Terminated()) {
     if (!PassPauseGate()) break;
-    const int32_t idle = IdleTime.load(relaxed);
-    const uint32_t sleep = idle > 0 ? uint32_t(idle) : 0;
-    if (CurrentPauseGate) {
-      if (!CurrentPauseGate->Sleep(sleep)) break;
-    } else {
-      Sleep(sleep);
-    }
     const int64_t frequency = PerformanceFrequency.load(relaxed);
-    BusyWait(BurnTicks(BurnShare.load(relaxed), IdleTime.load(relaxed), frequency));
+    const int32_t idle = IdleTime.load(relaxed);
+    const int64_t idleTicks = idle > 0 ? int64_t(idle) * frequency / 1000 : 0;
+    const int64_t sleep =
+        TicksToNanoseconds(schedule.SleepBefore(PerformanceCounter(), idleTicks), frequency);
+    if (CurrentPauseGate) {
+      if (!CurrentPauseGate->SleepNanoseconds(sleep)) break;
+    } else {
+      SleepNanoseconds(sleep);
+    }
+    const int64_t burn = BurnTicks(BurnShare.load(relaxed), IdleTime.load(relaxed), frequency);
+    schedule.Burned(burn);
+    BurnProcessorTime(burn);
     const int64_t limit = int64_t(FreezeLimit.load(relaxed)) * frequency / 1000;
     if (TimeSince(LastMessageTime.load(relaxed)) > limit) Running.store(false, relaxed);
   }

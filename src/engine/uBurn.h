@@ -2,6 +2,19 @@
 // The burn worker: the shared burn state, the duty rules and the work item
 // that keeps one processor busy for the chosen share of each cycle.
 //
+// Exactness: the cycle is idle sleep, then burn, as the duty rules give them,
+// but two things the system does are made up for, so that the share holds
+// with a burn thread on every processor and other work beside it. A sleep
+// ends later than asked (the system's timer and scheduling latency); the
+// cycles run on a schedule, and the next sleep ends the idle time after the
+// planned end of the previous burn, so the lateness shortens that sleep
+// instead of lengthening every cycle (lateness beyond one idle time is
+// forgiven, as after a pause). And the burn counts the thread's own
+// processor time, not the time that passed, so that time the system gives to
+// other work in the middle of a burn is burned afterwards; a burn never takes
+// more than twice its time, nor more than one second unless it is asked for
+// one second.
+//
 // The user-interface thread writes the shared values at any time; every
 // worker reads them afresh each cycle, so a change takes effect from the next
 // cycle on. Relaxed atomics suffice: a worker may see a change one cycle late
@@ -40,6 +53,28 @@ int32_t IdleTimeFromShare(int32_t B);
 int64_t BurnTicks(int32_t B, int32_t Idle, int64_t Frequency);
 // The burn time per cycle in seconds as shown to the user (not capped).
 long double BurnSeconds(int32_t B, int32_t Idle);
+
+// Where a worker's cycle should be: the planned end of its last burn, in
+// PerformanceCounter ticks.
+class TDutySchedule {
+public:
+  explicit TDutySchedule(int64_t Now) : FPlanned(Now) {}
+  // The ticks to sleep at Now so that the sleep ends IdleTicks after the
+  // planned end of the last burn: IdleTicks on time, less when late, 0 when
+  // later than IdleTicks (the rest is forgiven).
+  int64_t SleepBefore(int64_t Now, int64_t IdleTicks);
+  // The burn that follows the sleep is planned to last BurnTicks.
+  void Burned(int64_t BurnTicks) { FPlanned += BurnTicks; }
+
+private:
+  int64_t FPlanned;
+};
+
+// Spins until the calling thread has used Ticks of processor time, or twice
+// Ticks of time have passed (but no more than max(Ticks, one second)). The
+// clock is read between rounds of at most 1000 empty iterations, as in
+// BusyWait, and a pool thread's pause holds it there.
+void BurnProcessorTime(int64_t Ticks);
 
 // Stamps LastMessageTime with the current counter reading; the main thread
 // calls it for every message it handles and on every tick of its timer.

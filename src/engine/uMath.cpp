@@ -70,11 +70,15 @@ void BusyWait(int64_t Ticks) {
   const int64_t end = PerformanceCounter() + Ticks;
   while (PerformanceCounter() < end) {
     if (gate && !gate->Pass()) return;
-    int64_t spins = BusyWaitSpins.load(std::memory_order_relaxed);
-    if (spins > 1000) spins = 1000;
-    // The empty asm keeps the loop: the compiler cannot see through it.
-    for (; spins > 0; --spins) __asm__ volatile("" : "+r"(spins));
+    BusyWaitRound();
   }
+}
+
+void BusyWaitRound() {
+  int64_t spins = BusyWaitSpins.load(std::memory_order_relaxed);
+  if (spins > 1000) spins = 1000;
+  // The empty asm keeps the loop: the compiler cannot see through it.
+  for (; spins > 0; --spins) __asm__ volatile("" : "+r"(spins));
 }
 
 uint64_t ReadTimeStampCounter(uint64_t& Value) {

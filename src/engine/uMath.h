@@ -53,8 +53,10 @@ int64_t TimeSince(int64_t Start);
 // the time. A pool thread's pause holds it between clock readings, and the
 // pool's shutdown ends the wait early.
 void BusyWait(int64_t Ticks);
-// How long BusyWait spins between two clock readings (at most 1000 turns):
-// about a fortieth of the processor's clock in hertz, set by the system
+// The spinning between two clock readings of a busy wait (and of the burn):
+// BusyWaitSpins empty iterations, at most 1000.
+void BusyWaitRound();
+// About a fortieth of the processor's clock in hertz, set by the system
 // information whenever it measures the clock; 0, reading the clock without
 // pause, until then.
 extern std::atomic<int64_t> BusyWaitSpins;

@@ -36,12 +36,16 @@ bool TPauseGate::PassSlowly() {
 }
 
 bool TPauseGate::Sleep(uint32_t Ms) {
-  if (Ms == 0) {
+  return SleepNanoseconds(int64_t(Ms) * 1000000);
+}
+
+bool TPauseGate::SleepNanoseconds(int64_t Ns) {
+  if (Ns <= 0) {
     lentiva::Sleep(0);
     return !IsCancelled();
   }
   std::unique_lock<std::mutex> lock(FLock);
-  FChanged.wait_for(lock, std::chrono::milliseconds(Ms),
+  FChanged.wait_for(lock, std::chrono::nanoseconds(Ns),
                     [&] { return FState.load() == gsCancelled; });
   return FState.load() != gsCancelled;
 }

@@ -33,6 +33,8 @@ public:
   // Sleeps Ms milliseconds (0 yields), ended early by Cancel; false once
   // cancelled. A pause does not lengthen the sleep: it holds at the next Pass.
   bool Sleep(uint32_t Ms);
+  // The same in nanoseconds (0 or less yields).
+  bool SleepNanoseconds(int64_t Ns);
 
 private:
   enum : uint8_t { gsOpen, gsClosed, gsCancelled };

@@ -1,15 +1,18 @@
 #include "framework/uProjectInfo.h"
 
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
 #ifdef LENTIVA_HAVE_CURL
 #include <curl/curl.h>
+#include <dlfcn.h>
 #endif
 
 #include "expr/uInputFormat.h"
@@ -260,9 +263,52 @@ size_t WriteToSink(char* Data, size_t Size, size_t Count, void* User) {
   return bytes;
 }
 
-void InitCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the dozen libraries it brings (TLS, Kerberos, LDAP, SSH, ...)
+// cost several megabytes of memory in every run, while only an update check
+// needs them: they are loaded on the first download and stay for the rest of
+// the run.
+struct TCurl {
+  decltype(&curl_global_init) GlobalInit = nullptr;
+  decltype(&curl_easy_init) EasyInit = nullptr;
+  CURLcode (*EasySetOpt)(CURL*, CURLoption, ...) = nullptr;
+  decltype(&curl_easy_perform) EasyPerform = nullptr;
+  decltype(&curl_easy_cleanup) EasyCleanup = nullptr;
+  decltype(&curl_easy_strerror) EasyStrError = nullptr;
+  std::string Problem; // why it cannot be used; empty when it can
+};
+
+template <typename T> bool Resolve(void* Library, const char* Name, T& Function) {
+  Function = reinterpret_cast<T>(dlsym(Library, Name));
+  return Function != nullptr;
+}
+
+const TCurl& Curl() {
+  static const TCurl curl = [] {
+    TCurl c;
+    void* library = nullptr;
+    // The names the distributions give the library of the interface in curl.h.
+    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"})
+      if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+    if (!library) {
+      const char* why = dlerror();
+      c.Problem = std::string("the HTTP client library libcurl cannot be loaded") +
+                  (why ? std::string(": ") + why : std::string());
+      return c;
+    }
+    if (!Resolve(library, "curl_global_init", c.GlobalInit) ||
+        !Resolve(library, "curl_easy_init", c.EasyInit) ||
+        !Resolve(library, "curl_easy_setopt", c.EasySetOpt) ||
+        !Resolve(library, "curl_easy_perform", c.EasyPerform) ||
+        !Resolve(library, "curl_easy_cleanup", c.EasyCleanup) ||
+        !Resolve(library, "curl_easy_strerror", c.EasyStrError)) {
+      c.Problem = "the HTTP client library libcurl lacks a function the download needs";
+      return c;
+    }
+    if (c.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      c.Problem = "the HTTP client library libcurl cannot start";
+    return c;
+  }();
+  return curl;
 }
 
 } // namespace
@@ -276,30 +322,33 @@ void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
   file.SetCharset(fcAnsi); // the answer's bytes as they come, no byte-order mark
   if (!file.Open(FileName, fmRewrite, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark))
     throw std::runtime_error("can not create " + path);
-  InitCurl();
+  const TCurl& api = Curl();
   TDownloadSink sink{&file, 0, MaxSize, false, false};
   char error[CURL_ERROR_SIZE] = "";
   CURLcode result = CURLE_FAILED_INIT;
-  if (CURL* curl = curl_easy_init()) {
+  if (!api.Problem.empty()) {
+    std::snprintf(error, sizeof error, "%s", api.Problem.c_str());
+  } else if (CURL* curl = api.EasyInit()) {
     const std::string url = ToUtf8(Address);
     const std::string agent =
         ToUtf8(GetProjectInfo(piInternalName) + u"/" + GetProjectInfo(piProductVersion));
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    if (MaxSize > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxSize));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    const auto set = api.EasySetOpt;
+    set(curl, CURLOPT_URL, url.c_str());
+    set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    set(curl, CURLOPT_MAXREDIRS, MaxRedirects);
+    set(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    set(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
+    set(curl, CURLOPT_NOSIGNAL, 1L);
+    set(curl, CURLOPT_FAILONERROR, 1L);
+    set(curl, CURLOPT_USERAGENT, agent.c_str());
+    set(curl, CURLOPT_ERRORBUFFER, error);
+    if (MaxSize > 0) set(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxSize));
+    set(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
+    set(curl, CURLOPT_WRITEDATA, &sink);
+    result = api.EasyPerform(curl);
+    api.EasyCleanup(curl);
   }
   const bool closed = file.Close();
   std::string reason;
@@ -308,7 +357,7 @@ void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
   else if (sink.WriteFailed || !closed)
     reason = "can not write " + path;
   else if (result != CURLE_OK)
-    reason = *error ? error : curl_easy_strerror(result);
+    reason = *error ? error : api.EasyStrError(result);
   if (!reason.empty()) {
     // A partial answer is of no use to anyone.
     if (FileExistsEx(FileName)) DeleteFileEx(FileName);

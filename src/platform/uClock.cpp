@@ -38,17 +38,32 @@ uint32_t GetTickCount() {
 }
 
 void Sleep(uint32_t Ms) {
-  if (Ms == 0) {
+  SleepNanoseconds(int64_t(Ms) * 1000000);
+}
+
+void SleepNanoseconds(int64_t Ns) {
+  if (Ns <= 0) {
     sched_yield();
     return;
   }
-  timespec wait{time_t(Ms / 1000), long(Ms % 1000) * 1000000};
+  timespec wait{time_t(Ns / 1000000000), long(Ns % 1000000000)};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
 }
 
+int64_t ThreadProcessorNanoseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return Nanoseconds(t);
+}
+
 void UsePreciseSleeps() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+uint64_t TimerSlack() {
+  const int slack = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+  return slack < 0 ? 0 : uint64_t(slack);
 }
 
 } // namespace lentiva

@@ -20,9 +20,17 @@ uint32_t GetTickCount();
 
 // Sleeps Ms milliseconds; 0 only gives up the rest of the time slice.
 void Sleep(uint32_t Ms);
+// The same in nanoseconds; 0 or less only gives up the rest of the time slice.
+void SleepNanoseconds(int64_t Ns);
+
+// Processor time the calling thread has used, in nanoseconds: the time it
+// ran, not the time that passed.
+int64_t ThreadProcessorNanoseconds();
 
 // Lets the calling thread's sleeps end as close to their time as the system
 // can, instead of within the default 50 microseconds of slack.
 void UsePreciseSleeps();
+// The calling thread's timer slack in nanoseconds.
+uint64_t TimerSlack();
 
 } // namespace lentiva

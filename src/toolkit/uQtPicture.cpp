@@ -46,6 +46,16 @@ void LoadQtPicture(const std::u16string& Ext, TMemoryStream& Stream, TDBitmap& B
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, QtFormat(Ext));
+  // Told a format that Qt reads itself (PNG, BMP), the reader would still
+  // load every image format plugin, with its libraries, to ask whether it
+  // reads that format too; only a picture that its named format cannot read
+  // goes through them.
+  reader.setAutoDetectImageFormat(false);
+  if (!reader.canRead()) {
+    buffer.seek(0);
+    reader.setDevice(&buffer);
+    reader.setAutoDetectImageFormat(true);
+  }
   // Refuse what would exceed the program's picture limit before decoding.
   const QSize size = reader.size();
   if (size.isValid() && int64_t(size.width()) * size.height() > PictureSizeLimit)

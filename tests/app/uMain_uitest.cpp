@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -492,6 +493,61 @@ TEST_F(MainWindowTest, TimeFieldsShowOneColourToTheirFrame) {
   EXPECT_EQ(inside & 0xFFFFFF, 0xC0C0C0u);
   for (int x = 1; x < field.width() - 1; ++x)
     ASSERT_EQ(field.pixel(x, y), inside) << "at x " << x << " of " << field.width();
+}
+
+// Records where the widgets of one window paint, in that window's coordinates.
+class TPaintRecorder : public QObject {
+public:
+  explicit TPaintRecorder(QWidget* Window) : FWindow(Window) { qApp->installEventFilter(this); }
+  ~TPaintRecorder() override { qApp->removeEventFilter(this); }
+  std::vector<QRect> Painted;
+
+protected:
+  bool eventFilter(QObject* Receiver, QEvent* Event) override {
+    auto* widget = qobject_cast<QWidget*>(Receiver);
+    if (Event->type() == QEvent::Paint && widget &&
+        (widget == FWindow || FWindow->isAncestorOf(widget))) {
+      const QRect r = static_cast<QPaintEvent*>(Event)->rect();
+      Painted.emplace_back(widget->mapTo(FWindow, r.topLeft()), r.size());
+    }
+    return false;
+  }
+
+private:
+  QWidget* FWindow;
+};
+
+TEST_F(MainWindowTest, UsageRefreshRepaintsItsFieldOnly) {
+  Form->edCPUUsage->setText("x");
+  QTest::qWait(50);
+  TPaintRecorder paints(Form.get());
+  Form->tmr1Timer();
+  ASSERT_NE(Form->edCPUUsage->text(), "x");
+  ASSERT_TRUE(WaitFor([&] { return !paints.Painted.empty(); }));
+  QTest::qWait(50);
+  const QRect field(Form->edCPUUsage->mapTo(Form.get(), QPoint(0, 0)), Form->edCPUUsage->size());
+  for (const QRect& r : paints.Painted)
+    EXPECT_TRUE(field.contains(r))
+        << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
+TEST_F(MainWindowTest, HiddenOrMinimisedWindowRefreshesNothing) {
+  for (const bool minimised : {false, true}) {
+    SCOPED_TRACE(minimised ? "minimised" : "hidden");
+    if (minimised)
+      Form->showMinimized();
+    else
+      Form->hide();
+    Form->edCPUUsage->setText("x");
+    LastMessageTime = 0;
+    Form->tmr1Timer();
+    EXPECT_EQ(Form->edCPUUsage->text(), "x");
+    // The watchdog's stamp goes on.
+    EXPECT_NE(LastMessageTime.load(), 0);
+    Form->showNormal();
+    Form->tmr1Timer();
+    EXPECT_NE(Form->edCPUUsage->text(), "x");
+  }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "components/BitmapTestUtil.h"
@@ -87,6 +88,12 @@ TEST(TDBitmapQt, PngJpegGifTiffThroughTheRegistry) {
   const std::string png = test::ReadFileBytes(ToUtf8(dir) + "picture.png");
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(test::ReadFileBytes(ToUtf8(dir) + "picture.gif").substr(0, 3), "GIF");
+
+  // A picture whose name tells another format is still read.
+  ASSERT_EQ(std::rename(ToUtf8(dir + u"picture.gif").c_str(), ToUtf8(dir + u"gif.png").c_str()), 0);
+  TDBitmap misnamed;
+  ASSERT_TRUE(misnamed.LoadFromFileEx(dir + u"gif.png"));
+  EXPECT_EQ(MaxDifference(b, misnamed), 0);
 
   // TIFF is read through the image-format plugins.
   ASSERT_TRUE(QImageWriter(ToQString(dir + u"picture.tif"), "tiff").write(BitmapToImage(b)));

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include "engine/uMath.h"
 #include "engine/uThreadPool.h"
@@ -40,6 +44,57 @@ TEST(DutyRules, IdleAndBurnPerCycle) {
   EXPECT_NEAR(double(BurnSeconds(999, 5)), 4.995, 1e-12);
   EXPECT_NEAR(double(BurnSeconds(500, 50)), 0.05, 1e-15);
   EXPECT_EQ(BurnSeconds(0, 100), 0.0L);
+}
+
+TEST(DutySchedule, ALateWakeShortensTheNextSleepOnly) {
+  struct Step {
+    int64_t Now, Idle, Sleep, Burn;
+  };
+  // Times in ticks. The plan starts at 0: idle 50, burn 50 per cycle.
+  const Step steps[] = {
+      {0, 50, 50, 50},   // on time: the whole idle time
+      {103, 50, 47, 50}, // woke 3 late, burn ended there: 3 less sleep
+      {200, 50, 50, 50}, // back on the plan
+      {380, 50, 0, 50},  // 80 late, beyond one idle time: no sleep, the rest forgiven
+      {430, 50, 50, 50}, // on the new plan
+      {530, 0, 0, 1000}, // no idle time: the sleep only yields
+      {1540, 20, 10, 0}, // 10 late with a new idle time
+      {1540, 20, 20, 0}, // nothing burned: the plan is now
+  };
+  TDutySchedule schedule(0);
+  for (const Step& s : steps) {
+    EXPECT_EQ(schedule.SleepBefore(s.Now, s.Idle), s.Sleep) << "at " << s.Now;
+    schedule.Burned(s.Burn);
+  }
+}
+
+TEST(BurnProcessorTime, CountsTheThreadsOwnTimeNotThePassingTime) {
+  InitPerformanceCounter();
+  // A spinner shares the burning thread's processor, so that the burn gets
+  // about half of the time that passes.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  std::atomic<bool> spin{true};
+  std::thread rival([&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    while (spin.load(std::memory_order_relaxed)) {
+    }
+  });
+  int64_t cpu = 0, wall = 0;
+  const int64_t ticks = PerformanceFrequency.load() / 20; // 50 ms
+  std::thread burner([&] {
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    const int64_t c0 = ThreadProcessorNanoseconds(), w0 = PerformanceCounter();
+    BurnProcessorTime(ticks);
+    cpu = ThreadProcessorNanoseconds() - c0;
+    wall = PerformanceCounter() - w0;
+  });
+  burner.join();
+  spin = false;
+  rival.join();
+  // Either all of its processor time, or it gave up after twice the time.
+  EXPECT_TRUE(cpu >= 50000000 || wall >= 2 * ticks) << cpu << " ns in " << wall << " ticks";
 }
 
 namespace {
@@ -78,6 +133,29 @@ protected:
 };
 
 } // namespace
+
+TEST_F(BurnTest, WorkersSleepWithoutTimerSlack) {
+  // A burn of 0 %: the workers only sleep, and report their slack.
+  BurnShare = 0;
+  IdleTime = 1;
+  TThreadPool pool;
+  std::atomic<int> reported{0};
+  std::atomic<uint64_t> slack{0};
+  struct TReport : TCommand {
+    std::atomic<int>* Reported;
+    std::atomic<uint64_t>* Slack;
+    void Execute() override {
+      Slack->store(TimerSlack());
+      Reported->fetch_add(1);
+    }
+  };
+  auto* item = new TReport;
+  item->Reported = &reported;
+  item->Slack = &slack;
+  pool.AddCommand(item);
+  Await([&] { return reported.load() == 1; });
+  EXPECT_EQ(slack.load(), 1u);
+}
 
 TEST_F(BurnTest, AWorkerTakenAfterTheRunEndedLeavesAtOnceAndReports) {
   Running = false;

@@ -4,9 +4,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <link.h>
 
 #include "framework/HttpTestServer.h"
 #include "framework/uAPI.h"
@@ -219,6 +224,34 @@ TEST_F(UpdateCheckTest, MissingOrOversizedVersionFileWarns) {
   EXPECT_NE(warnings[1].find(u"larger than 65536 bytes"), std::u16string::npos)
       << ToUtf8(warnings[1]);
   EXPECT_TRUE(Questions.empty());
+}
+
+// The libraries the test program (linked as the program is) needs at start.
+std::vector<std::string> NeededLibraries() {
+  std::vector<std::string> names;
+  const char* strings = nullptr;
+  for (const ElfW(Dyn)* d = _DYNAMIC; d->d_tag != DT_NULL; ++d)
+    if (d->d_tag == DT_STRTAB) strings = reinterpret_cast<const char*>(d->d_un.d_ptr);
+  for (const ElfW(Dyn)* d = _DYNAMIC; strings && d->d_tag != DT_NULL; ++d)
+    if (d->d_tag == DT_NEEDED) names.push_back(strings + d->d_un.d_val);
+  return names;
+}
+
+bool Mapped(const char* Library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(Library) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(UpdateCheckTest, HttpClientIsLoadedByTheFirstCheckOnly) {
+  const auto needed = NeededLibraries();
+  ASSERT_FALSE(needed.empty());
+  for (const std::string& name : needed) EXPECT_EQ(name.find("libcurl"), std::string::npos) << name;
+  Version("1.2.47.24");
+  EXPECT_EQ(CheckForUpdate(false), ucSame);
+  EXPECT_TRUE(Mapped("libcurl"));
 }
 
 TEST_F(UpdateCheckTest, ShellFailureIsRetriedWhileTheUserSaysSo) {
