@@ -1,5 +1,6 @@
 #include "engine/uBurn.h"
 
+#include "engine/uBurnControl.h"
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
 #include "platform/uClock.h"
@@ -39,6 +40,7 @@ void StampMessageTime() {
 void TMyCommand::Execute() {
   ActiveBurners.fetch_add(1);
   try {
+    PinBurnThread();
     Burn();
   } catch (...) {
     Leave();
