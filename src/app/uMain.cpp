@@ -160,6 +160,7 @@ TfMain::TfMain(QWidget* Parent) : TDForm(u"fMain", Parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   CreateControls();
   CreateMenu();
+  CreateExtras();
   // The size is fixed before the stored position is read, so that a first
   // start centres the window as it will show.
   layout->activate();
@@ -328,6 +329,7 @@ void TfMain::FormCreate() {
   FLoading = false;
   ReportUnusableSettings();
   RegisterParams();
+  ExtrasCreate();
   tmr1->start();
 }
 
@@ -438,6 +440,7 @@ void TfMain::FormShow() {
 
 bool TfMain::FormCloseQuery() {
   Running = false;
+  ExtrasClose();
   RWMainOptions(true);
   return true;
 }
@@ -559,6 +562,7 @@ void TfMain::ButtonRunClick() {
   FThreadPool->Resume();
   FProcess->SetProcessStatus(psRun);
   if (Running) return;
+  ExtrasRunStarts();
   Running = true;
   StartedThreads = std::min(ThreadCount, FThreadPool->ThreadLimit());
   FThreadPool->SetMaxThreads(ThreadCount);
@@ -631,6 +635,7 @@ void TfMain::WaitForWorkersThenReport() {
 
 void TfMain::AbortRun() {
   FProcess->Abort();
+  ExtrasRunEnds();
 }
 
 // ---- Priority ------------------------------------------------------------------
@@ -687,6 +692,7 @@ void TfMain::tmr1Timer() {
     const int32_t usage = GetCPUUsage();
     SysInfo.CPUUsage = usage;
     edCPUUsage->setText(ToQString(IntToText(usage, 2, ofDisplay)));
+    ExtrasTimer(usage);
   } catch (const std::exception& e) {
     DisableCPUEvent = true;
     LogException(e);

@@ -17,6 +17,7 @@
 
 #include "app/uCommonForm.h"
 #include "app/uMain.h"
+#include "app/uToolkit.h"
 #include "engine/uBurn.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uCommon.h"
@@ -27,7 +28,6 @@
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
-#include "app/uToolkit.h"
 
 namespace lentiva {
 
@@ -76,7 +76,7 @@ std::u16string StatusLine() {
   return FromQString(fMain->windowTitle().trimmed()) + u" | Burn " +
          IntToText(BurnShare.load(), 1, ofDisplay) + u" % | Threads " +
          IntToText(ThreadCount, ofDisplay) + u" | CPU Usage " +
-         IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %";
+         IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %" + fMain->ExtraStatus();
 }
 
 bool IsSet(const char* Name) {
