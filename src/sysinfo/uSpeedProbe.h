@@ -3,9 +3,9 @@
 // addition of this program, off unless the user turns it on.
 //
 // A probe thread at normal priority runs a fixed small workload (about 2 ms
-// at full speed) twice a second on average, at random moments so that it
+// at full speed) every 0.6 s on average, at random moments so that it
 // does not lock onto the burn cycle, and compares its time with a calibration
-// taken while no run is active. Its own cost is about 0.4 % of one
+// taken while no run is active. Its own cost is about 0.35 % of one
 // processor. A shorter workload would cost less but tell less: the
 // scheduler lets a thread that has slept run ahead for about a time slice
 // (1.5 to 3 ms), so a sample much shorter than that sees the machine as
@@ -102,7 +102,7 @@ private:
   std::atomic<int64_t> FRounds{0};
   std::atomic<int64_t> FCalibrated{0}; // nanoseconds of the workload at full speed
   std::atomic<int64_t> FCPUTime{0};
-  std::atomic<int32_t> FInterval{500};
+  std::atomic<int32_t> FInterval{600};
 };
 
 } // namespace lentiva

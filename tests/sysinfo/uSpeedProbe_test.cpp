@@ -59,7 +59,7 @@ int32_t SettledSpeed(TSpeedProbe& Probe) {
 // head start for a thread that slept lets a short sample run between the
 // burns more often than a program that keeps computing, and the shared
 // machine's other load moves the figure by more than a test may allow.
-// Samples come every 100 ms here instead of 500 ms, so that the window holds
+// Samples come every 100 ms here instead of 600 ms, so that the window holds
 // enough of them; each sample is the same.
 TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
   InitUIPort();
