@@ -161,6 +161,7 @@ TfMain::TfMain(QWidget* Parent) : TDForm(u"fMain", Parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   CreateControls();
   CreateMenu();
+  CreateExtras();
   // The size is fixed before the stored position is read, so that a first
   // start centres the window as it will show.
   layout->activate();
@@ -377,6 +378,7 @@ void TfMain::FormCreate() {
   FLoading = false;
   ReportUnusableSettings();
   RegisterParams();
+  ExtrasCreate();
   tmr1->start();
 }
 
@@ -487,6 +489,7 @@ void TfMain::FormShow() {
 
 bool TfMain::FormCloseQuery() {
   Running = false;
+  ExtrasClose();
   RWMainOptions(true);
   return true;
 }
@@ -608,6 +611,7 @@ void TfMain::ButtonRunClick() {
   FThreadPool->Resume();
   FProcess->SetProcessStatus(psRun);
   if (Running) return;
+  ExtrasRunStarts();
   Running = true;
   StartedThreads = std::min(ThreadCount, FThreadPool->ThreadLimit());
   FThreadPool->SetMaxThreads(ThreadCount);
@@ -681,6 +685,7 @@ void TfMain::WaitForWorkersThenReport() {
 
 void TfMain::AbortRun() {
   FProcess->Abort();
+  ExtrasRunEnds();
 }
 
 // ---- Priority ------------------------------------------------------------------
@@ -742,6 +747,7 @@ void TfMain::tmr1Timer() {
     // background under it.
     const QString text = ToQString(IntToText(usage, 2, ofDisplay));
     if (edCPUUsage->text() != text) edCPUUsage->setText(text);
+    ExtrasTimer(usage);
   } catch (const std::exception& e) {
     DisableCPUEvent = true;
     LogException(e);

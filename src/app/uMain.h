@@ -40,8 +40,10 @@
 #include "components/uDButton.h"
 #include "components/uDEdit.h"
 #include "components/uDForm.h"
+#include "engine/uBurnControl.h"
 #include "engine/uProcess.h"
 #include "platform/uPriority.h"
+#include "sysinfo/uSpeedProbe.h"
 
 class QAction;
 class QComboBox;
@@ -108,6 +110,36 @@ public:
   QAction* RealTime1;
   QAction* FreezeLimit1;
   QMenu* Help1;
+
+  // Additions, each off unless the user turns it on (uMainExtras.cpp): the
+  // speed left for other programs and the share the burn threads achieved,
+  // in a row below the buttons; the total load held at the burn share; the
+  // processors the burn threads run on. Settings keys "Show Speed", "Hold
+  // Total Load" and "CPUs" in section "Options"; parameters "CPUs", "Speed"
+  // and "HoldLoad" apply to their command line only.
+  QAction* ShowSpeed1 = nullptr;
+  QAction* HoldTotalLoad1 = nullptr;
+  QAction* Processors1 = nullptr;
+  QWidget* SpeedPanel = nullptr;
+  QLabel* lblSpeed = nullptr;
+  TDEdit* edSpeed = nullptr;
+  QLabel* lblAchieved = nullptr;
+  TDEdit* edAchieved = nullptr;
+  void ShowSpeed1Click();
+  void HoldTotalLoad1Click();
+  void Processors1Click();
+  // Chooses the burn threads' processors from a list ("0,2-3"; empty: all);
+  // false, with the reason reported, when the list cannot be used.
+  bool ChooseProcessors(const std::u16string& Text);
+  // " | Achieved ... | Speed ..." for the status line: the parts that are on.
+  std::u16string ExtraStatus() const;
+  // The speed figure (hundredths of a per cent, -1: none) and the achieved
+  // burn share (per mille, -1: none) as last shown.
+  int32_t SpeedFigure() const { return FSpeedFigure; }
+  int32_t AchievedShare() const { return FAchieved; }
+  // The share the hold controller aims at (per mille; -1 while not holding).
+  int32_t HoldTarget() const { return FHoldTarget; }
+  TSpeedProbe* SpeedProbe() { return FProbe.get(); }
 
   TProcess& Process() { return *FProcess; }
   TThreadPool& ThreadPool() { return *FThreadPool; }
@@ -188,6 +220,16 @@ private:
   void StartDurationTimer();
   void WaitForWorkersThenReport();
 
+  void CreateExtras();
+  void ExtrasCreate();
+  void ExtrasTimer(int32_t Usage);
+  void ExtrasRunStarts();
+  void ExtrasRunEnds();
+  void ExtrasClose();
+  void SetSpeedOn(bool On);
+  void ReleaseHold();
+  void ShowHeldShare(int32_t Share);
+
   bool DisableCPUEvent = false;
   std::unique_ptr<TParserMessages> Messages;
   std::unique_ptr<TProcess> FProcess;
@@ -205,6 +247,16 @@ private:
   bool FRefusalReported = false;
   QTimer* FDurationTimer = nullptr;
   bool FDestroyed = false;
+  // Additions' state (uMainExtras.cpp).
+  std::unique_ptr<TSpeedProbe> FProbe;
+  TShareMeter FShareMeter;
+  THoldController FHold;
+  int32_t FSpeedFigure = -1, FAchieved = -1;
+  int32_t FHoldTarget = -1, FHoldWritten = -1;
+  TSpeedStats FRunSpeed;
+  // What the settings keep; a command line's choice is not kept.
+  bool FStoredSpeed = false, FStoredHold = false;
+  std::u16string FStoredProcessors, FProcessorsText;
 };
 
 // The application's main window while it exists.

@@ -82,7 +82,7 @@ std::u16string StatusLine() {
   return FromQString(fMain->windowTitle().trimmed()) + u" | Burn " +
          IntToText(BurnShare.load(), 1, ofDisplay) + u" % | Threads " +
          IntToText(ThreadCount, ofDisplay) + u" | CPU Usage " +
-         IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %";
+         IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %" + fMain->ExtraStatus();
 }
 
 // Qt's menu bar asks the style for the icon of its overflow button, which

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/uBurnControl.h"
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
 #include "platform/uClock.h"
@@ -70,6 +71,7 @@ void StampMessageTime() {
 void TMyCommand::Execute() {
   ActiveBurners.fetch_add(1);
   try {
+    PinBurnThread();
     Burn();
   } catch (...) {
     Leave();

@@ -22,11 +22,15 @@
 #include "app/uCommonForm.h"
 #include "components/uDIniFileControls.h"
 #include "engine/uBurn.h"
+#include "engine/uBurnControl.h"
+#include "engine/uMath.h"
 #include "engine/uThreadPool.h"
+#include "expr/uOutputFormat.h"
 #include "framework/uCommon.h"
 #include "framework/uDIniFile.h"
 #include "framework/uMsg.h"
 #include "framework/uParams.h"
+#include "platform/uAffinity.h"
 #include "platform/uPriority.h"
 #include "platform/uUnicode.h"
 #include "support/Privileges.h"
@@ -548,6 +552,113 @@ TEST_F(MainWindowTest, HiddenOrMinimisedWindowRefreshesNothing) {
     Form->tmr1Timer();
     EXPECT_NE(Form->edCPUUsage->text(), "x");
   }
+}
+
+// ---- Additions: each off until turned on ----------------------------------------
+
+TEST_F(MainWindowTest, AdditionsAreOffAndLeaveWindowAndSettingsAlone) {
+  EXPECT_FALSE(Form->ShowSpeed1->isChecked());
+  EXPECT_FALSE(Form->HoldTotalLoad1->isChecked());
+  EXPECT_FALSE(Form->SpeedPanel->isVisible());
+  EXPECT_EQ(Form->findChild<QWidget*>("ClientArea")->size(), QSize(272, 185));
+  EXPECT_TRUE(BurnProcessors().empty());
+  CloseWindow();
+  TDIniFile ini(FromUtf8(IniPath));
+  for (const char16_t* key : {u"Show Speed", u"Hold Total Load", u"CPUs"})
+    EXPECT_FALSE(ini.ValueExists(u"Options", key)) << ToUtf8(key);
+}
+
+TEST_F(MainWindowTest, CPUsParameterChoosesTheBurnProcessorsForItsLineOnly) {
+  const std::vector<int32_t> available = AvailableProcessors();
+  const std::u16string last = ProcessorListText({available.back()});
+  ReadCommandLine(u"lentiva -CPUs=" + last);
+  EXPECT_FALSE(Form->DurationRejected());
+  EXPECT_EQ(BurnProcessors(), std::vector<int32_t>{available.back()});
+  QTest::qWait(20);
+
+  // A processor that is not there: said clearly, and the line's run does not
+  // start on other processors than asked.
+  const auto reasons = [] {
+    std::vector<std::u16string> found;
+    TIgnore m;
+    for (size_t i = 0; GetMessage(i, m); ++i)
+      if (m.Text.find(u"processor list") != std::u16string::npos && m.Param.size() == 2)
+        found.push_back(m.Param[1]);
+    return found;
+  };
+  const size_t before = reasons().size();
+  ReadCommandLine(u"lentiva -run -CPUs=0,4096");
+  const auto said = reasons();
+  ASSERT_EQ(said.size(), before + 1);
+  EXPECT_NE(said.back().find(u"processor 4096 does not exist"), std::u16string::npos)
+      << ToUtf8(said.back());
+  QTest::qWait(50);
+  EXPECT_FALSE(Running.load());
+  EXPECT_EQ(BurnProcessors(), std::vector<int32_t>{available.back()});
+
+  CloseWindow();
+  TDIniFile ini(FromUtf8(IniPath));
+  EXPECT_FALSE(ini.ValueExists(u"Options", u"CPUs"));
+  SetBurnProcessors({});
+}
+
+TEST_F(MainWindowTest, ShowSpeedShowsTheSpeedAndTheAchievedShareDuringARun) {
+  const QSize before = Form->size();
+  Form->ShowSpeed1->trigger();
+  EXPECT_TRUE(Form->SpeedPanel->isVisible());
+  EXPECT_GT(Form->height(), before.height()); // the window grows for the row
+  ASSERT_NE(Form->SpeedProbe(), nullptr);
+  EXPECT_TRUE(Form->SpeedProbe()->Active());
+  LowBurn();
+  Form->ButtonRunClick();
+  ASSERT_TRUE(WaitFor(
+      [&] { return !Form->edSpeed->text().isEmpty() && !Form->edAchieved->text().isEmpty(); }));
+  EXPECT_GE(Form->AchievedShare(), 0);
+  EXPECT_LE(Form->AchievedShare(), 1000);
+  EXPECT_NE(Form->ExtraStatus().find(u" | Achieved "), std::u16string::npos);
+  EXPECT_NE(Form->ExtraStatus().find(u" | Speed "), std::u16string::npos);
+  Form->ButtonStopClick();
+  ASSERT_TRUE(WaitFor([&] { return Form->Process().ProcessStatus() == psAborted; }));
+  EXPECT_TRUE(Form->edAchieved->text().isEmpty()); // no run, nothing achieved
+  EXPECT_EQ(Form->ExtraStatus().find(u"Achieved"), std::u16string::npos);
+
+  Form->ShowSpeed1->trigger();
+  EXPECT_FALSE(Form->SpeedProbe()->Active());
+  EXPECT_TRUE(Form->ExtraStatus().empty());
+  Form->ShowSpeed1->trigger();
+  CloseWindow();
+  {
+    TDIniFile ini(FromUtf8(IniPath));
+    EXPECT_TRUE(ini.ReadBool(u"Options", u"Show Speed", false));
+  }
+  OpenWindow();
+  EXPECT_TRUE(Form->ShowSpeed1->isChecked());
+  EXPECT_TRUE(Form->SpeedPanel->isVisible());
+}
+
+TEST_F(MainWindowTest, HoldTotalLoadShowsTheShareInUseAndGivesTheTargetBack) {
+  LowBurn(); // 1 %: the target
+  Form->HoldTotalLoad1->trigger();
+  Form->ButtonRunClick();
+  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 1; }));
+  // The first tick takes the target, the next ones move the share.
+  for (int i = 0; i < 4; ++i) {
+    QTest::qWait(150);
+    Form->tmr1Timer();
+  }
+  EXPECT_EQ(Form->HoldTarget(), 10);
+  // Whatever the machine's load, the fields show the share in use.
+  EXPECT_EQ(Text(Form->cbBurnPercent), IntToText(BurnShare.load(), 1, ofDisplay));
+  EXPECT_EQ(Form->TrackBarUsed->value(), RoundDiv(BurnShare.load(), 10));
+  Form->ButtonStopClick();
+  ASSERT_TRUE(WaitFor([&] { return Form->Process().ProcessStatus() == psAborted; }));
+  EXPECT_EQ(Form->HoldTarget(), -1);
+  EXPECT_EQ(BurnShare.load(), 10);
+  EXPECT_EQ(Text(Form->cbBurnPercent), u"1.0");
+  CloseWindow();
+  TDIniFile ini(FromUtf8(IniPath));
+  EXPECT_EQ(ini.ReadString(u"Options", u"cbBurnPercent", u""), u"1.0");
+  EXPECT_TRUE(ini.ReadBool(u"Options", u"Hold Total Load", false));
 }
 
 } // namespace

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "components/UiTestApp.h"
 #include "components/ufFind.h"
 #include "framework/uDIniFile.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtPicture.h"
 #include "util/uTextFilter.h"
 

@@ -6,11 +6,11 @@
 #include <QTimer>
 
 #include "components/TimerTestClock.h"
-#include "components/UiTestApp.h"
 #include "components/uDView.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "sysinfo/ufSysInfo.h"
 #include "toolkit/uQtText.h"
 

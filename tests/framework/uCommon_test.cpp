@@ -6,13 +6,13 @@
 
 #include <cstdlib>
 
-#include "framework/AnsweringDialog.h"
 #include "framework/HttpTestServer.h"
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
 #include "framework/uMsg.h"
 #include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
+#include "support/AnsweringDialog.h"
 #include "support/TestEnv.h"
 #include "util/uDateTime.h"
 

@@ -11,9 +11,9 @@
 
 #include <cstdlib>
 
-#include "framework/FilesTestEnv.h"
 #include "framework/uCommon.h"
 #include "framework/uProjectInfo.h"
+#include "support/FilesTestEnv.h"
 #include "support/LogCapture.h"
 
 extern char** environ;

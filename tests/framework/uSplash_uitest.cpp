@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "components/UiTestApp.h"
 #include "framework/uFiles.h"
 #include "framework/uProjectInfo.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtBitmap.h"
 
 namespace lentiva {

@@ -15,12 +15,12 @@
 #include <memory>
 #include <vector>
 
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "framework/uCommon.h"
 #include "framework/uDIniFile.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
+#include "support/UiTestApp.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {

@@ -13,12 +13,12 @@
 
 #include <algorithm>
 
-#include "components/UiTestApp.h"
 #include "components/uDButton.h"
 #include "components/uDView.h"
-#include "framework/FilesTestEnv.h"
 #include "framework/uDIniFile.h"
 #include "sound/WaveTestUtil.h"
+#include "support/FilesTestEnv.h"
+#include "support/UiTestApp.h"
 
 namespace lentiva {
 namespace {

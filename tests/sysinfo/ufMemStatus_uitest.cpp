@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "components/TimerTestClock.h"
-#include "components/UiTestApp.h"
 #include "expr/uOutputFormat.h"
+#include "support/UiTestApp.h"
 
 namespace lentiva {
 namespace {

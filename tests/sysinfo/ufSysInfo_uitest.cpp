@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "components/UiTestApp.h"
 #include "expr/uOutputFormat.h"
+#include "support/UiTestApp.h"
 #include "sysinfo/uSysInfoText.h"
 #include "toolkit/uQtText.h"
 
