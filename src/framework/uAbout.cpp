@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/uDIniFileControls.h"
 #include "components/uDView.h"
 #include "components/uDrawText.h"
 #include "framework/uDIniFile.h"
@@ -16,7 +17,6 @@
 #include "sysinfo/uSysInfo.h"
 #include "sysinfo/ufMemStatus.h"
 #include "sysinfo/ufSysInfo.h"
-#include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 

@@ -14,6 +14,7 @@
 
 #include "components/uDButton.h"
 #include "components/uDEdit.h"
+#include "components/uDIniFileControls.h"
 #include "components/uDMemo.h"
 #include "components/uFileDialogs.h"
 #include "components/uGColor.h"
@@ -26,7 +27,6 @@
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "framework/uMsg.h"
-#include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {

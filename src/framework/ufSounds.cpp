@@ -7,6 +7,7 @@
 #include <QMenu>
 
 #include "components/uDButton.h"
+#include "components/uDIniFileControls.h"
 #include "components/uDView.h"
 #include "components/uFileDialogs.h"
 #include "components/uMenus.h"
@@ -16,7 +17,6 @@
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "sound/uWave.h"
-#include "toolkit/uDIniFileControls.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
