@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <vector>
@@ -122,7 +123,7 @@ void HoldTotalLoad(int Phase, bool Hold) {
   TThreadPool pool;
   pool.SetMaxThreads(processors);
   Running = true;
-  for (int i = 0; i < processors; ++i) pool.AddCommand(new TMyCommand);
+  for (int i = 0; i < processors; ++i) pool.AddCommand(std::make_unique<TMyCommand>());
   PumpMessagesUntil([&] { return ActiveBurners.load() == processors; }, 10000);
   THoldController controller;
   std::vector<double> totals;
@@ -222,10 +223,10 @@ void ProbeAgainstLoop(int Seconds) {
   first.SetMaxThreads(1);
   second.SetMaxThreads(1);
   SetBurnProcessors({cpus[0]});
-  first.AddCommand(new TMyCommand);
+  first.AddCommand(std::make_unique<TMyCommand>());
   PumpMessagesUntil([] { return ActiveBurners.load() == 1; }, 10000);
   SetBurnProcessors({cpus[1]});
-  second.AddCommand(new TMyCommand);
+  second.AddCommand(std::make_unique<TMyCommand>());
   PumpMessagesUntil([] { return ActiveBurners.load() == 2; }, 10000);
   probe.Start();
   // The loop runs in a child; the figures are read here meanwhile.

@@ -9,6 +9,7 @@
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
+#include "platform/uSystem.h"
 #include "platform/uUnicode.h"
 
 extern char** environ;
@@ -23,10 +24,10 @@ std::u16string ShellOpen(const std::u16string& Target, const std::u16string&) {
   char* argv[] = {program.data(), target.data(), nullptr};
   pid_t pid;
   const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (error != 0) return u"xdg-open: " + FromUtf8(std::strerror(error));
+  if (error != 0) return u"xdg-open: " + FromUtf8(SystemErrorText(error));
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return u"xdg-open: " + FromUtf8(std::strerror(errno));
+    if (errno != EINTR) return u"xdg-open: " + FromUtf8(SystemErrorText(errno));
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   return u"xdg-open failed with exit code " +
          FromUtf8(std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));

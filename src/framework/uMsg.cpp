@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "framework/uLog.h"
+#include "platform/uSystem.h"
 #include "platform/uUnicode.h"
 #include "util/uDateTime.h"
 
@@ -99,9 +100,7 @@ std::u16string ReplaceParams(const std::u16string& Text, const TParams& Params) 
 }
 
 std::u16string ErrorCodeText(int Code) {
-  char buf[512];
-  // GNU strerror_r returns the text, which need not be in buf.
-  std::string sys = strerror_r(Code, buf, sizeof buf);
+  std::string sys = SystemErrorText(Code);
   if (sys.size() > 260) sys.resize(260);
   while (!sys.empty() && (sys.back() == '\n' || sys.back() == '\r' || sys.back() == ' '))
     sys.pop_back();

@@ -21,6 +21,7 @@
 #include "framework/uLog.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
+#include "platform/uSystem.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {
@@ -60,7 +61,7 @@ TInstanceCheck LastCheck = icFirst;
 std::u16string Problem;
 
 std::u16string ErrnoText(int Code) {
-  return FromUtf8(std::strerror(Code));
+  return FromUtf8(SystemErrorText(Code));
 }
 
 std::u16string Number(long long Value) {

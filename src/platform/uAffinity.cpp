@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/uSystem.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {
@@ -123,7 +124,7 @@ bool SetThreadAffinity(pthread_t Thread, const std::vector<int32_t>& CPUs, std::
   const int error = pthread_setaffinity_np(Thread, sizeof set, &set);
   if (error == 0) return true;
   Error = u"Cannot choose the processors " + ProcessorListText(cpus) + u": " +
-          FromUtf8(std::strerror(error));
+          FromUtf8(SystemErrorText(error));
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/uSystem.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {
@@ -91,7 +92,7 @@ TThreadPriority Target(TPriorityClass Class, const TThreadPriority& Current, int
 std::u16string RefusalText(TPriorityClass Class, int Error) {
   return u"The system refused the priority class \"" + std::u16string(PriorityClassNames[Class]) +
          u"\": Error Code " + FromUtf8(std::to_string(Error)) + u" - " +
-         FromUtf8(std::strerror(Error));
+         FromUtf8(SystemErrorText(Error));
 }
 
 } // namespace

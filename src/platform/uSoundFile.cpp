@@ -1,4 +1,5 @@
 #include "platform/uSoundFile.h"
+#include "platform/uSystem.h"
 
 #include <sndfile.h>
 
@@ -82,7 +83,7 @@ bool DecodeSoundFile(const std::string& Path, TSoundData& Sound, std::string& Er
   const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     Missing = errno == ENOENT;
-    Error = std::strerror(errno);
+    Error = SystemErrorText(errno);
     return false;
   }
   SF_INFO info{};

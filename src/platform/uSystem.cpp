@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -10,6 +11,12 @@
 #include "platform/uUnicode.h"
 
 namespace lentiva {
+
+std::string SystemErrorText(int Code) {
+  char buf[256];
+  // GNU strerror_r returns the text, which need not be in buf.
+  return strerror_r(Code, buf, sizeof buf);
+}
 
 bool ReadSystemFile(const char* Path, std::string& Text) {
   Text.clear();

@@ -6,6 +6,10 @@
 
 namespace lentiva {
 
+// The system's text for an error number. Unlike strerror it may be called
+// from any thread (burn workers, the single-instance listener).
+std::string SystemErrorText(int Code);
+
 // Reads a whole file of the kernel's (or /etc) into Text; false when it cannot.
 bool ReadSystemFile(const char* Path, std::string& Text);
 

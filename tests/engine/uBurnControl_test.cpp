@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <memory>
 #include <sched.h>
 #include <sys/types.h>
 
@@ -57,7 +58,7 @@ protected:
   static void Run(TThreadPool& Pool, int N) {
     Pool.SetMaxThreads(N);
     Running = true;
-    for (int i = 0; i < N; ++i) Pool.AddCommand(new TMyCommand);
+    for (int i = 0; i < N; ++i) Pool.AddCommand(std::make_unique<TMyCommand>());
     ASSERT_TRUE(PumpMessagesUntil([&] { return ActiveBurners.load() == N; }, 15000));
   }
   static void Stop() {

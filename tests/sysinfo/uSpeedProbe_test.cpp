@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/uBurn.h"
 #include "engine/uBurnControl.h"
 #include "engine/uThreadPool.h"
@@ -84,7 +86,7 @@ TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
     TThreadPool pool;
     pool.SetMaxThreads(1);
     Running = true;
-    pool.AddCommand(new TMyCommand);
+    pool.AddCommand(std::make_unique<TMyCommand>());
     ASSERT_TRUE(PumpMessagesUntil([] { return ActiveBurners.load() == 1; }, 15000));
     StampMessageTime();
     const auto c0 = pool.WorkerCPUTimes();
