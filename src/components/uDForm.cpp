@@ -475,7 +475,7 @@ void TDForm::Center() {
   move(CenterPoint());
 }
 
-void TDForm::SetVisible(bool Value) {
+void TDForm::SetVisible(bool Value) { // NOLINT(bugprone-virtual-near-miss)
   if (Value)
     show();
   else

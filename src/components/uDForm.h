@@ -60,7 +60,9 @@ public:
   void Center();
   // Moves the form inside the work area of its screen.
   void KeepInWorkArea();
-  void SetVisible(bool Value);
+  // The form's own Visible property (with its settings and events), not an
+  // override of QWidget::setVisible.
+  void SetVisible(bool Value); // NOLINT(bugprone-virtual-near-miss)
   void ChangeVisible();
   void AlignControl(QWidget* Control, Qt::Edges Anchors);
   void AlignControlRight(QWidget* Control);

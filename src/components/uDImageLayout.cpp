@@ -258,7 +258,7 @@ void DrawZoomed(TDBitmap& Target, int32_t DX, int32_t DY, int32_t DW, int32_t DH
   // same source row as the one below it is a copy of that finished row.
   for (int32_t j = DH - 1; j >= 0; --j) {
     uint32_t* d = reinterpret_cast<uint32_t*>(Target.GetPixelAddr(DX, DY + j));
-    if (j + 1 < DH && ys[size_t(j)] == ys[size_t(j + 1)] && !transparent) {
+    if (j + 1 < DH && ys[size_t(j)] == ys[size_t(j) + 1] && !transparent) {
       const uint32_t* below =
           reinterpret_cast<const uint32_t*>(Target.GetPixelAddr(DX, DY + j + 1));
       std::copy(below, below + DW, d);

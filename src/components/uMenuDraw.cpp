@@ -9,8 +9,9 @@ namespace lentiva {
 namespace {
 
 // Factors of ScaleColor in 16.16 fixed point.
+// Only for the positive factors below, where adding a half rounds.
 constexpr uint32_t Scale(double F) {
-  return uint32_t(F * 65536 + 0.5);
+  return uint32_t(F * 65536 + 0.5); // NOLINT(bugprone-incorrect-roundings)
 }
 
 void Gradient(TDBitmap& B, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, const TColor (&C)[4],

@@ -408,12 +408,12 @@ TDBitmap* MenuItemBitmap(const QAction* Item) {
   return Item->property(BitmapProperty).value<std::shared_ptr<TDBitmap>>().get();
 }
 
-void SetMenuItemBitmap(QAction* Item, std::shared_ptr<TDBitmap> Bitmap) {
-  Item->setProperty(BitmapProperty, QVariant::fromValue(std::move(Bitmap)));
+void SetMenuItemBitmap(QAction* Item, const std::shared_ptr<TDBitmap>& Bitmap) {
+  Item->setProperty(BitmapProperty, QVariant::fromValue(Bitmap));
 }
 
-void SetMenuImages(QMenu* Menu, std::shared_ptr<TMenuImageList> Images) {
-  Menu->setProperty(ImagesProperty, QVariant::fromValue(std::move(Images)));
+void SetMenuImages(QMenu* Menu, const std::shared_ptr<TMenuImageList>& Images) {
+  Menu->setProperty(ImagesProperty, QVariant::fromValue(Images));
 }
 
 TMenuImageList* MenuImages(const QMenu* Menu) {

@@ -34,7 +34,7 @@ std::u16string MenuItemName(const QAction* Item);
 
 // The picture of an item; null when it has none.
 TDBitmap* MenuItemBitmap(const QAction* Item);
-void SetMenuItemBitmap(QAction* Item, std::shared_ptr<TDBitmap> Bitmap);
+void SetMenuItemBitmap(QAction* Item, const std::shared_ptr<TDBitmap>& Bitmap);
 
 // A menu's image list: pictures its items show by index. BeforeDraw runs
 // before each item of the menu is drawn, so a list can paint its picture
@@ -43,7 +43,7 @@ struct TMenuImageList {
   std::vector<std::shared_ptr<TDBitmap>> Images;
   std::function<void(QAction* Item)> BeforeDraw;
 };
-void SetMenuImages(QMenu* Menu, std::shared_ptr<TMenuImageList> Images);
+void SetMenuImages(QMenu* Menu, const std::shared_ptr<TMenuImageList>& Images);
 TMenuImageList* MenuImages(const QMenu* Menu);
 // The item's index into its menu's image list; -1 for none.
 int MenuItemImageIndex(const QAction* Item);

@@ -221,7 +221,7 @@ void TThreadPool::AddCommand(std::unique_ptr<TCommand> Command) {
   if (!Command) return;
   // The queue holds plain owning pointers; it owns the item once added.
   FQueue->Add(Command.get());
-  Command.release();
+  (void)Command.release();
   WakeUp();
 }
 
@@ -344,7 +344,7 @@ std::unique_ptr<TCommand> TThreadPool::TakeFirst() {
   if (!first) return nullptr;
   auto* command = dynamic_cast<TCommand*>(first.get());
   if (!command) throw std::bad_cast();
-  first.release();
+  (void)first.release();
   return std::unique_ptr<TCommand>(command);
 }
 

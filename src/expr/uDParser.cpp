@@ -133,7 +133,9 @@ bool IsNumberToken(TInput T) {
 // its arguments and is freed in one piece.
 PNode AllocateNode(int32_t ArgCount) {
   const size_t head = (sizeof(TNode) + alignof(PNode) - 1) / alignof(PNode) * alignof(PNode);
-  void* block = ::operator new(head + sizeof(PNode) * size_t(ArgCount > 0 ? ArgCount : 0));
+  // The node, then its argument pointers.
+  void* block = ::operator new(head + sizeof(PNode) * // NOLINT(bugprone-sizeof-expression)
+                                          size_t(ArgCount > 0 ? ArgCount : 0));
   PNode node = new (block) TNode();
   node->Args = reinterpret_cast<PNode*>(static_cast<char*>(block) + head);
   return node;

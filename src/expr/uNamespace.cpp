@@ -16,7 +16,9 @@ namespace {
 // order in which the program's modules are initialised.
 class TRegistry {
 public:
-  TRegistry() : FTable(int32_t(FunctionSlots), sizeof(TFunction*)) {}
+  // The table holds pointers to the functions.
+  TRegistry()
+      : FTable(int32_t(FunctionSlots), sizeof(TFunction*)) {} // NOLINT(bugprone-sizeof-expression)
   ~TRegistry() { Clear(); }
 
   void Add(TFunction* Entry) {

@@ -212,7 +212,7 @@ std::u16string ByteUnit(uint64_t M, int64_t& N, int32_t& Decimals) {
   for (int k = 0; k < 5; ++k) {
     const int shift = 10 * (k + 1);
     const uint64_t unit = uint64_t(1) << shift, half = unit / 2;
-    const std::u16string name = std::u16string(1, Prefixes[k]) + u"iB";
+    std::u16string name = std::u16string(1, Prefixes[k]) + u"iB";
     if (M < 10 * unit) {
       N = int64_t((M * 100 + half) >> shift);
       Decimals = -2;
@@ -555,9 +555,7 @@ std::u16string MsToText(int64_t Value, TTimeDisplay Mode, int32_t Decimals, bool
   }
 
   if (Mode != tdSeconds) {
-    if (minute >= 10) {
-      AppendTwoDigits(s, minute);
-    } else if (hour != 0 || Mode == tdHours || Mode == tdTwoDigitHours || Mode == tdDays) {
+    if (minute >= 10 || hour != 0 || Mode == tdHours || Mode == tdTwoDigitHours || Mode == tdDays) {
       AppendTwoDigits(s, minute);
     } else {
       if (FixedWidth) s += u' ';
@@ -627,7 +625,8 @@ std::u16string DateTimeToText(TDateTime Value, int32_t Decimals, TOutputFormat F
   // next day instead of showing 24:00:00.000.
   const int64_t total = DateTimeToMs(Value);
   const int64_t ms = (total < 0 ? -total : total) % MsPerDay;
-  return DateToText(double(total / MsPerDay), Format) + u" " +
+  // Whole days: the division is meant to truncate.
+  return DateToText(double(total / MsPerDay), Format) + u" " + // NOLINT(bugprone-integer-division)
          MsToText(ms, tdTwoDigitHours, Decimals, false, Format);
 }
 

@@ -173,7 +173,7 @@ bool TDIniFile::Save() {
   return SaveToFile(u"");
 }
 
-void TDIniFile::RegisterRW(const void* Owner, TRWOptions Callback) {
+void TDIniFile::RegisterRW(const void* Owner, const TRWOptions& Callback) {
   if (!Callback) return;
   LogAdd(u"RegisterRW " + Int64ToText(int64_t(reinterpret_cast<uintptr_t>(Owner)), ofIO), mlDebug);
   FRWList.push_back({Owner, Callback});

@@ -66,7 +66,7 @@ public:
 
   // Owner identifies the callback, for the log and for UnregisterRW.
   // Registering reads the part's values at once; unregistering stores them.
-  void RegisterRW(const void* Owner, TRWOptions Callback);
+  void RegisterRW(const void* Owner, const TRWOptions& Callback);
   void UnregisterRW(const void* Owner);
   // False: drops the contents (re-read at the next access) and lets every
   // part re-read; true: every part stores, then the file is written.

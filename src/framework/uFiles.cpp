@@ -395,6 +395,7 @@ struct TDirListing {
       if (e.Dir || (IncludeFiles && ExtensionPasses(e.Name, Extensions)))
         entries.push_back(std::move(e));
     std::vector<std::u16string> names;
+    names.reserve(entries.size());
     for (const auto& e : entries) names.push_back(e.Name);
     std::vector<TIndex> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = TIndex(i);

@@ -94,7 +94,7 @@ std::string PrivateRuntimeDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
   if (base.back() != '/') base += '/';
-  const std::string dir =
+  std::string dir =
       base + ToUtf8(GetProjectInfo(piInternalName)) + "-" + std::to_string(geteuid()) + "/";
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     Problem = u"The folder " + FromUtf8(dir) + u" for the single-instance socket cannot be made (" +

@@ -510,7 +510,7 @@ std::u16string WindowsSoundFile(const std::u16string& EventName) {
   for (const auto& theme : themes)
     for (const auto& dir : dirs)
       for (const char* ext : {".oga", ".ogg", ".wav"}) {
-        const std::u16string file = FromUtf8(dir + "/sounds/" + theme + "/stereo/" + name + ext);
+        std::u16string file = FromUtf8(dir + "/sounds/" + theme + "/stereo/" + name + ext);
         if (FileExistsEx(file)) return file;
       }
   return u"";

@@ -21,7 +21,7 @@ uint32_t ShiftFor(uint32_t Size) {
 
 TData::TData(bool ClearCreated) : FClearCreated(ClearCreated) {
   // Object references are pointer-sized on this platform.
-  FItemSize = sizeof(TObject*);
+  FItemSize = sizeof(TObject*); // NOLINT(bugprone-sizeof-expression)
   FItemSh = ShiftFor(FItemSize);
   FItemMemSize = 1u << FItemSh;
 }

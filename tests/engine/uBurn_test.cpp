@@ -149,10 +149,10 @@ TEST_F(BurnTest, WorkersSleepWithoutTimerSlack) {
       Reported->fetch_add(1);
     }
   };
-  auto* item = new TReport;
+  auto item = std::make_unique<TReport>();
   item->Reported = &reported;
   item->Slack = &slack;
-  pool.AddCommand(item);
+  pool.AddCommand(std::move(item));
   Await([&] { return reported.load() == 1; });
   EXPECT_EQ(slack.load(), 1u);
 }
