@@ -16,7 +16,13 @@ const char16_t* const VisualStyleNames[VisualStyleCount] = {
 
 namespace {
 
-std::vector<std::u16string> Choices(const std::u16string& List) {
+[[noreturn]] void InvalidType() {
+  throw std::logic_error("Invalid option type.");
+}
+
+} // namespace
+
+std::vector<std::u16string> OptionChoices(const std::u16string& List) {
   std::vector<std::u16string> items;
   size_t start = 0;
   for (;;) {
@@ -27,12 +33,6 @@ std::vector<std::u16string> Choices(const std::u16string& List) {
   }
   return items;
 }
-
-[[noreturn]] void InvalidType() {
-  throw std::logic_error("Invalid option type.");
-}
-
-} // namespace
 
 void InitOptionNames(const char16_t* const* Names, POptions Options, int High) {
   for (int i = 0; i <= High; ++i) {
@@ -100,13 +100,13 @@ bool IsDefaultParam(const TOption& Option, const TParam& Param) {
 }
 
 std::u16string ParamToStr(const TOption& Option, const TParam& Param) {
-  const auto items = Choices(Option.DefaultStr);
+  const auto items = OptionChoices(Option.DefaultStr);
   if (Param.Num >= 0 && size_t(Param.Num) < items.size()) return items[size_t(Param.Num)];
   return Int64ToText(Param.Num, ofIO);
 }
 
 int32_t StrToParam(const TOption& Option, const std::u16string& Text) {
-  const auto items = Choices(Option.DefaultStr);
+  const auto items = OptionChoices(Option.DefaultStr);
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i] == Text) return int32_t(i);
   return TextToInt(Text, ifIO, Option.Minimum, Option.Default, Option.Maximum, 1, nullptr);

@@ -4,6 +4,7 @@
 // restores a whole table in a section of the settings file.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lentiva {
 
@@ -53,6 +54,9 @@ struct TParam {
   TParam() : Float(0) {}
 };
 using PParams = TParam*;
+
+// The choices of a list option: its DefaultStr split at tabs.
+std::vector<std::u16string> OptionChoices(const std::u16string& List);
 
 // Names[i] without its two-letter prefix becomes Options[i].Name for i in
 // 0..High; a colour option gets the whole 32-bit range.

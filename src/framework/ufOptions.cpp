@@ -69,17 +69,6 @@ bool HasRange(TVisualStyle Kind) {
   return Kind == vsSpin || Kind == vsFloat || Kind == vsTime;
 }
 
-std::vector<std::u16string> Choices(const std::u16string& List) {
-  std::vector<std::u16string> items;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = List.find(u'\t', start);
-    items.push_back(List.substr(start, tab == std::u16string::npos ? tab : tab - start));
-    if (tab == std::u16string::npos) return items;
-    start = tab + 1;
-  }
-}
-
 // Letters, digits and "_" of the name, starting with a letter or "_".
 QString EditorName(const std::u16string& Name) {
   QString n;
@@ -127,7 +116,7 @@ std::u16string DefaultHint(const TOption& Option) {
     value = d.Num ? u"true" : u"false";
     break;
   case vsCombo: {
-    const auto items = Choices(Option.DefaultStr);
+    const auto items = OptionChoices(Option.DefaultStr);
     const int32_t index = Option.Default - Option.Minimum;
     value = index >= 0 && size_t(index) < items.size() ? TranslateText(items[size_t(index)])
                                                        : IntToText(Option.Default, ofDisplay);
@@ -262,7 +251,7 @@ QWidget* TfOptions::CreateEditor(int Index) {
   }
   case vsCombo: {
     auto* combo = new QComboBox(this);
-    for (const std::u16string& c : Choices(o.DefaultStr)) combo->addItem(ToQString(c));
+    for (const std::u16string& c : OptionChoices(o.DefaultStr)) combo->addItem(ToQString(c));
     combo->setMaxVisibleItems(16);
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     editor = combo;

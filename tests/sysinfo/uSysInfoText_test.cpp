@@ -4,6 +4,7 @@
 
 #include "expr/uOutputFormat.h"
 #include "platform/uUnicode.h"
+#include "support/Restore.h"
 
 using namespace lentiva;
 
@@ -49,8 +50,8 @@ TEST(SysInfoText, ProcessorNamesByVendorFamilyAndModel) {
 }
 
 TEST(SysInfoText, FieldsOfARecord) {
-  const std::u16string savedSep = LocaleListSeparator;
-  LocaleListSeparator = u";";
+  const test::TRestore<std::u16string> separator(LocaleListSeparator);
+  LocaleListSeparator.assign(1, u';'); // (plain assignment trips a GCC 12 false warning)
   TSysInfo info;
   info.CPUStr = "GenuineIntel";
   info.CPU = Cpu(15, 4, 3, 0x0A);
@@ -74,7 +75,6 @@ TEST(SysInfoText, FieldsOfARecord) {
   EXPECT_EQ(t.FU, BytesToText(0, ofDisplay));
   EXPECT_EQ(t.FT, BytesToText(4096, ofDisplay));
   EXPECT_EQ(t.OS, OSToStr(info.OS));
-  LocaleListSeparator = savedSep;
 }
 
 TEST(SysInfoText, BlockSizesStopBelowHalfTheFreeMemory) {
