@@ -458,7 +458,7 @@ bool LoadMenuIcon(QAction* Item) {
     auto icon = std::make_shared<TDBitmap>();
     if (!icon->LoadFromFile(file) || icon->Empty()) return false;
     PrepareMenuIcon(*icon);
-    SetMenuItemBitmap(Item, std::move(icon));
+    SetMenuItemBitmap(Item, icon);
     return true;
   }
   return false;

@@ -156,7 +156,7 @@ std::u16string DesktopAppId() {
 }
 
 std::u16string DesktopIconValue() {
-  const std::u16string id = DesktopAppId();
+  std::u16string id = DesktopAppId();
   // The theme icon where the desktop will find it.
   std::vector<std::u16string> dirs = DataDirs();
   dirs.insert(dirs.begin(), DataHome());
