@@ -482,8 +482,8 @@ std::u16string WindowsSoundFile(const std::u16string& EventName) {
   if (it == end) return u"";
   const std::string name = ToUtf8(WindowsSoundThemeNames[it - WindowsSoundNames]);
 
-  // The user's data folder first, then the system's, as the sound theme
-  // specification orders them; relative entries are ignored.
+  // The user's data folder first, then the system's, the order in which
+  // desktops look up theme sounds; relative entries are ignored.
   std::vector<std::string> dirs;
   const auto env = [](const char* Name) {
     const char* v = std::getenv(Name);
