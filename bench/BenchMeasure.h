@@ -1,7 +1,11 @@
 #pragma once
 // Timing shared by the table-printing benchmarks.
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <functional>
+
+#include "platform/uClock.h"
 
 namespace lentiva::bench {
 
@@ -17,6 +21,19 @@ inline double Measure(const std::function<void()>& Op) {
     if (s > 0.5) return s / calls;
     calls *= 2;
   }
+}
+
+// The share of a processor (per cent) one thread gets while spinning flat out
+// for Nanoseconds: 100 on an idle machine, less when other work competes.
+inline double SpinCapacity(int64_t Nanoseconds = 1000000000) {
+  timespec c0, c1;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+  const int64_t wall0 = MonotonicNanoseconds();
+  while (MonotonicNanoseconds() - wall0 < Nanoseconds) {
+  }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+  const double cpu = double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) / 1e9;
+  return 100.0 * cpu / (double(MonotonicNanoseconds() - wall0) / 1e9);
 }
 
 } // namespace lentiva::bench

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "engine/uBurn.h"
 #include "engine/uMath.h"
 #include "engine/uThreadPool.h"
@@ -64,19 +65,6 @@ std::vector<double> RunOurs(int Threads, int Percent, double Duration) {
   for (size_t i = 0; i < cpu0.size() && i < cpu1.size(); ++i)
     shares.push_back(100.0 * Seconds(cpu1[i] - cpu0[i]) / Seconds(wall1 - wall0));
   return shares;
-}
-
-// The share of a processor one thread gets while spinning flat out for a
-// second: 100 on an idle machine, less when other work competes for it.
-double SpinCapacity() {
-  timespec c0, c1;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-  const int64_t wall0 = MonotonicNanoseconds();
-  while (MonotonicNanoseconds() - wall0 < 1000000000) {
-  }
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-  const int64_t cpu = (c1.tv_sec - c0.tv_sec) * 1000000000LL + (c1.tv_nsec - c0.tv_nsec);
-  return 100.0 * Seconds(cpu) / Seconds(MonotonicNanoseconds() - wall0);
 }
 
 bool StressNgInstalled() {
@@ -126,7 +114,7 @@ int main(int argc, char** argv) {
   const int shares[] = {10, 30, 50, 70, 90, 99};
   std::printf("%.0f s per case; processor clock %.2f GHz; peer: %s\n", duration,
               double(SysInfo.CPUFrequency.load()) / 1e9, peer ? "stress-ng" : "none");
-  std::printf("a thread spinning flat out gets %.0f%% of a processor now\n", SpinCapacity());
+  std::printf("a thread spinning flat out gets %.0f%% of a processor now\n", bench::SpinCapacity());
   std::printf("%7s %9s  %-21s %9s  %11s %9s\n", "threads", "requested", "achieved per thread",
               "error", "stress-ng", "error");
   double oursSum = 0, peerSum = 0;
@@ -165,6 +153,6 @@ int main(int argc, char** argv) {
   std::printf(" (target: ours <= 0.5 and below stress-ng)\n");
   std::printf("a thread spinning flat out gets %.0f%% of a processor now (below 100: the "
               "machine is busy and every figure above is distorted)\n",
-              SpinCapacity());
+              bench::SpinCapacity());
   return 0;
 }

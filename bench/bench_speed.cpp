@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "engine/uBurn.h"
 #include "engine/uBurnControl.h"
 #include "engine/uMath.h"
@@ -61,17 +62,6 @@ namespace {
 
 void Wait(int64_t Ms) {
   PumpMessagesUntil([] { return false; }, Ms);
-}
-
-double SpinCapacity() {
-  timespec c0, c1;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-  const int64_t wall0 = MonotonicNanoseconds();
-  while (MonotonicNanoseconds() - wall0 < 500000000) {
-  }
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-  const double cpu = (c1.tv_sec - c0.tv_sec) + (c1.tv_nsec - c0.tv_nsec) / 1e9;
-  return 100.0 * cpu / ((MonotonicNanoseconds() - wall0) / 1e9);
 }
 
 pid_t StartStressNg(int Percent, int Seconds) {
@@ -273,7 +263,7 @@ int main(int argc, char** argv) {
   InitSysInfo();
   MeasureCPUFrequency(SysInfo);
   std::printf("%d s per phase; %d processors; a thread spinning flat out gets %.0f%% now\n", phase,
-              SysInfo.LogicalProcessorCount, SpinCapacity());
+              SysInfo.LogicalProcessorCount, bench::SpinCapacity(500000000));
   const bool stress = std::system("command -v stress-ng >/dev/null 2>&1") == 0;
   if (stress) {
     std::printf("total load in %% each second (target 50; stress-ng at 60 %% from second %d to "
@@ -286,6 +276,7 @@ int main(int argc, char** argv) {
   }
   ProbeCost(phase);
   ProbeAgainstLoop(phase);
-  std::printf("a thread spinning flat out gets %.0f%% of a processor now\n", SpinCapacity());
+  std::printf("a thread spinning flat out gets %.0f%% of a processor now\n",
+              bench::SpinCapacity(500000000));
   return 0;
 }
