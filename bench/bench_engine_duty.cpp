@@ -82,21 +82,9 @@ double ChildrenCPUSeconds() {
 double RunStressNg(int Threads, int Percent, double Duration) {
   // A timeout of 0 would let stress-ng run for ever.
   const int seconds = Duration < 1 ? 1 : int(Duration);
-  const std::string n = std::to_string(Threads), p = std::to_string(Percent),
-                    t = std::to_string(seconds) + "s";
-  std::vector<char*> argv = {const_cast<char*>("stress-ng"), const_cast<char*>("--cpu"),
-                             const_cast<char*>(n.c_str()),   const_cast<char*>("--cpu-load"),
-                             const_cast<char*>(p.c_str()),   const_cast<char*>("--timeout"),
-                             const_cast<char*>(t.c_str()),   nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const double before = ChildrenCPUSeconds();
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, "stress-ng", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  const pid_t pid = bench::SpawnStressNg(Threads, Percent, seconds);
+  if (pid < 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   // Its workers burn for the timeout; start-up and reporting add a little.

@@ -65,19 +65,7 @@ void Wait(int64_t Ms) {
 }
 
 pid_t StartStressNg(int Percent, int Seconds) {
-  const std::string p = std::to_string(Percent), t = std::to_string(Seconds) + "s";
-  std::vector<char*> argv = {const_cast<char*>("stress-ng"), const_cast<char*>("--cpu"),
-                             const_cast<char*>("1"),         const_cast<char*>("--cpu-load"),
-                             const_cast<char*>(p.c_str()),   const_cast<char*>("--timeout"),
-                             const_cast<char*>(t.c_str()),   nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "stress-ng", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return bench::SpawnStressNg(1, Percent, Seconds);
 }
 
 struct TStepResult {
