@@ -42,6 +42,12 @@ for lib in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6; do
   grep -q "$lib" <<<"$depends" || fail "Depends misses $lib: $depends"
 done
 
+# Loaded only when needed, so the computed dependencies cannot name them.
+recommends="$(dpkg-deb --field "$deb" Recommends)"
+for lib in libcurl4 libsdl2-2.0-0 libsndfile1; do
+  grep -q "$lib" <<<"$recommends" || fail "Recommends misses $lib: $recommends"
+done
+
 contents="$(dpkg-deb --contents "$deb" | awk '{print $6}')"
 for f in ./usr/bin/lentiva \
   "./usr/share/applications/$id.desktop" \

@@ -295,6 +295,8 @@ int RunProgram(int argc, char** argv) {
   auto* form = new TfMain;
   CommonHooks.DestroyMainForm = [] { delete fMain; };
   if (headless) {
+    // Nobody sees a window without a display: it is never painted.
+    form->setUpdatesEnabled(false);
     form->StorePosition = false;
     form->OnDurationElapsed = [] {
       if (fMain) fMain->close();

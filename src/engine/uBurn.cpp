@@ -51,11 +51,12 @@ int64_t TicksToNanoseconds(int64_t Ticks, int64_t Frequency) {
 
 } // namespace
 
-void BurnProcessorTime(int64_t Ticks) {
+void BurnProcessorTime(int64_t Ticks, int64_t Since) {
   if (Ticks <= 0) return;
   const int64_t frequency = PerformanceFrequency.load(std::memory_order_relaxed);
   const int64_t longest = std::max(Ticks, std::min(2 * Ticks, frequency));
-  const int64_t cpuEnd = ThreadProcessorNanoseconds() + TicksToNanoseconds(Ticks, frequency);
+  if (Since < 0) Since = ThreadProcessorNanoseconds();
+  const int64_t cpuEnd = Since + TicksToNanoseconds(Ticks, frequency);
   const int64_t wallEnd = PerformanceCounter() + longest;
   TPauseGate* gate = CurrentPauseGate;
   while (ThreadProcessorNanoseconds() < cpuEnd && PerformanceCounter() < wallEnd) {
@@ -83,6 +84,7 @@ void TMyCommand::Execute() {
 void TMyCommand::Burn() {
   constexpr auto relaxed = std::memory_order_relaxed;
   TDutySchedule schedule(PerformanceCounter());
+  int64_t cycleStart = ThreadProcessorNanoseconds();
   // A pool being destroyed ends its workers too, whatever Running says.
   while (Running.load(relaxed) && !Terminated()) {
     if (!PassPauseGate()) break;
@@ -98,7 +100,8 @@ void TMyCommand::Burn() {
     }
     const int64_t burn = BurnTicks(BurnShare.load(relaxed), IdleTime.load(relaxed), frequency);
     schedule.Burned(burn);
-    BurnProcessorTime(burn);
+    BurnProcessorTime(burn, cycleStart);
+    cycleStart = ThreadProcessorNanoseconds();
     const int64_t limit = int64_t(FreezeLimit.load(relaxed)) * frequency / 1000;
     if (TimeSince(LastMessageTime.load(relaxed)) > limit) Running.store(false, relaxed);
   }

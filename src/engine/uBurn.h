@@ -13,7 +13,9 @@
 // processor time, not the time that passed, so that time the system gives to
 // other work in the middle of a burn is burned afterwards; a burn never takes
 // more than twice its time, nor more than one second unless it is asked for
-// one second.
+// one second. That count starts where the previous burn ended, so the
+// processor time that going to sleep and waking up costs the thread is part
+// of the cycle's burn instead of coming on top of it.
 //
 // The user-interface thread writes the shared values at any time; every
 // worker reads them afresh each cycle, so a change takes effect from the next
@@ -70,11 +72,12 @@ private:
   int64_t FPlanned;
 };
 
-// Spins until the calling thread has used Ticks of processor time, or twice
-// Ticks of time have passed (but no more than max(Ticks, one second)). The
-// clock is read between rounds of at most 1000 empty iterations, as in
-// BusyWait, and a pool thread's pause holds it there.
-void BurnProcessorTime(int64_t Ticks);
+// Spins until the calling thread has used Ticks of processor time since its
+// processor clock read Since (a ThreadProcessorNanoseconds reading; now when
+// negative), or twice Ticks of time have passed (but no more than
+// max(Ticks, one second)). The clock is read between rounds of at most 1000
+// empty iterations, as in BusyWait, and a pool thread's pause holds it there.
+void BurnProcessorTime(int64_t Ticks, int64_t Since = -1);
 
 // Stamps LastMessageTime with the current counter reading; the main thread
 // calls it for every message it handles and on every tick of its timer.

@@ -12,7 +12,8 @@
 
 #ifdef LENTIVA_HAVE_CURL
 #include <curl/curl.h>
-#include <dlfcn.h>
+
+#include "platform/uSharedLibrary.h"
 #endif
 
 #include "expr/uInputFormat.h"
@@ -277,34 +278,20 @@ struct TCurl {
   std::string Problem; // why it cannot be used; empty when it can
 };
 
-template <typename T> bool Resolve(void* Library, const char* Name, T& Function) {
-  Function = reinterpret_cast<T>(dlsym(Library, Name));
-  return Function != nullptr;
-}
-
 const TCurl& Curl() {
   static const TCurl curl = [] {
     TCurl c;
-    void* library = nullptr;
     // The names the distributions give the library of the interface in curl.h.
-    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"})
-      if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
-    if (!library) {
-      const char* why = dlerror();
-      c.Problem = std::string("the HTTP client library libcurl cannot be loaded") +
-                  (why ? std::string(": ") + why : std::string());
-      return c;
-    }
-    if (!Resolve(library, "curl_global_init", c.GlobalInit) ||
-        !Resolve(library, "curl_easy_init", c.EasyInit) ||
-        !Resolve(library, "curl_easy_setopt", c.EasySetOpt) ||
-        !Resolve(library, "curl_easy_perform", c.EasyPerform) ||
-        !Resolve(library, "curl_easy_cleanup", c.EasyCleanup) ||
-        !Resolve(library, "curl_easy_strerror", c.EasyStrError)) {
-      c.Problem = "the HTTP client library libcurl lacks a function the download needs";
-      return c;
-    }
-    if (c.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+    TSharedLibrary library({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"},
+                           "the HTTP client library libcurl");
+    library.Resolve("curl_global_init", c.GlobalInit);
+    library.Resolve("curl_easy_init", c.EasyInit);
+    library.Resolve("curl_easy_setopt", c.EasySetOpt);
+    library.Resolve("curl_easy_perform", c.EasyPerform);
+    library.Resolve("curl_easy_cleanup", c.EasyCleanup);
+    library.Resolve("curl_easy_strerror", c.EasyStrError);
+    c.Problem = library.Problem();
+    if (c.Problem.empty() && c.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
       c.Problem = "the HTTP client library libcurl cannot start";
     return c;
   }();

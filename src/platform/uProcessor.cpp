@@ -1,7 +1,9 @@
 #include "platform/uProcessor.h"
 
-#include <sstream>
+#include <cerrno>
+#include <charconv>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/uSystem.h"
@@ -46,32 +48,47 @@ int32_t OnlineProcessorCount() {
   return n < 1 ? 1 : int32_t(n);
 }
 
+namespace {
+
+// The next unsigned number from Pos on the same line; false at the line's end.
+bool NextNumber(const std::string& Text, size_t& Pos, int64_t& Value) {
+  while (Pos < Text.size() && Text[Pos] == ' ') ++Pos;
+  const char* first = Text.data() + Pos;
+  const char* last = Text.data() + Text.size();
+  const auto [end, error] = std::from_chars(first, last, Value);
+  if (error != std::errc() || end == first) return false;
+  Pos = size_t(end - Text.data());
+  return true;
+}
+
+} // namespace
+
 bool ParseProcessorTimes(const std::string& Text, int64_t TicksPerSecond, TProcessorTimes& Times) {
   if (TicksPerSecond <= 0) return false;
-  std::istringstream in(Text);
-  std::string line;
   bool haveTotal = false;
   int64_t idle = 0, total = 0;
   int32_t processors = 0;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 3, "cpu") != 0) continue;
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    if (name == "cpu") {
-      // user nice system idle iowait irq softirq steal; guest time is already
-      // inside user and nice.
-      int64_t v[8] = {};
-      int n = 0;
-      while (n < 8 && fields >> v[n]) ++n;
-      if (n < 4) return false;
-      idle = v[3] + v[4];
-      total = 0;
-      for (int i = 0; i < n; ++i) total += v[i];
-      haveTotal = true;
-    } else if (name.size() > 3) {
-      ++processors;
+  for (size_t line = 0; line < Text.size();) {
+    size_t next = Text.find('\n', line);
+    if (next == std::string::npos) next = Text.size();
+    if (Text.compare(line, 3, "cpu") == 0) {
+      size_t pos = line + 3;
+      if (pos < next && Text[pos] == ' ') {
+        // user nice system idle iowait irq softirq steal; guest time is
+        // already inside user and nice.
+        int64_t v[8] = {};
+        int n = 0;
+        while (n < 8 && pos < next && NextNumber(Text, pos, v[n])) ++n;
+        if (n < 4) return false;
+        idle = v[3] + v[4];
+        total = 0;
+        for (int i = 0; i < n; ++i) total += v[i];
+        haveTotal = true;
+      } else if (pos < next) {
+        ++processors;
+      }
     }
+    line = next + 1;
   }
   if (!haveTotal) return false;
   if (processors < 1) processors = 1;
@@ -83,9 +100,28 @@ bool ParseProcessorTimes(const std::string& Text, int64_t TicksPerSecond, TProce
 }
 
 bool ReadProcessorTimes(TProcessorTimes& Times) {
-  std::string text;
-  return ReadSystemFile("/proc/stat", text) &&
-         ParseProcessorTimes(text, sysconf(_SC_CLK_TCK), Times);
+  // Read once a second for the whole life of the program: the file stays
+  // open, and only its processor lines, which come first, are read.
+  static const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  static const int64_t ticksPerSecond = sysconf(_SC_CLK_TCK);
+  if (fd < 0) return false;
+  std::string text(4096, '\0');
+  size_t length = 0;
+  for (;;) {
+    const ssize_t n = pread(fd, text.data() + length, text.size() - length, off_t(length));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    length += size_t(n);
+    // The lines after the processor lines start with other names.
+    const size_t past = text.find("\nintr", 0);
+    if (past < length) {
+      length = past + 1;
+      break;
+    }
+    if (length == text.size()) text.resize(text.size() * 2);
+  }
+  text.resize(length);
+  return ParseProcessorTimes(text, ticksPerSecond, Times);
 }
 
 } // namespace lentiva

@@ -1,4 +1,5 @@
 #include "platform/uSoundFile.h"
+#include "platform/uSharedLibrary.h"
 #include "platform/uSystem.h"
 
 #include <sndfile.h>
@@ -11,6 +12,33 @@
 namespace lentiva {
 
 namespace {
+
+// libsndfile, loaded with the first sound it decodes.
+struct TSndFile {
+  decltype(&sf_open_fd) OpenFd = nullptr;
+  decltype(&sf_open_virtual) OpenVirtual = nullptr;
+  decltype(&sf_readf_short) ReadShort = nullptr;
+  decltype(&sf_error) Error = nullptr;
+  decltype(&sf_strerror) StrError = nullptr;
+  decltype(&sf_close) Close = nullptr;
+  std::string Problem; // why it cannot be used; empty when it can
+};
+
+const TSndFile& SndFile() {
+  static const TSndFile api = [] {
+    TSndFile a;
+    TSharedLibrary library({"libsndfile.so.1"}, "the sound file library libsndfile");
+    library.Resolve("sf_open_fd", a.OpenFd);
+    library.Resolve("sf_open_virtual", a.OpenVirtual);
+    library.Resolve("sf_readf_short", a.ReadShort);
+    library.Resolve("sf_error", a.Error);
+    library.Resolve("sf_strerror", a.StrError);
+    library.Resolve("sf_close", a.Close);
+    a.Problem = library.Problem();
+    return a;
+  }();
+  return api;
+}
 
 struct TMemorySource {
   const unsigned char* Data;
@@ -50,6 +78,7 @@ sf_count_t MemTell(void* User) {
 
 // Reads every frame of an open file as 16-bit samples and closes it.
 bool ReadAll(SNDFILE* File, const SF_INFO& Info, TSoundData& Sound, std::string& Error) {
+  const TSndFile& sf = SndFile();
   Sound.Format = sfSigned16;
   Sound.Channels = uint16_t(Info.channels);
   Sound.SampleRate = uint32_t(Info.samplerate);
@@ -59,18 +88,18 @@ bool ReadAll(SNDFILE* File, const SF_INFO& Info, TSoundData& Sound, std::string&
   // The frame count in a header may be a lie; read in pieces until the end.
   std::vector<short> piece(size_t(4096) * size_t(ok ? Info.channels : 1));
   while (ok) {
-    const sf_count_t n = sf_readf_short(File, piece.data(), 4096);
+    const sf_count_t n = sf.ReadShort(File, piece.data(), 4096);
     if (n <= 0) break;
     const size_t bytes = size_t(n) * size_t(Info.channels) * sizeof(short);
     const size_t at = Sound.Bytes.size();
     Sound.Bytes.resize(at + bytes);
     std::memcpy(Sound.Bytes.data() + at, piece.data(), bytes);
   }
-  if (ok && sf_error(File) != SF_ERR_NO_ERROR) {
-    Error = sf_strerror(File);
+  if (ok && sf.Error(File) != SF_ERR_NO_ERROR) {
+    Error = sf.StrError(File);
     ok = false;
   }
-  sf_close(File);
+  sf.Close(File);
   return ok;
 }
 
@@ -79,6 +108,11 @@ bool ReadAll(SNDFILE* File, const SF_INFO& Info, TSoundData& Sound, std::string&
 bool DecodeSoundFile(const std::string& Path, TSoundData& Sound, std::string& Error,
                      bool& Missing) {
   Missing = false;
+  const TSndFile& sf = SndFile();
+  if (!sf.Problem.empty()) {
+    Error = sf.Problem;
+    return false;
+  }
   // Opened here rather than by name, so that the system's error is known.
   const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -87,10 +121,10 @@ bool DecodeSoundFile(const std::string& Path, TSoundData& Sound, std::string& Er
     return false;
   }
   SF_INFO info{};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  SNDFILE* file = sf.OpenFd(fd, SFM_READ, &info, SF_FALSE);
   bool ok = false;
   if (!file)
-    Error = sf_strerror(nullptr);
+    Error = sf.StrError(nullptr);
   else
     ok = ReadAll(file, info, Sound, Error);
   close(fd);
@@ -98,12 +132,17 @@ bool DecodeSoundFile(const std::string& Path, TSoundData& Sound, std::string& Er
 }
 
 bool DecodeSoundMemory(const void* Data, size_t Size, TSoundData& Sound, std::string& Error) {
+  const TSndFile& sf = SndFile();
+  if (!sf.Problem.empty()) {
+    Error = sf.Problem;
+    return false;
+  }
   TMemorySource source{static_cast<const unsigned char*>(Data), sf_count_t(Size), 0};
   SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
   SF_INFO info{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &source);
+  SNDFILE* file = sf.OpenVirtual(&io, SFM_READ, &info, &source);
   if (!file) {
-    Error = sf_strerror(nullptr);
+    Error = sf.StrError(nullptr);
     return false;
   }
   return ReadAll(file, info, Sound, Error);

@@ -1,7 +1,9 @@
 #pragma once
 // Decoding of the sound files the program does not decode itself (ADPCM
 // waves, the desktop's Ogg/Vorbis theme sounds, any format libsndfile reads)
-// into 16-bit frames for the sound player.
+// into 16-bit frames for the sound player. libsndfile is loaded with the
+// first file decoded; where it is missing, every decoding fails with the
+// reason why.
 #include <string>
 
 #include "platform/uSoundPlayer.h"

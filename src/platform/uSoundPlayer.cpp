@@ -7,9 +7,52 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/uSharedLibrary.h"
+
 namespace lentiva {
 
 namespace {
+
+// SDL2, loaded when the output is first opened.
+struct TSdl {
+  decltype(&SDL_SetHint) SetHint = nullptr;
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+  decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;
+  decltype(&SDL_NewAudioStream) NewAudioStream = nullptr;
+  decltype(&SDL_FreeAudioStream) FreeAudioStream = nullptr;
+  decltype(&SDL_AudioStreamPut) AudioStreamPut = nullptr;
+  decltype(&SDL_AudioStreamGet) AudioStreamGet = nullptr;
+  decltype(&SDL_AudioStreamFlush) AudioStreamFlush = nullptr;
+  std::string Problem; // why it cannot be used; empty when it can
+};
+
+const TSdl& Sdl() {
+  static const TSdl api = [] {
+    TSdl a;
+    TSharedLibrary library({"libSDL2-2.0.so.0"}, "the audio library SDL2");
+    library.Resolve("SDL_SetHint", a.SetHint);
+    library.Resolve("SDL_InitSubSystem", a.InitSubSystem);
+    library.Resolve("SDL_QuitSubSystem", a.QuitSubSystem);
+    library.Resolve("SDL_GetError", a.GetError);
+    library.Resolve("SDL_OpenAudioDevice", a.OpenAudioDevice);
+    library.Resolve("SDL_PauseAudioDevice", a.PauseAudioDevice);
+    library.Resolve("SDL_CloseAudioDevice", a.CloseAudioDevice);
+    library.Resolve("SDL_TLSCleanup", a.TLSCleanup);
+    library.Resolve("SDL_NewAudioStream", a.NewAudioStream);
+    library.Resolve("SDL_FreeAudioStream", a.FreeAudioStream);
+    library.Resolve("SDL_AudioStreamPut", a.AudioStreamPut);
+    library.Resolve("SDL_AudioStreamGet", a.AudioStreamGet);
+    library.Resolve("SDL_AudioStreamFlush", a.AudioStreamFlush);
+    a.Problem = library.Problem();
+    return a;
+  }();
+  return api;
+}
 
 enum TOutputState : uint8_t { osClosed, osOpening, osOpen, osFailed };
 
@@ -84,8 +127,8 @@ public:
       FState = osClosed;
     }
     // Closing waits for the audio thread, which takes FLock in its callback.
-    if (device) SDL_CloseAudioDevice(device);
-    if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device) Sdl().CloseAudioDevice(device);
+    if (initialised) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   void SetFailureHook(std::function<void(const std::string&)> Hook) {
@@ -119,7 +162,7 @@ private:
   }
 
   void ClearCurrent() {
-    if (FStream) SDL_FreeAudioStream(FStream);
+    if (FStream) Sdl().FreeAudioStream(FStream);
     FStream = nullptr;
     FCurrent.reset();
   }
@@ -127,8 +170,8 @@ private:
   // Under FLock, with the output open.
   void StartCurrent() {
     FStream =
-        SDL_NewAudioStream(SdlFormat(FCurrent->Format), uint8_t(FCurrent->Channels),
-                           int(FCurrent->SampleRate), FSpec.format, FSpec.channels, FSpec.freq);
+        Sdl().NewAudioStream(SdlFormat(FCurrent->Format), uint8_t(FCurrent->Channels),
+                             int(FCurrent->SampleRate), FSpec.format, FSpec.channels, FSpec.freq);
     if (!FStream) {
       FCurrent.reset();
       return;
@@ -140,13 +183,19 @@ private:
 
   void Open() {
     std::string reason;
-    // The program handles SIGINT and SIGTERM itself.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const TSdl& sdl = Sdl();
+    bool initialised = false;
+    if (sdl.Problem.empty()) {
+      // The program handles SIGINT and SIGTERM itself.
+      sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+      initialised = sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec have{};
-    if (!initialised) {
-      reason = SDL_GetError();
+    if (!sdl.Problem.empty()) {
+      reason = sdl.Problem;
+    } else if (!initialised) {
+      reason = sdl.GetError();
     } else {
       SDL_AudioSpec want{};
       want.freq = SoundOutputRate;
@@ -157,10 +206,10 @@ private:
         static_cast<TSdlPlayer*>(Player)->Fill(Stream, Len);
       };
       want.userdata = this;
-      device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
       if (!device) {
-        reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        reason = sdl.GetError();
+        sdl.QuitSubSystem(SDL_INIT_AUDIO);
       }
     }
     if (!device) {
@@ -186,10 +235,10 @@ private:
         FState = osOpen;
         if (FCurrent) StartCurrent();
       }
-      SDL_PauseAudioDevice(device, 0);
+      sdl.PauseAudioDevice(device, 0);
     }
     // SDL keeps data (its error text) per thread; this thread is not SDL's.
-    SDL_TLSCleanup();
+    if (sdl.Problem.empty()) sdl.TLSCleanup();
   }
 
   // The audio thread's callback: the current sound, converted, then silence.
@@ -199,7 +248,7 @@ private:
     if (!FStream) return;
     int got = 0;
     while (got < Len) {
-      const int n = SDL_AudioStreamGet(FStream, Out + got, Len - got);
+      const int n = Sdl().AudioStreamGet(FStream, Out + got, Len - got);
       if (n > 0) {
         got += n;
         continue;
@@ -208,10 +257,10 @@ private:
       const size_t size = FCurrent->Bytes.size() - FCurrent->Bytes.size() % FrameBytes(*FCurrent);
       if (FFed < size) {
         const size_t piece = std::min(size - FFed, FeedFrames * FrameBytes(*FCurrent));
-        if (SDL_AudioStreamPut(FStream, FCurrent->Bytes.data() + FFed, int(piece)) < 0) break;
+        if (Sdl().AudioStreamPut(FStream, FCurrent->Bytes.data() + FFed, int(piece)) < 0) break;
         FFed += piece;
       } else if (!FFlushed) {
-        SDL_AudioStreamFlush(FStream);
+        Sdl().AudioStreamFlush(FStream);
         FFlushed = true;
       } else {
         break;

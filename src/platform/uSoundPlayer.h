@@ -2,11 +2,12 @@
 // The system's sound player: plays one sound at a time from memory,
 // asynchronously, and can stop it. A new sound cuts off the one playing.
 //
-// The output (SDL2 audio) is opened on first use on a thread of its own, so a
-// caller never waits for the audio system; a sound asked for meanwhile starts
-// as soon as the output is open. Having no output at all (a server, a
-// container) is normal: the first failure is told once through the failure
-// hook and every later sound is skipped until CloseSoundOutput.
+// The output (SDL2 audio, whose library is loaded then too) is opened on
+// first use on a thread of its own, so a caller never waits for the audio
+// system; a sound asked for meanwhile starts as soon as the output is open.
+// Having no output at all (a server, a container, a system without SDL2) is
+// normal: the first failure is told once through the failure hook and every
+// later sound is skipped until CloseSoundOutput.
 //
 // SDL_AUDIODRIVER chooses the driver; its "disk" driver writes what would be
 // heard to SDL_DISKAUDIOFILE, which the tests read back. The output runs at

@@ -354,6 +354,20 @@ TEST_F(ProgramTest, TerminatingSignalClosesNormally) {
   ExpectFinishedLog();
 }
 
+// The sound output, the sound decoder and the HTTP client are loaded when
+// first needed: a running program that has played nothing and downloaded
+// nothing has none of them (nor what they need) in its memory.
+TEST_F(ProgramTest, OptionalLibrariesAreNotLoadedUntilNeeded) {
+  TChild c = Start({"-run", "-Burn=1"});
+  ASSERT_TRUE(WaitForOutput(c, "[Running]")) << Err(c);
+  const std::string maps = test::ReadFileBytes("/proc/" + std::to_string(c.Pid) + "/maps");
+  kill(c.Pid, SIGTERM);
+  EXPECT_EQ(Wait(c), 0);
+  ASSERT_NE(maps.find("libQt6Core"), std::string::npos) << maps;
+  for (const char* library : {"libSDL2", "libsndfile", "libcurl"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
 TEST_F(ProgramTest, CommandLineValuesApplyToTheirRunOnly) {
   test::WriteFileBytes(Ini, "\xEF\xBB\xBF[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n"
                             "[Options]\r\ncbIdleTime=0.3\r\ncbBurnTime=0.1\r\nThreads=2\r\n");

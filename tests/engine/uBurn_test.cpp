@@ -97,6 +97,21 @@ TEST(BurnProcessorTime, CountsTheThreadsOwnTimeNotThePassingTime) {
   EXPECT_TRUE(cpu >= 50000000 || wall >= 2 * ticks) << cpu << " ns in " << wall << " ticks";
 }
 
+// The processor time a thread used since an earlier reading (in the burn
+// loop: going to sleep and waking up) is part of the burn, not extra.
+TEST(BurnProcessorTime, CountsFromTheGivenReading) {
+  InitPerformanceCounter();
+  const int64_t ticks = PerformanceFrequency.load() / 50; // 20 ms
+  const int64_t start = ThreadProcessorNanoseconds();
+  while (ThreadProcessorNanoseconds() - start < 15000000) {
+  }
+  BurnProcessorTime(ticks, start);
+  const int64_t used = ThreadProcessorNanoseconds() - start;
+  // Never the 35 ms that counting from the call would give; less than 20 ms
+  // only when the burn gave up after twice its time on a crowded machine.
+  EXPECT_LT(used, 25000000);
+}
+
 namespace {
 
 class BurnTest : public ::testing::Test {

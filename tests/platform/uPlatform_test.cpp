@@ -12,6 +12,7 @@
 #include "platform/uClock.h"
 #include "platform/uPriority.h"
 #include "platform/uProcessor.h"
+#include "platform/uSharedLibrary.h"
 #include "platform/uSystem.h"
 #include "platform/uUnicode.h"
 
@@ -116,6 +117,27 @@ TEST(Processor, UsageCountersFromProcStat) {
   EXPECT_GT(t.Total, 0);
   EXPECT_LE(t.Idle, t.Total);
   EXPECT_EQ(t.Processors, OnlineProcessorCount());
+}
+
+TEST(SharedLibrary, LoadsTheFirstNameThatLoadsAndTellsWhatIsMissing) {
+  TSharedLibrary absent({"liblentiva-absent.so.9", "liblentiva-absent.so"}, "the test library");
+  EXPECT_FALSE(absent.Usable());
+  EXPECT_EQ(absent.Problem().rfind("the test library cannot be loaded: ", 0), 0u)
+      << absent.Problem();
+  EXPECT_NE(absent.Problem().find("liblentiva-absent.so.9"), std::string::npos);
+  size_t (*length)(const char*) = nullptr;
+  absent.Resolve("strlen", length);
+  EXPECT_EQ(length, nullptr);
+
+  TSharedLibrary c({"liblentiva-absent.so.9", "libc.so.6"}, "the C library");
+  c.Resolve("strlen", length);
+  ASSERT_TRUE(c.Usable()) << c.Problem();
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length("four"), 4u);
+  void (*missing)() = nullptr;
+  c.Resolve("lentiva_no_such_function", missing);
+  EXPECT_EQ(missing, nullptr);
+  EXPECT_EQ(c.Problem(), "the C library lacks the function lentiva_no_such_function");
 }
 
 TEST(Processor, IdentificationAndTimeStampCounter) {
