@@ -100,6 +100,9 @@ void HoldTotalLoad(int Phase, bool Hold) {
   FreezeLimit = 600000;
   TThreadPool pool;
   pool.SetMaxThreads(processors);
+  // The watchdog reads the stamp after each burn; a stamp older than the
+  // freeze limit would end the run at its first cycle.
+  StampMessageTime();
   Running = true;
   for (int i = 0; i < processors; ++i) pool.AddCommand(std::make_unique<TMyCommand>());
   PumpMessagesUntil([&] { return ActiveBurners.load() == processors; }, 10000);
@@ -197,6 +200,7 @@ void ProbeAgainstLoop(int Seconds) {
   IdleTime = IdleTimeFromShare(500);
   FreezeLimit = 600000;
   TThreadPool first, second;
+  StampMessageTime();
   Running = true;
   first.SetMaxThreads(1);
   second.SetMaxThreads(1);

@@ -117,9 +117,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LENTIVA_WEB})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no linked library names them: pictures in more
 # formats, the desktop's opener for the read-me and web pages, the HTTP
-# client of the update check, and the sound output and sound file decoder.
+# client of the update check, the sound output and sound file decoder, and
+# the numerical library of the gamma function.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-image-formats-plugins, xdg-utils, libcurl4, libsdl2-2.0-0, libsndfile1")
+    "qt6-image-formats-plugins, xdg-utils, libcurl4, libsdl2-2.0-0, libsndfile1, libalglib3.19")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -44,7 +44,7 @@ done
 
 # Loaded only when needed, so the computed dependencies cannot name them.
 recommends="$(dpkg-deb --field "$deb" Recommends)"
-for lib in libcurl4 libsdl2-2.0-0 libsndfile1; do
+for lib in libcurl4 libsdl2-2.0-0 libsndfile1 libalglib3.19; do
   grep -q "$lib" <<<"$recommends" || fail "Recommends misses $lib: $recommends"
 done
 

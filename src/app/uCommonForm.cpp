@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -197,7 +198,13 @@ void InstallApplicationIcon() {
     const std::u16string base = GraphicsDir + u"Icons/" + ProgramInternalName() + u"-";
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
       const std::u16string file = base + FromUtf8(std::to_string(size)) + u".png";
-      if (FileExistsEx(file)) icon.addFile(ToQString(file), QSize(size, size));
+      if (!FileExistsEx(file)) continue;
+      // Read by Qt's own PNG reader: left to find the format, the reader
+      // would first load every image format plugin with its libraries.
+      QImageReader reader(ToQString(file), "png");
+      reader.setAutoDetectImageFormat(false);
+      const QImage image = reader.read();
+      if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
     }
   }
   if (!icon.isNull()) QApplication::setWindowIcon(icon);

@@ -288,7 +288,8 @@ int RunProgram(int argc, char** argv) {
     return HandOverEnd();
   }
   StartLogging();
-  InstallApplicationIcon();
+  // Without a display no window shows an icon.
+  if (!headless) InstallApplicationIcon();
   if (const std::u16string problem = SingleInstanceProblem(); !problem.empty())
     Report(problem + u"; running without the single-instance guard");
   ApplyWindowOptions();

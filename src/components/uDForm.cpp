@@ -380,14 +380,15 @@ void TDForm::SetBackground(TBackground Value) {
   update();
 }
 
-void TDForm::paintEvent(QPaintEvent*) {
+void TDForm::paintEvent(QPaintEvent* Event) {
   if (FGLView) return; // the OpenGL widget covers the form
   QPainter p(this);
   const bool userFirst = FBackground == baUser || FBackground == baOpenGLBitmap;
   if (userFirst && OnPaint) OnPaint(*this, p);
   if (FBackground != baNone) {
     UpdateBackground(false);
-    if (!FBitmapB.Empty()) DrawToDC(p, FBitmapB, 0, 0);
+    // A field's new text repaints the background under that field only.
+    if (!FBitmapB.Empty()) DrawPartToDC(p, FBitmapB, Event->rect());
   }
   if (!userFirst && OnPaint) OnPaint(*this, p);
 }

@@ -7,6 +7,8 @@
 
 #ifdef LENTIVA_HAVE_ALGLIB
 #include <specialfunctions.h>
+
+#include "platform/uSharedLibrary.h"
 #endif
 
 namespace lentiva {
@@ -127,22 +129,57 @@ void FnGamma(const TVector& A, TVector& R) {
 
 } // namespace
 
+#ifdef LENTIVA_HAVE_ALGLIB
+namespace {
+
+// ALGLIB, loaded with the first gamma value: the library and the OpenMP
+// runtime it brings cost more than a megabyte in every run otherwise.
+struct TAlglib {
+  decltype(&alglib::gammafunction) GammaFunction = nullptr;
+  const alglib::xparams* Default = nullptr;
+};
+
+const TAlglib& Alglib() {
+  static const TAlglib api = [] {
+    TAlglib a;
+    TSharedLibrary library({"libalglib.so.3.19", "libalglib.so.3", "libalglib.so"},
+                           "the numerical library ALGLIB");
+    // Its C++ interface: alglib::gammafunction(double, alglib::xparams) and
+    // the reference alglib::xdefault.
+    library.Resolve("_ZN6alglib13gammafunctionEdNS_7xparamsE", a.GammaFunction);
+    const alglib::xparams* const* defaults = nullptr;
+    library.Resolve("_ZN6alglib8xdefaultE", defaults);
+    if (!library.Usable()) return TAlglib();
+    a.Default = *defaults;
+    return a;
+  }();
+  return api;
+}
+
+} // namespace
+#endif
+
 long double Gamma(long double X) {
 #ifdef LENTIVA_HAVE_ALGLIB
+  const TAlglib& alglib = Alglib();
+  if (!alglib.GammaFunction) return std::tgamma(X);
   const double x = double(X);
   // ALGLIB refuses poles and overflows with an exception; both are faults of
   // the argument, reported like any other floating-point fault. Values that
   // are no number or infinite never reach it.
   if (std::isnan(x) || (x <= 0 && x == std::floor(x))) throw EMathError(meInvalidOperation);
   if (std::isinf(x)) throw EMathError(meOverflow);
+  double r;
   try {
-    const double r = alglib::gammafunction(x);
-    if (std::isinf(r)) throw EMathError(meOverflow);
-    if (std::isnan(r)) throw EMathError(meInvalidOperation);
-    return r;
-  } catch (const alglib::ap_error&) {
+    r = alglib.GammaFunction(x, *alglib.Default);
+  } catch (...) {
+    // Its error type lives in the library loaded here; whatever it throws
+    // for an argument is a value out of range.
     throw EMathError(meOverflow);
   }
+  if (std::isinf(r)) throw EMathError(meOverflow);
+  if (std::isnan(r)) throw EMathError(meInvalidOperation);
+  return r;
 #else
   return std::tgamma(X);
 #endif

@@ -125,19 +125,20 @@ std::unique_ptr<TDBitmap> BuildSplashPicture(int32_t AreaW, int32_t AreaH) {
 }
 
 TfSplash::TfSplash(std::unique_ptr<TDBitmap> Picture)
-    : TDForm(u"fSplash"), FPicture(std::move(Picture)) {
+    : TDForm(u"fSplash"), FPicture(BitmapToImage(*Picture)) {
   setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_DeleteOnClose);
   // Closing the main window ends the program whether the splash still fades.
   setAttribute(Qt::WA_QuitOnClose, false);
   setCursor(Qt::WaitCursor);
   setMouseTracking(true);
-  SetBackground(baUser);
-  setFixedSize(FPicture->Width(), FPicture->Height());
-  OnPaint = [this](TDForm& Sender, QPainter&) {
-    Sender.UpdateBackground(false);
-    if (FPicture) Sender.BackBitmap().Bmp(0, 0, *FPicture, ef16);
-  };
+  // The picture covers the whole window and is painted as it is, once
+  // converted for the screen: no background bitmap and no conversion per
+  // paint, which would double the splash's memory while the program starts.
+  SetBackground(baNone);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFixedSize(FPicture.width(), FPicture.height());
+  OnPaint = [this](TDForm&, QPainter& Painter) { Painter.drawImage(0, 0, FPicture); };
   Timer1 = new QTimer(this);
   Timer1->setInterval(40);
   QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -187,7 +188,7 @@ void TfSplash::closeEvent(QCloseEvent* Event) {
   }
   EndBusy();
   Timer1->stop();
-  FPicture.reset();
+  FPicture = QImage();
   if (TheSplash == this) TheSplash = nullptr;
   TDForm::closeEvent(Event);
 }

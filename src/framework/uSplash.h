@@ -5,6 +5,7 @@
 // A click on it, moving the mouse 16 pixels over it, or a request to close
 // it starts the fade at once. There is one splash at a time, and none
 // without a display.
+#include <QImage>
 #include <QTimer>
 
 #include <cstdint>
@@ -39,7 +40,6 @@ public:
   int32_t MoveCount = 0;
   TState State = stWait;
   uint32_t StartTime = 0;
-  const TDBitmap* Picture() const { return FPicture.get(); }
 
 protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -47,7 +47,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* Event) override;
 
 private:
-  std::unique_ptr<TDBitmap> FPicture;
+  QImage FPicture;
   bool FCloseNow = false;
 };
 

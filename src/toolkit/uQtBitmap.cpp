@@ -40,18 +40,28 @@ TBitmapPainter::~TBitmapPainter() {
   if (isActive()) end();
 }
 
-QImage BitmapToImage(const TDBitmap& Bitmap) {
-  if (Bitmap.Empty()) return QImage();
-  QImage image(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < Bitmap.Height(); ++y) {
-    const uint32_t* s = reinterpret_cast<const uint32_t*>(Bitmap.ScanLine(y));
+namespace {
+
+// The pixels of Part (inside the bitmap) as an image of Part's size.
+QImage PartToImage(const TDBitmap& Bitmap, const QRect& Part) {
+  QImage image(Part.width(), Part.height(), QImage::Format_RGB32);
+  for (int y = 0; y < Part.height(); ++y) {
+    const uint32_t* s =
+        reinterpret_cast<const uint32_t*>(Bitmap.ScanLine(Part.top() + y)) + Part.left();
     uint32_t* d = reinterpret_cast<uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < Bitmap.Width(); ++x) {
+    for (int x = 0; x < Part.width(); ++x) {
       const uint32_t p = Bitmap.ChangeRB ? SwapRB(s[x]) : s[x];
       d[x] = 0xFF000000u | p;
     }
   }
   return image;
+}
+
+} // namespace
+
+QImage BitmapToImage(const TDBitmap& Bitmap) {
+  if (Bitmap.Empty()) return QImage();
+  return PartToImage(Bitmap, QRect(0, 0, Bitmap.Width(), Bitmap.Height()));
 }
 
 namespace {
@@ -167,6 +177,12 @@ void DrawToDC(QPainter& Painter, const TDBitmap& Bitmap, int Left, int Top, qrea
   QImage image = BitmapToImage(Bitmap);
   image.setDevicePixelRatio(Ratio);
   Painter.drawImage(QPointF(Left, Top), image);
+}
+
+void DrawPartToDC(QPainter& Painter, const TDBitmap& Bitmap, const QRect& Part) {
+  const QRect part = Part & QRect(0, 0, Bitmap.Width(), Bitmap.Height());
+  if (Bitmap.Empty() || part.isEmpty()) return;
+  Painter.drawImage(part.topLeft(), PartToImage(Bitmap, part));
 }
 
 qreal PaintRatio(const QPainter& Painter) {

@@ -44,6 +44,9 @@ void ImageToBitmap(const QImage& Image, TDBitmap& Bitmap);
 // pixels drawn at Ratio covers its size divided by Ratio in the painter's
 // logical coordinates, one bitmap pixel on each device pixel.
 void DrawToDC(QPainter& Painter, const TDBitmap& Bitmap, int Left, int Top, qreal Ratio = 1);
+// Only the pixels of Part (in the bitmap's and the painter's coordinates) are
+// converted and drawn: a small repaint of a large window stays cheap.
+void DrawPartToDC(QPainter& Painter, const TDBitmap& Bitmap, const QRect& Part);
 // The device pixel ratio of what a painter paints on: the screen's for a
 // widget's paint event, the target's when a widget is grabbed or rendered.
 qreal PaintRatio(const QPainter& Painter);

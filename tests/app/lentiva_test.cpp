@@ -354,9 +354,10 @@ TEST_F(ProgramTest, TerminatingSignalClosesNormally) {
   ExpectFinishedLog();
 }
 
-// The sound output, the sound decoder and the HTTP client are loaded when
-// first needed: a running program that has played nothing and downloaded
-// nothing has none of them (nor what they need) in its memory.
+// The sound output, the sound decoder, the HTTP client and the numerical
+// library are loaded when first needed: a running program that has played,
+// downloaded and calculated nothing has none of them (nor what they need)
+// in its memory.
 TEST_F(ProgramTest, OptionalLibrariesAreNotLoadedUntilNeeded) {
   TChild c = Start({"-run", "-Burn=1"});
   ASSERT_TRUE(WaitForOutput(c, "[Running]")) << Err(c);
@@ -364,7 +365,7 @@ TEST_F(ProgramTest, OptionalLibrariesAreNotLoadedUntilNeeded) {
   kill(c.Pid, SIGTERM);
   EXPECT_EQ(Wait(c), 0);
   ASSERT_NE(maps.find("libQt6Core"), std::string::npos) << maps;
-  for (const char* library : {"libSDL2", "libsndfile", "libcurl"})
+  for (const char* library : {"libSDL2", "libsndfile", "libcurl", "libalglib"})
     EXPECT_EQ(maps.find(library), std::string::npos) << library;
 }
 
