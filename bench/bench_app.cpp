@@ -280,6 +280,19 @@ struct TErrors {
   double Mean() const { return Count ? Sum / Count : NAN; }
 };
 
+// The share of N processors that N threads spinning flat out get over
+// Seconds, per cent.
+double SpinEveryProcessor(int N, double Seconds) {
+  std::vector<double> shares(static_cast<size_t>(N), 0.0);
+  std::vector<std::thread> spinners;
+  for (int i = 0; i < N; ++i)
+    spinners.emplace_back([&shares, i, Seconds] { shares[size_t(i)] = SpinShare(Seconds); });
+  for (std::thread& t : spinners) t.join();
+  double sum = 0;
+  for (double s : shares) sum += s;
+  return sum / N;
+}
+
 void DutyCycle(const std::string& Program, const std::vector<std::string>& Env, bool Short) {
   const int processors = int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   const bool stress = Have("stress-ng");
@@ -299,6 +312,7 @@ void DutyCycle(const std::string& Program, const std::vector<std::string>& Env, 
   std::printf("%7s %7s | %9s %7s %6s | %9s %7s %6s\n", "threads", "burn %", "lentiva", "error",
               "other", "stress-ng", "error", "other");
   TErrors ours[2], theirs[2];
+  double fullOurs = NAN, fullTheirs = NAN; // the case of every processor at 100 %
   for (const TCase& c : cases) {
     const std::string n = std::to_string(c.Threads), p = std::to_string(c.Share);
     const TShare l =
@@ -308,6 +322,7 @@ void DutyCycle(const std::string& Program, const std::vector<std::string>& Env, 
       s = MeasureShare({"stress-ng", "--cpu", n, "--cpu-load", p, "--quiet"}, Env, c.Threads,
                        window);
     const int group = c.Threads == 1 ? 0 : 1;
+    if (c.Threads == processors && c.Share == 100) fullOurs = l.Achieved, fullTheirs = s.Achieved;
     std::printf("%7d %7d | ", c.Threads, c.Share);
     if (l.Achieved >= 0) {
       ours[group].Add(l.Achieved - c.Share);
@@ -331,6 +346,15 @@ void DutyCycle(const std::string& Program, const std::vector<std::string>& Env, 
   }
   std::printf("Target: lentiva's mean at or below stress-ng's for both, no case worse than "
               "0.15 points.\n");
+  if (!std::isnan(fullOurs)) {
+    // No burner gets more than the kernel's own threads and the rest of the
+    // machine leave when every processor is asked for all of its time.
+    const double ceiling = SpinEveryProcessor(processors, window);
+    std::printf("Every processor at 100 %%: %d threads spinning flat out in this benchmark got "
+                "%.2f %% over the same window; against that ceiling lentiva %+.2f, stress-ng "
+                "%+.2f points.\n",
+                processors, ceiling, fullOurs - ceiling, fullTheirs - ceiling);
+  }
 }
 
 // ---- Idle cost and memory -------------------------------------------------------
