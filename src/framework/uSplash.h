@@ -5,6 +5,11 @@
 // A click on it, moving the mouse 16 pixels over it, or a request to close
 // it starts the fade at once. There is one splash at a time, and none
 // without a display.
+//
+// The window has no background bitmap (mode baNone instead of baUser): the
+// picture is converted for the screen once and painted as it is, which looks
+// the same and keeps two more copies of a 512 x 384 picture out of the
+// program's memory while it starts.
 #include <QImage>
 #include <QTimer>
 
