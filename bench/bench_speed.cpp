@@ -15,11 +15,17 @@
 // 2. Probe cost: the probe at its ordinary interval for a while; its thread
 //    processor time over the wall time, against the budget of 0.5 % of one
 //    processor.
-// 3. Probe against a program: one burn thread at 50 % pinned to each of two
-//    processors (at the program's High class); the probe on the first, a
-//    separate process running a fixed loop on the second, timed from
-//    outside against its rate on the quiet machine. Target: the two agree
-//    within 3 points.
+// 3. Probe against a program: one burn thread pinned to each of two
+//    processors; the probe on the first, a separate process running a fixed
+//    loop on the second, timed from outside against its rate on the quiet
+//    machine. Three cases: the High class at 50 % (the burn takes precedence
+//    over the loop), the Normal class at 30 % (the burn makes up for what
+//    the loop takes) and at 75 % (the loop gets its fair share). The probe
+//    samples twelve times as often as usual, so that the mean of its figure
+//    settles within the run. A fourth case loads each processor with a
+//    stress-ng worker at 50 % instead, which makes up for nothing: there the
+//    probe's own samples are the figure. Target: the two agree within 3
+//    points.
 //
 // Other load on the machine distorts every figure; the busy share of a
 // thread spinning flat out is printed first and last.
@@ -51,6 +57,7 @@
 #include "platform/uClock.h"
 #include "platform/uPriority.h"
 #include "platform/uUIPort.h"
+#include "platform/uUnicode.h"
 #include "sysinfo/uSpeedProbe.h"
 #include "sysinfo/uSysInfo.h"
 
@@ -184,7 +191,27 @@ double LoopRate(int32_t CPU, double Seconds) {
   return rate;
 }
 
-void ProbeAgainstLoop(int Seconds) {
+// Starts `stress-ng --cpu 1 --cpu-load Percent` on one processor only.
+pid_t StartPinnedStressNg(int32_t CPU, int Percent, int Seconds) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(CPU, &set);
+  sched_setaffinity(0, sizeof set, &set);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  dup2(null, 2);
+  std::string p = std::to_string(Percent), t = std::to_string(Seconds) + "s";
+  execlp("stress-ng", "stress-ng", "--cpu", "1", "--cpu-load", p.c_str(), "--timeout", t.c_str(),
+         static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// The probe on the first processor against the loop on the second, each
+// processor loaded alike: by a burn thread at Share per mille under Class,
+// or by a stress-ng worker at that share (Stress).
+void ProbeAgainstLoop(int Seconds, TPriorityClass Class, int32_t Share, bool Stress) {
   const std::vector<int32_t> cpus = AvailableProcessors();
   if (cpus.size() < 2) {
     std::printf("probe against a program: needs two processors\n");
@@ -192,27 +219,40 @@ void ProbeAgainstLoop(int Seconds) {
   }
   const double quiet = LoopRate(cpus[1], 2);
   std::u16string error;
-  SetProcessPriorityClass(pcHigh, error);
+  SetProcessPriorityClass(Stress ? pcNormal : Class, error);
   TSpeedProbe probe;
   probe.SetProcessors({cpus[0]});
+  // Samples as usual, twelve times as often, so that their mean settles
+  // within the run.
+  probe.SetInterval(50);
   probe.Calibrate();
-  BurnShare = 500;
-  IdleTime = IdleTimeFromShare(500);
-  FreezeLimit = 600000;
+  // The probe's processor has a burn thread, as every processor has in the
+  // program when the figure gets its ceiling; stress-ng makes up for nothing.
+  const int32_t ceiling =
+      Stress ? -1 : ShareBesideBurn(Share, LowerThreadNice(), Class == pcRealTime);
   TThreadPool first, second;
-  StampMessageTime();
-  Running = true;
-  first.SetMaxThreads(1);
-  second.SetMaxThreads(1);
-  SetBurnProcessors({cpus[0]});
-  first.AddCommand(std::make_unique<TMyCommand>());
-  PumpMessagesUntil([] { return ActiveBurners.load() == 1; }, 10000);
-  SetBurnProcessors({cpus[1]});
-  second.AddCommand(std::make_unique<TMyCommand>());
-  PumpMessagesUntil([] { return ActiveBurners.load() == 2; }, 10000);
+  pid_t loads[2] = {-1, -1};
+  if (Stress) {
+    for (int i = 0; i < 2; ++i) loads[i] = StartPinnedStressNg(cpus[i], Share / 10, Seconds + 10);
+    Wait(1000);
+  } else {
+    BurnShare = Share;
+    IdleTime = IdleTimeFromShare(Share);
+    FreezeLimit = 600000;
+    StampMessageTime();
+    Running = true;
+    first.SetMaxThreads(1);
+    second.SetMaxThreads(1);
+    SetBurnProcessors({cpus[0]});
+    first.AddCommand(std::make_unique<TMyCommand>());
+    PumpMessagesUntil([] { return ActiveBurners.load() == 1; }, 10000);
+    SetBurnProcessors({cpus[1]});
+    second.AddCommand(std::make_unique<TMyCommand>());
+    PumpMessagesUntil([] { return ActiveBurners.load() == 2; }, 10000);
+  }
   probe.Start();
   // The loop runs in a child; the figures are read here meanwhile.
-  TSpeedStats figures;
+  TSpeedStats sampled, figures;
   double rate = -1;
   {
     int fds[2];
@@ -228,22 +268,36 @@ void ProbeAgainstLoop(int Seconds) {
     for (int s = 0; s < Seconds; ++s) {
       Wait(1000);
       StampMessageTime();
-      if (s >= 2) figures.Add(probe.Speed()); // a full window
+      if (s < 2) continue; // a full window first
+      const int32_t speed = probe.Speed();
+      sampled.Add(speed);
+      figures.Add(ceiling >= 0 && speed >= 0 ? std::min(speed, ceiling) : speed);
     }
     if (read(fds[0], &rate, sizeof rate) != sizeof rate) rate = -1;
     close(fds[0]);
     waitpid(pid, nullptr, 0);
   }
   probe.Stop();
-  Running = false;
-  PumpMessagesUntil([] { return ActiveBurners.load() == 0; }, 10000);
-  SetBurnProcessors({});
+  if (Stress) {
+    for (pid_t load : loads)
+      if (load > 0) {
+        kill(load, SIGINT);
+        waitpid(load, nullptr, 0);
+      }
+  } else {
+    Running = false;
+    PumpMessagesUntil([] { return ActiveBurners.load() == 0; }, 10000);
+    SetBurnProcessors({});
+  }
   SetProcessPriorityClass(pcNormal, error);
   const double loop = rate > 0 && quiet > 0 ? 100.0 * rate / quiet : -1;
   const double probed = figures.Average() / 100.0;
-  std::printf("probe against a program (burn 50 %% on both processors): probe %.1f %%, loop %.1f "
-              "%%, difference %+.1f points (target within 3)\n",
-              probed, loop, probed - loop);
+  std::string what = Stress ? "stress-ng" : ToUtf8(PriorityClassNames[Class]) + " class, burn";
+  std::printf("  %s at %d %% on both processors: probe %.1f %%", what.c_str(), int(Share / 10),
+              probed);
+  if (ceiling >= 0)
+    std::printf(" (samples %.1f %%, ceiling %.1f %%)", sampled.Average() / 100.0, ceiling / 100.0);
+  std::printf(", loop %.1f %%, difference %+.1f points\n", loop, probed - loop);
 }
 
 } // namespace
@@ -267,7 +321,11 @@ int main(int argc, char** argv) {
     std::printf("hold total load: stress-ng is not installed\n");
   }
   ProbeCost(phase);
-  ProbeAgainstLoop(phase);
+  std::printf("probe against a program (%d s each; target: within 3 points):\n", 5 * phase);
+  ProbeAgainstLoop(5 * phase, pcHigh, 500, false);
+  ProbeAgainstLoop(5 * phase, pcNormal, 300, false);
+  ProbeAgainstLoop(5 * phase, pcNormal, 750, false);
+  if (stress) ProbeAgainstLoop(5 * phase, pcNormal, 500, true);
   std::printf("a thread spinning flat out gets %.0f%% of a processor now\n",
               bench::SpinCapacity(500000000));
   return 0;

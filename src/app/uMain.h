@@ -133,6 +133,8 @@ public:
   bool ChooseProcessors(const std::u16string& Text);
   // " | Achieved ... | Speed ..." for the status line: the parts that are on.
   std::u16string ExtraStatus() const;
+  // The speed figure's ceiling during a run (TSpeedProbe::SetCeiling).
+  int32_t SpeedCeiling() const;
   // The speed figure (hundredths of a per cent, -1: none) and the achieved
   // burn share (per mille, -1: none) as last shown.
   int32_t SpeedFigure() const { return FSpeedFigure; }

@@ -25,6 +25,7 @@
 #include "framework/uParams.h"
 #include "platform/uAffinity.h"
 #include "platform/uClock.h"
+#include "platform/uPriority.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
 
@@ -192,6 +193,7 @@ void TfMain::ExtrasTimer(int32_t Usage) {
       if (burning) FAchieved = achieved;
     }
     edAchieved->setText(FAchieved >= 0 ? ToQString(IntToText(FAchieved, 1, ofDisplay)) : QString());
+    if (FProbe) FProbe->SetCeiling(burning ? SpeedCeiling() : -1);
     FSpeedFigure = FProbe && FProbe->Active() ? FProbe->Speed() : -1;
     edSpeed->setText(FSpeedFigure >= 0 ? ToQString(IntToText(FSpeedFigure, 2, ofDisplay))
                                        : QString());
@@ -210,6 +212,17 @@ void TfMain::ExtrasTimer(int32_t Usage) {
   int32_t burners = ActiveBurners.load();
   if (!cpus.empty()) burners = std::min(burners, int32_t(cpus.size()));
   ShowHeldShare(FHold.Step(FHoldTarget, Usage, BurnShare.load(), burners, processors));
+}
+
+int32_t TfMain::SpeedCeiling() const {
+  // Only where every processor has a burn thread; elsewhere a program that
+  // keeps computing runs on one without.
+  const int32_t processors = int32_t(AvailableProcessors().size());
+  const std::vector<int32_t> cpus = BurnProcessors();
+  if (ActiveBurners.load() < processors || (!cpus.empty() && int32_t(cpus.size()) < processors))
+    return -1;
+  return ShareBesideBurn(BurnShare.load(), LowerThreadNice(),
+                         GetProcessPriorityClass() == pcRealTime);
 }
 
 // ---- Holding the total load ---------------------------------------------------

@@ -144,4 +144,10 @@ bool SetThreadPriorityLower() {
   return ApplyPriority(lower) == 0;
 }
 
+int LowerThreadNice() {
+  TThreadPriority main;
+  if (!ReadPriority(getpid(), main)) return 1;
+  return main.Nice < 19 ? main.Nice + 1 : 19;
+}
+
 } // namespace lentiva

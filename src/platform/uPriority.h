@@ -26,4 +26,10 @@ TPriorityClass GetProcessPriorityClass();
 // one's own priority is never refused; false only when the system fails.
 bool SetThreadPriorityLower();
 
+// The nice value of a thread one step below the main thread now, as
+// SetThreadPriorityLower gives it (under the real-time class that step is a
+// real-time priority, and this is the main thread's nice plus one all the
+// same).
+int LowerThreadNice();
+
 } // namespace lentiva

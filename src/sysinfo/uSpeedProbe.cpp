@@ -1,11 +1,15 @@
 #include "sysinfo/uSpeedProbe.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <ctime>
+#include <fcntl.h>
 #include <random>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/uAffinity.h"
@@ -15,6 +19,16 @@ namespace lentiva {
 
 namespace {
 constexpr int64_t TargetWorkload = 2000000; // nanoseconds at full speed
+// The longest turn the scheduler gives an ordinary thread before another
+// ready one runs (0.75 ms times 1 + log2 of up to 8 processors).
+constexpr int64_t MaxSlice = 3000000;
+// Running longer than this without a break, the probe's sharer has gone:
+// more than a slice and the scheduler's tick at 100 Hz.
+constexpr int64_t SharedLimit = 15000000;
+// Samples come at least this far apart on average, and so much farther
+// that they cost at most this share of one processor.
+constexpr int64_t DefaultInterval = 600000000;
+constexpr double CostBudget = 0.004;
 
 int64_t ThreadCPUTime() {
   timespec t{};
@@ -29,6 +43,37 @@ int64_t TimeWorkload(int64_t Rounds) {
   return MonotonicNanoseconds() - start;
 }
 
+// Nanoseconds this thread has spent runnable but waiting for a processor,
+// from the kernel's scheduling statistics (the second figure of
+// /proc/thread-self/schedstat); -1 when the kernel keeps none.
+class TRunDelay {
+public:
+  TRunDelay() : FFile(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+  ~TRunDelay() {
+    if (FFile >= 0) close(FFile);
+  }
+  TRunDelay(const TRunDelay&) = delete;
+  TRunDelay& operator=(const TRunDelay&) = delete;
+  int64_t Read() const {
+    if (FFile < 0) return -1;
+    char text[96];
+    const ssize_t n = pread(FFile, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = 0;
+    const char* p = text;
+    while (*p >= '0' && *p <= '9') ++p; // the time on a processor
+    if (*p != ' ') return -1;
+    ++p;
+    int64_t delay = 0;
+    if (*p < '0' || *p > '9') return -1;
+    for (; *p >= '0' && *p <= '9'; ++p) delay = delay * 10 + (*p - '0');
+    return delay;
+  }
+
+private:
+  int FFile;
+};
+
 // Normal priority under the batch policy (see the header).
 void AssertOrdinaryPriority() {
   sched_param param{};
@@ -37,6 +82,25 @@ void AssertOrdinaryPriority() {
 }
 } // namespace
 
+TProbeSample ProbeSample(int64_t Start, int64_t Began, int64_t End, int64_t Chunk,
+                         int64_t ChunkTime) {
+  static std::atomic<uint64_t> sink;
+  TProbeSample sample;
+  int64_t now = Began;
+  for (;;) {
+    const int64_t before = now;
+    sink.store(ProbeWorkload(Chunk), std::memory_order_relaxed);
+    now = MonotonicNanoseconds();
+    sample.Done += Chunk;
+    sample.Elapsed = now - Start;
+    // A chunk that took far longer than it should was kept from the
+    // processor: the probe has had its turn and waited for the others', one
+    // whole round of sharing, and is back.
+    if (now - before > 4 * ChunkTime + 150000) return sample;
+    if (now >= End) return sample;
+  }
+}
+
 uint64_t ProbeWorkload(int64_t Rounds) {
   uint64_t x = 0x9E3779B97F4A7C15ull;
   for (int64_t i = 0; i < Rounds; ++i) {
@@ -44,6 +108,15 @@ uint64_t ProbeWorkload(int64_t Rounds) {
     x ^= x >> 29;
   }
   return x;
+}
+
+int32_t ShareBesideBurn(int32_t Share, int BurnNice, bool RealTime) {
+  const int32_t left = 10000 - std::clamp(Share, 0, 1000) * 10;
+  if (RealTime) return left;
+  // The scheduler's weights: 1024 at nice 0, 1.25 times less per step.
+  const double burn = 1024.0 * std::pow(1.25, -std::clamp(BurnNice, -20, 19));
+  const int32_t fair = int32_t(std::lround(10000.0 * 1024.0 / (1024.0 + burn)));
+  return std::max(left, fair);
 }
 
 // ---- TSpeedStats --------------------------------------------------------------
@@ -61,9 +134,12 @@ int32_t TSpeedStats::Average() const {
 
 // ---- TSpeedWindow -------------------------------------------------------------
 
-int32_t TSpeedWindow::SampleSpeed(int64_t Calibrated, int64_t Measured) {
-  if (Calibrated <= 0 || Measured <= 0) return -1;
-  return int32_t(std::min<int64_t>(10000, (Calibrated * 10000 + Measured / 2) / Measured));
+int32_t TSpeedWindow::SampleSpeed(const TProbeSample& Sample, int64_t Rounds, int64_t Calibrated) {
+  if (Rounds <= 0 || Calibrated <= 0 || Sample.Elapsed <= 0) return -1;
+  // Done / Elapsed against Rounds / Calibrated, in hundredths.
+  const long double speed =
+      10000.0L * Sample.Done * Calibrated / ((long double)Rounds * Sample.Elapsed);
+  return int32_t(std::min<long double>(10000, speed + 0.5L));
 }
 
 void TSpeedWindow::Add(int64_t Now, int32_t Speed) {
@@ -125,7 +201,8 @@ void TSpeedProbe::Stop() {
 int32_t TSpeedProbe::Speed() const {
   auto& self = const_cast<TSpeedProbe&>(*this);
   std::lock_guard<std::mutex> lock(self.FLock);
-  return FWindow.Speed(MonotonicNanoseconds());
+  const int32_t speed = FWindow.Speed(MonotonicNanoseconds()), ceiling = FCeiling.load();
+  return speed >= 0 && ceiling >= 0 ? std::min(speed, ceiling) : speed;
 }
 
 int64_t TSpeedProbe::CPUTime() const {
@@ -140,23 +217,67 @@ void TSpeedProbe::SetProcessors(const std::vector<int32_t>& CPUs) {
 
 void TSpeedProbe::Execute() {
   std::mt19937 random(std::random_device{}());
+  auto due = std::chrono::steady_clock::now();
+  int64_t sampled = 0; // processor time of the finished samplers
+  double cost = 0;     // recent processor time per sample, nanoseconds
   std::unique_lock<std::mutex> lock(FLock);
   while (!FStop) {
-    // Uniform in 0.6..1.4 times the interval: the average stays put while
-    // the moments wander over the burn cycle.
-    const int32_t interval = std::max(FInterval.load(), 1);
-    std::uniform_int_distribution<int32_t> wait(interval * 3 / 5, interval * 7 / 5);
-    if (FWake.wait_for(lock, std::chrono::milliseconds(wait(random)), [this] { return FStop; }))
-      break;
+    // Each sample runs on a thread of its own, made with this one's
+    // processors and priority.
     if (FProcessorsChanged) {
       std::u16string error;
       SetThreadAffinity(pthread_self(), FProcessors, error);
       FProcessorsChanged = false;
     }
-    lock.unlock();
     AssertOrdinaryPriority();
-    const int32_t speed = TSpeedWindow::SampleSpeed(FCalibrated.load(), TimeWorkload(FRounds));
-    FCPUTime = ThreadCPUTime();
+    // Steps uniform in 0.6..1.4 times the interval, from one planned moment
+    // to the next rather than from the end of a sample: a sample that met a
+    // burn lasts longer, and counting from its end would put the next one
+    // more often after the burn. So the moments wander evenly over any
+    // cycle. The interval keeps the probe's cost within its budget, from the
+    // average cost of recent samples.
+    int64_t interval = int64_t(FInterval.load()) * 1000000;
+    if (interval <= 0) interval = std::max(DefaultInterval, int64_t(cost / CostBudget));
+    std::uniform_int_distribution<int64_t> step(interval * 3 / 5, interval * 7 / 5);
+    const auto now = std::chrono::steady_clock::now();
+    due += std::chrono::nanoseconds(step(random));
+    if (due <= now) due = now + std::chrono::nanoseconds(step(random));
+    if (FWake.wait_until(lock, due, [this] { return FStop; })) break;
+    lock.unlock();
+    const int64_t rounds = FRounds.load(), calibrated = FCalibrated.load();
+    int32_t speed = -1;
+    int64_t used = 0;
+    try {
+      std::thread sampler([&] {
+        const TRunDelay delay;
+        const int64_t began = MonotonicNanoseconds();
+        // A wait of up to a time slice is the rest of another thread's
+        // turn; a longer one means the processor was held by something that
+        // takes precedence, and counts.
+        const int64_t waited = std::max<int64_t>(delay.Read(), 0);
+        const int64_t start = began - std::max<int64_t>(0, waited - MaxSlice);
+        // Giving way at once tells, at no cost, whether another thread is
+        // ready here. Without one the sample is a short window, ended early
+        // when one comes and has its turn. With one the probe has its turns
+        // until it is back from the next of theirs: a new thread starts
+        // owing and owed nothing, and is back just when it is owed again, so
+        // what it got from its start to then is its fair share.
+        sched_yield();
+        const int64_t back = MonotonicNanoseconds();
+        const bool shared = back - began > 50000;
+        const TProbeSample sample =
+            ProbeSample(start, back, shared ? back + SharedLimit : start + calibrated,
+                        std::max<int64_t>(rounds / 100, 1), calibrated / 100);
+        speed = TSpeedWindow::SampleSpeed(sample, rounds, calibrated);
+        used = ThreadCPUTime();
+      });
+      sampler.join();
+    } catch (const std::system_error&) {
+      // No thread to be had (a process limit): no sample this time.
+    }
+    sampled += used;
+    if (used > 0) cost = cost > 0 ? (cost * 7 + double(used)) / 8 : double(used);
+    FCPUTime = ThreadCPUTime() + sampled;
     lock.lock();
     FWindow.Add(MonotonicNanoseconds(), speed);
   }

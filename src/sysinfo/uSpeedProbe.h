@@ -2,21 +2,31 @@
 // The speed left for an ordinary program, in hundredths of a per cent: an
 // addition of this program, off unless the user turns it on.
 //
-// A probe thread at normal priority runs a fixed small workload (about 2 ms
-// at full speed) every 0.6 s on average, at random moments so that it
-// does not lock onto the burn cycle, and compares its time with a calibration
-// taken while no run is active. Its own cost is about 0.35 % of one
-// processor. A shorter workload would cost less but tell less: the
-// scheduler lets a thread that has slept run ahead for about a time slice
-// (1.5 to 3 ms), so a sample much shorter than that sees the machine as
-// faster than a program that keeps computing finds it.
+// A probe at normal priority samples the speed about every 0.6 s, at random
+// moments so that it does not lock onto the burn cycle, and compares the
+// work of its fixed small workload with a calibration taken while no run is
+// active; the figure is the mean of the samples of the last three seconds.
+// Its own cost stays under 0.4 % of one processor: when samples cost more
+// (on a shared processor they last longer), they come farther apart.
+//
+// What a sample measures is the share a program that keeps computing gets,
+// not how soon a thread that slept gets to run: the scheduler lets such a
+// thread run ahead for a time slice and more (until its next tick), which a
+// short timed workload mistakes for a free processor. So each sample runs on
+// a new thread, which starts owing and owed nothing, and first gives way:
+// - nothing else ready: a window of about 2 ms of the workload, ended early
+//   when another thread comes and has its turn;
+// - another thread ready: the probe has its turns until it is back from the
+//   next of theirs, where it is owed nothing again; from its start to that
+//   moment it had exactly its fair share.
+// A wait of more than a time slice before the sample first runs means the
+// processor was held by something that takes precedence, and counts.
 //
 // The probe runs under the batch policy at nice 0, whatever priority class
 // the program itself has: an ordinary program that keeps computing gets no
-// boost when it wakes, and a short probe that got one would see the machine
-// nearly idle between the burns of every cycle. It re-asserts that priority
-// before each sample, because changing the program's class applies to every
-// thread of the process.
+// boost when it wakes. It re-asserts that priority before each sample,
+// because changing the program's class applies to every thread of the
+// process, and its sample threads inherit it.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +39,25 @@ namespace lentiva {
 
 // The fixed workload: Rounds of a small integer mix.
 uint64_t ProbeWorkload(int64_t Rounds);
+// One sample: the rounds of the workload Done in Elapsed nanoseconds.
+struct TProbeSample {
+  int64_t Done = 0;
+  int64_t Elapsed = 0;
+};
+// Runs the workload in chunks of Chunk rounds (ChunkTime nanoseconds at full
+// speed) from Began and measures from Start. It ends after the first chunk
+// that was kept from the processor (counted to the moment the probe is back
+// from the other threads' turn), or at End.
+TProbeSample ProbeSample(int64_t Start, int64_t Began, int64_t End, int64_t Chunk,
+                         int64_t ChunkTime);
+
+// The share of a processor, in hundredths of a per cent, that an ordinary
+// program that keeps computing gets beside a burn thread burning Share per
+// mille of it. The burn thread makes up for time it lost, so the program
+// gets what the burn leaves, 100 % - Share, unless the scheduler's fair share
+// for it is more: by the weights of nice 0 against BurnNice, or nothing
+// against a RealTime burn thread.
+int32_t ShareBesideBurn(int32_t Share, int BurnNice, bool RealTime);
 
 // Average and minimum of the speed figures of one run.
 class TSpeedStats {
@@ -50,8 +79,9 @@ private:
 class TSpeedWindow {
 public:
   static constexpr int64_t Window = 3000000000;
-  // Speed of one sample in hundredths: Calibrated / Measured, at most 100 %.
-  static int32_t SampleSpeed(int64_t Calibrated, int64_t Measured);
+  // Speed of one sample in hundredths: its rate against the calibration
+  // (Rounds in Calibrated nanoseconds), at most 100 %.
+  static int32_t SampleSpeed(const TProbeSample& Sample, int64_t Rounds, int64_t Calibrated);
   void Add(int64_t Now, int32_t Speed);
   // Hundredths of a per cent; -1 without samples in the window.
   int32_t Speed(int64_t Now) const;
@@ -78,15 +108,21 @@ public:
   void Start();
   void Stop();
   bool Active() const { return FThread.joinable(); }
-  // The speed over the last three seconds, hundredths of a per cent; -1 while
-  // there is no sample.
+  // The speed over the last three seconds, hundredths of a per cent, at most
+  // the ceiling; -1 while there is no sample.
   int32_t Speed() const;
+  // The most a program that keeps computing can get, when the owner knows it
+  // (every processor has a burn thread, see ShareBesideBurn); -1 for none.
+  // A short sample cannot see it: a burn thread makes up for the time such a
+  // program takes from it only when the program keeps computing.
+  void SetCeiling(int32_t Hundredths) { FCeiling = Hundredths; }
   // The probe's own processor time so far, in nanoseconds.
   int64_t CPUTime() const;
   // Restricts the probe thread to these processors (empty: every one);
   // applies from the next sample on.
   void SetProcessors(const std::vector<int32_t>& CPUs);
-  // Milliseconds between samples, on average; for measurements only.
+  // Milliseconds between samples, on average, whatever they cost; for
+  // measurements only (0: at least 600, farther apart when samples cost more).
   void SetInterval(int32_t Ms) { FInterval = Ms; }
 
 private:
@@ -102,7 +138,8 @@ private:
   std::atomic<int64_t> FRounds{0};
   std::atomic<int64_t> FCalibrated{0}; // nanoseconds of the workload at full speed
   std::atomic<int64_t> FCPUTime{0};
-  std::atomic<int32_t> FInterval{600};
+  std::atomic<int32_t> FInterval{0};
+  std::atomic<int32_t> FCeiling{-1};
 };
 
 } // namespace lentiva

@@ -62,11 +62,13 @@ TEST(Priority, ClassesApplyToEveryThreadAndKeepTheLoweredOneBelow) {
   std::u16string error;
   TLoweredThread lowered;
   EXPECT_EQ(NiceOf(lowered.Tid), NiceOf(getpid()) + 1);
+  EXPECT_EQ(LowerThreadNice(), NiceOf(lowered.Tid));
   if (!SetProcessPriorityClass(pcHigh, error))
     GTEST_SKIP() << "no permission to raise priorities: " << ToUtf8(error);
   EXPECT_EQ(GetProcessPriorityClass(), pcHigh);
   EXPECT_EQ(NiceOf(getpid()), -10);
   EXPECT_EQ(NiceOf(lowered.Tid), -9);
+  EXPECT_EQ(LowerThreadNice(), -9);
 
   ASSERT_TRUE(SetProcessPriorityClass(pcRealTime, error)) << ToUtf8(error);
   EXPECT_EQ(GetProcessPriorityClass(), pcRealTime);

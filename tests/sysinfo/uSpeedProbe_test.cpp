@@ -15,10 +15,21 @@
 using namespace lentiva;
 
 TEST(SpeedFigures, SamplesWindowAndRunStatistics) {
-  EXPECT_EQ(TSpeedWindow::SampleSpeed(1000, 1000), 10000);
-  EXPECT_EQ(TSpeedWindow::SampleSpeed(1000, 4000), 2500);
-  EXPECT_EQ(TSpeedWindow::SampleSpeed(1000, 900), 10000); // never above 100 %
-  EXPECT_EQ(TSpeedWindow::SampleSpeed(0, 900), -1);       // not calibrated
+  // A sample's rate against the calibration: 1000 rounds in 1000 ns.
+  struct {
+    TProbeSample Sample;
+    int32_t Speed;
+  } samples[] = {
+      {{1000, 1000}, 10000}, {{250, 1000}, 2500},
+      {{3000, 12000}, 2500}, // a longer sample at the same rate
+      {{1000, 900}, 10000},  // never above 100 %
+      {{0, 5000}, 0},        // kept from the processor the whole time
+      {{1000, 0}, -1},       // no time measured
+  };
+  for (const auto& c : samples)
+    EXPECT_EQ(TSpeedWindow::SampleSpeed(c.Sample, 1000, 1000), c.Speed)
+        << c.Sample.Done << " in " << c.Sample.Elapsed;
+  EXPECT_EQ(TSpeedWindow::SampleSpeed({1000, 1000}, 1000, 0), -1); // not calibrated
 
   const int64_t s = 1000000000;
   TSpeedWindow window;
@@ -40,6 +51,28 @@ TEST(SpeedFigures, SamplesWindowAndRunStatistics) {
   EXPECT_EQ(stats.Minimum(), 4000);
 }
 
+// What a program that keeps computing gets beside a burn thread: what the
+// burn leaves, or its fair share by the weights when that is more.
+TEST(SpeedFigures, ShareBesideBurn) {
+  struct {
+    int32_t Share;
+    int Nice;
+    bool RealTime;
+    int32_t Expected;
+  } cases[] = {
+      {300, 1, false, 7000},                       // the burn makes up for what the program takes
+      {750, 1, false, 5556},                       // 1024 against 819: the fair share is more
+      {500, -9, false, 5000},                      // High class
+      {1000, -9, false, 1183},                     // 1024 against 7629
+      {1000, 0, false, 5000},                      // equal weights
+      {1000, 1, true, 0},                          // a real-time burn thread leaves nothing
+      {250, 1, true, 7500},    {1200, 1, true, 0}, // shares out of range are clamped
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShareBesideBurn(c.Share, c.Nice, c.RealTime), c.Expected)
+        << c.Share << " at nice " << c.Nice;
+}
+
 namespace {
 
 // Waits for a figure over a fresh window.
@@ -54,15 +87,13 @@ int32_t SettledSpeed(TSpeedProbe& Probe) {
 // figure without a run only has to be clearly high (at least 60 %). With one
 // burn thread burning all the time (100 %) pinned to its processor, at the
 // program's High class where the burn takes precedence over an ordinary
-// program, the figure has to fall to within 25 points of 0 %: the probe
-// still gets its small weighted share of the processor. Shares between 0
+// program, a program that keeps computing gets its fair share by the
+// weights, about 12 %; the probe has to find at most 25 %. Shares between 0
 // and 100 % are left to the benchmark (bench_speed), which compares the
-// figure with what a separate program really got: there the scheduler's
-// head start for a thread that slept lets a short sample run between the
-// burns more often than a program that keeps computing, and the shared
-// machine's other load moves the figure by more than a test may allow.
-// Samples come every 100 ms here instead of 600 ms, so that the window holds
-// enough of them; each sample is the same.
+// figure with what a separate program really got: a single window of
+// samples that either meet a burn or do not varies by more than a test may
+// allow. Samples come every 100 ms here instead of 600 ms, so that the window
+// holds enough of them; each sample is the same.
 TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
   InitUIPort();
   std::u16string error;
@@ -74,6 +105,9 @@ TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
   probe.Start();
   const int32_t idle = SettledSpeed(probe);
   EXPECT_GE(idle, 6000);
+  probe.SetCeiling(3000);
+  EXPECT_EQ(probe.Speed(), 3000);
+  probe.SetCeiling(-1);
 
   BurnShare = 1000;
   IdleTime = IdleTimeFromShare(1000);
@@ -105,9 +139,6 @@ TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
   // probe rightly sees a faster machine than the burn share says.
   if (got < 0.8)
     GTEST_SKIP() << "the machine is too busy: the burn thread had " << got * 100 << " %";
-  // The tolerance: a burn thread holding its processor must leave the probe
-  // less than it found without a run. How much less depends on how the
-  // scheduler treats a thread that slept (on a quiet machine about 20 %
-  // remains), so the figure itself is left to the benchmark.
-  EXPECT_LT(burdened, idle) << "burn thread's share " << got * 100 << " %";
+  EXPECT_LE(burdened, 2500) << "burn thread's share " << got * 100 << " %";
+  EXPECT_LT(burdened, idle);
 }
