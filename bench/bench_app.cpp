@@ -23,7 +23,8 @@
 // the processor time of every other process during each window is counted;
 // both are printed, with a warning when the machine was busy.
 //
-// Usage: bench_app [--short]   (--short: fewer cases and shorter windows)
+// Usage: bench_app [--short] [duty|idle|startup]
+//   --short: fewer cases and shorter windows; a part's name: that part only.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -558,7 +559,15 @@ TChild StartXvfb(std::string& Display, const std::vector<std::string>& Env) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const bool shortSet = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+  bool shortSet = false;
+  std::string part;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--short") == 0)
+      shortSet = true;
+    else
+      part = argv[i];
+  }
+  const auto runs = [&part](const char* Name) { return part.empty() || part == Name; };
   const std::string bench = BenchDir();
   const std::string program = bench.substr(0, bench.rfind('/')) + "/lentiva";
   const std::string peer = bench + "/peers/qt_minimal_window";
@@ -586,9 +595,9 @@ int main(int argc, char** argv) {
   std::printf("%s set; load average at the start %s\n", shortSet ? "Short" : "Full",
               LoadAverage().c_str());
   std::fflush(stdout);
-  DutyCycle(program, env, shortSet);
-  IdleAndMemory(program, peer, env, displayEnv, shortSet);
-  StartUp(program, peer, env, displayEnv, display, shortSet);
+  if (runs("duty")) DutyCycle(program, env, shortSet);
+  if (runs("idle")) IdleAndMemory(program, peer, env, displayEnv, shortSet);
+  if (runs("startup")) StartUp(program, peer, env, displayEnv, display, shortSet);
   Machine.Probe();
   Stop(xvfb);
 

@@ -196,7 +196,10 @@ void InstallApplicationIcon() {
   QIcon icon = QIcon::fromTheme(id);
   if (icon.isNull()) {
     const std::u16string base = GraphicsDir + u"Icons/" + ProgramInternalName() + u"-";
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    // Up to 128 pixels: the window system shows a window's icon in title
+    // bars and switchers, and a 256-pixel picture would cost a quarter of a
+    // megabyte for the whole run (and as much again to hand it over).
+    for (int size : {16, 22, 24, 32, 48, 64, 128}) {
       const std::u16string file = base + FromUtf8(std::to_string(size)) + u".png";
       if (!FileExistsEx(file)) continue;
       // Read by Qt's own PNG reader: left to find the format, the reader

@@ -138,7 +138,14 @@ TfSplash::TfSplash(std::unique_ptr<TDBitmap> Picture)
   SetBackground(baNone);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFixedSize(FPicture.width(), FPicture.height());
-  OnPaint = [this](TDForm&, QPainter& Painter) { Painter.drawImage(0, 0, FPicture); };
+  OnPaint = [this](TDForm&, QPainter& Painter) {
+    if (FPicture.isNull() && Rebuild) FPicture = BitmapToImage(*Rebuild());
+    Painter.drawImage(0, 0, FPicture);
+    // Once painted, the picture lives in the window's backing store, which
+    // the system shows again when the window is uncovered; a later repaint
+    // builds it anew.
+    if (Rebuild) FPicture = QImage();
+  };
   Timer1 = new QTimer(this);
   Timer1->setInterval(40);
   QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -215,7 +222,9 @@ void ShowSplash(bool Busy) {
   if (Busy) BeginBusy();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  auto* splash = new TfSplash(BuildSplashPicture(area.width(), area.height()));
+  const int32_t areaW = area.width(), areaH = area.height();
+  auto* splash = new TfSplash(BuildSplashPicture(areaW, areaH));
+  splash->Rebuild = [areaW, areaH] { return BuildSplashPicture(areaW, areaH); };
   TheSplash = splash;
   splash->move(area.center() - QPoint(splash->width() / 2, splash->height() / 2));
   splash->setWindowOpacity(Opacity / 255.0);

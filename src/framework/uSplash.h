@@ -9,7 +9,8 @@
 // The window has no background bitmap (mode baNone instead of baUser): the
 // picture is converted for the screen once and painted as it is, which looks
 // the same and keeps two more copies of a 512 x 384 picture out of the
-// program's memory while it starts.
+// program's memory while it starts. Once painted, the picture is kept only
+// by the window's backing store; the rare repaint builds it again.
 #include <QImage>
 #include <QTimer>
 
@@ -40,6 +41,9 @@ public:
   // The opacity of the fade, 0..240 (of 255), after Elapsed milliseconds.
   static int32_t FadeOpacity(uint32_t Elapsed);
 
+  // Builds the picture again for a repaint; without it the window keeps
+  // its picture, otherwise it lets it go once painted.
+  std::function<std::unique_ptr<TDBitmap>()> Rebuild;
   QTimer* Timer1;
   int32_t FirstX = -1, FirstY = -1; // first mouse position seen over it
   int32_t MoveCount = 0;

@@ -71,6 +71,19 @@ TEST_F(SplashTest, WithoutALogoAGeneratedPictureWithTheTexts) {
   EXPECT_GE(qGreen(corner), 128);
   EXPECT_GE(qBlue(corner), 128);
   test::SaveScreenshot(shot, "splash");
+  // Painted once, the window lets its picture go; a repaint builds it again
+  // (the same but for the patterns' dithering).
+  const QImage again = test::Grab(*Splash());
+  ASSERT_EQ(again.size(), shot.size());
+  int differing = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb p = shot.pixel(x, y), q = again.pixel(x, y);
+      differing += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                       std::abs(qBlue(p) - qBlue(q)) >
+                   48;
+    }
+  EXPECT_EQ(differing, 0);
   // One splash at a time.
   TfSplash* first = Splash();
   ShowSplash(true);
