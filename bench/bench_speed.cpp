@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
   } else {
     std::printf("hold total load: stress-ng is not installed\n");
   }
-  ProbeCost(phase);
+  ProbeCost(5 * phase);
   std::printf("probe against a program (%d s each; target: within 3 points):\n", 5 * phase);
   ProbeAgainstLoop(5 * phase, pcHigh, 500, false);
   ProbeAgainstLoop(5 * phase, pcNormal, 300, false);

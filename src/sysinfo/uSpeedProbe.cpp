@@ -28,7 +28,7 @@ constexpr int64_t SharedLimit = 15000000;
 // Samples come at least this far apart on average, and so much farther
 // that they cost at most this share of one processor.
 constexpr int64_t DefaultInterval = 600000000;
-constexpr double CostBudget = 0.004;
+constexpr double CostBudget = 0.0035;
 
 int64_t ThreadCPUTime() {
   timespec t{};
@@ -220,6 +220,7 @@ void TSpeedProbe::Execute() {
   auto due = std::chrono::steady_clock::now();
   int64_t sampled = 0; // processor time of the finished samplers
   double cost = 0;     // recent processor time per sample, nanoseconds
+  int64_t last = 0;    // the probe's processor time at the previous sample
   std::unique_lock<std::mutex> lock(FLock);
   while (!FStop) {
     // Each sample runs on a thread of its own, made with this one's
@@ -266,7 +267,7 @@ void TSpeedProbe::Execute() {
         const int64_t back = MonotonicNanoseconds();
         const bool shared = back - began > 50000;
         const TProbeSample sample =
-            ProbeSample(start, back, shared ? back + SharedLimit : start + calibrated,
+            ProbeSample(start, back, shared ? back + SharedLimit : start + calibrated * 3 / 4,
                         std::max<int64_t>(rounds / 100, 1), calibrated / 100);
         speed = TSpeedWindow::SampleSpeed(sample, rounds, calibrated);
         used = ThreadCPUTime();
@@ -276,8 +277,13 @@ void TSpeedProbe::Execute() {
       // No thread to be had (a process limit): no sample this time.
     }
     sampled += used;
-    if (used > 0) cost = cost > 0 ? (cost * 7 + double(used)) / 8 : double(used);
-    FCPUTime = ThreadCPUTime() + sampled;
+    const int64_t total = ThreadCPUTime() + sampled;
+    // The cost of a sample: its thread's time and this thread's since the
+    // previous one.
+    const double spent = double(total - last);
+    cost = cost > 0 ? (cost * 7 + spent) / 8 : spent;
+    last = total;
+    FCPUTime = total;
     lock.lock();
     FWindow.Add(MonotonicNanoseconds(), speed);
   }

@@ -6,15 +6,15 @@
 // moments so that it does not lock onto the burn cycle, and compares the
 // work of its fixed small workload with a calibration taken while no run is
 // active; the figure is the mean of the samples of the last three seconds.
-// Its own cost stays under 0.4 % of one processor: when samples cost more
-// (on a shared processor they last longer), they come farther apart.
+// Its own cost stays at about 0.35 % of one processor: when samples cost
+// more (on a shared processor they last longer), they come farther apart.
 //
 // What a sample measures is the share a program that keeps computing gets,
 // not how soon a thread that slept gets to run: the scheduler lets such a
 // thread run ahead for a time slice and more (until its next tick), which a
 // short timed workload mistakes for a free processor. So each sample runs on
 // a new thread, which starts owing and owed nothing, and first gives way:
-// - nothing else ready: a window of about 2 ms of the workload, ended early
+// - nothing else ready: a window of about 1.5 ms of the workload, ended early
 //   when another thread comes and has its turn;
 // - another thread ready: the probe has its turns until it is back from the
 //   next of theirs, where it is owed nothing again; from its start to that
