@@ -372,7 +372,9 @@ struct TIdle {
 void MeasureIdle(std::vector<TIdle>& Programs, const std::vector<std::string>& Env, double Window) {
   std::vector<TChild> children;
   for (TIdle& p : Programs) children.push_back(Spawn(p.Args, Env));
-  SleepSeconds(3);
+  // Start-up is over when the splash has gone: shown for two seconds after
+  // the window is ready, then faded out over one and a half.
+  SleepSeconds(6);
   std::vector<int64_t> c0;
   for (TChild& c : children) c0.push_back(c.Pid > 0 ? Sum(ThreadTimes(c.Pid)) : 0);
   const int64_t w0 = NowNs();
