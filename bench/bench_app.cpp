@@ -370,20 +370,21 @@ struct TIdle {
 // Starts every program together, lets them settle, and measures them side by
 // side over the same Window.
 void MeasureIdle(std::vector<TIdle>& Programs, const std::vector<std::string>& Env, double Window) {
-  std::vector<TChild> children;
-  for (TIdle& p : Programs) children.push_back(Spawn(p.Args, Env));
-  // Start-up is over when the splash has gone: shown for two seconds after
-  // the window is ready, then faded out over one and a half.
-  SleepSeconds(6);
-  std::vector<int64_t> c0;
-  for (TChild& c : children) c0.push_back(c.Pid > 0 ? Sum(ThreadTimes(c.Pid)) : 0);
-  const int64_t w0 = NowNs();
-  SleepSeconds(Window);
-  const int64_t w1 = NowNs();
-  for (size_t i = 0; i < children.size(); ++i) {
-    if (children[i].Pid <= 0) continue;
-    Programs[i].Share = 100.0 * double(Sum(ThreadTimes(children[i].Pid)) - c0[i]) / double(w1 - w0);
-    Programs[i].PeakKb = Stop(children[i]);
+  // One program at a time: side by side, each wake-up of one lands now and
+  // then just after the other's and pays for it (the display server is
+  // still busy with the other's picture, the caches hold the other's data),
+  // which moved the ratio between 0.7 and 1.6 from run to run.
+  for (TIdle& p : Programs) {
+    TChild child = Spawn(p.Args, Env);
+    if (child.Pid <= 0) continue;
+    // Start-up is over when the splash has gone: shown for two seconds
+    // after the window is ready, then faded out over one and a half.
+    SleepSeconds(6);
+    const int64_t c0 = Sum(ThreadTimes(child.Pid)), w0 = NowNs();
+    SleepSeconds(Window);
+    const int64_t c1 = Sum(ThreadTimes(child.Pid)), w1 = NowNs();
+    p.Share = 100.0 * double(c1 - c0) / double(w1 - w0);
+    p.PeakKb = Stop(child);
   }
 }
 
@@ -401,8 +402,8 @@ void IdleAndMemory(const std::string& Program, const std::string& Peer,
         {"minimal window, field refreshed each second", {Peer, "--refresh"}},
         {"minimal window, nothing refreshed", {Peer}}};
     MeasureIdle(programs, display ? DisplayEnv : Env, window);
-    std::printf("\nIdle %s, side by side over %.0f s after start-up (per cent of one "
-                "processor; peak memory over the whole life)\n",
+    std::printf("\nIdle %s, one after the other over %.0f s each after start-up (per cent "
+                "of one processor; peak memory over the whole life)\n",
                 display ? "on an Xvfb display" : "without a display", window);
     for (const TIdle& p : programs)
       std::printf("%-46s %8.4f %%  %8ld KiB\n", p.Name.c_str(), p.Share, p.PeakKb);
