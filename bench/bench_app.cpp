@@ -9,10 +9,11 @@
 // Shares 10, 30, 50, 70, 90 and 99 with one thread, 25, 50, 75 and 100 with
 // as many threads as processors.
 //
-// Idle: the program without a run beside peers/qt_minimal_window (with and
-// without its once-a-second field), started together, their processor time
-// over 30 s after start-up; without a display and, when Xvfb is installed,
-// with one. Peak memory: the largest resident size of each over its life.
+// Idle: the program without a run and peers/qt_minimal_window (with and
+// without its once-a-second field), one after the other, each one's processor
+// time over 30 s once its start-up (with the splash) is over; without a
+// display and, when Xvfb is installed, with one. Peak memory: the largest
+// resident size of each over its life.
 //
 // Start-up: from exec to the main window shown on an Xvfb display (the
 // window's map, seen as an X client) and to the first status line without a
