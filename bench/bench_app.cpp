@@ -56,6 +56,7 @@
 #endif
 
 #include "../tests/support/ProgramEnv.h"
+#include "BenchMeasure.h"
 
 namespace {
 
@@ -217,19 +218,6 @@ int64_t MachineBusyNs() {
   return int64_t(busy) * (1'000'000'000 / sysconf(_SC_CLK_TCK));
 }
 
-// The share of one processor a thread spinning flat out gets over Seconds:
-// 100 on an idle machine, less when other work takes processors.
-double SpinShare(double Seconds) {
-  timespec c0, c1;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-  const int64_t w0 = NowNs();
-  while (NowNs() - w0 < int64_t(Seconds * 1e9)) {
-  }
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-  const double cpu = double(c1.tv_sec - c0.tv_sec) * 1e9 + double(c1.tv_nsec - c0.tv_nsec);
-  return 100.0 * cpu / double(NowNs() - w0);
-}
-
 std::string LoadAverage() {
   std::ifstream f("/proc/loadavg");
   std::string a, b, c;
@@ -240,7 +228,7 @@ std::string LoadAverage() {
 struct TMachineWatch {
   double MinSpin = 100;
   double MaxOther = 0; // per cent of one processor, during a window
-  void Probe() { MinSpin = std::min(MinSpin, SpinShare(0.5)); }
+  void Probe() { MinSpin = std::min(MinSpin, lentiva::bench::SpinCapacity(500000000)); }
 };
 TMachineWatch Machine;
 
@@ -288,7 +276,9 @@ double SpinEveryProcessor(int N, double Seconds) {
   std::vector<double> shares(static_cast<size_t>(N), 0.0);
   std::vector<std::thread> spinners;
   for (int i = 0; i < N; ++i)
-    spinners.emplace_back([&shares, i, Seconds] { shares[size_t(i)] = SpinShare(Seconds); });
+    spinners.emplace_back([&shares, i, Seconds] {
+      shares[size_t(i)] = lentiva::bench::SpinCapacity(int64_t(Seconds * 1e9));
+    });
   for (std::thread& t : spinners) t.join();
   double sum = 0;
   for (double s : shares) sum += s;

@@ -59,6 +59,11 @@ int ApplyPriority(const TThreadPriority& P) {
   return 0;
 }
 
+// One step below a thread at Nice.
+int NiceBelow(int Nice) {
+  return Nice < 19 ? Nice + 1 : 19;
+}
+
 std::vector<pid_t> ProcessThreads() {
   std::vector<pid_t> ids;
   if (DIR* dir = opendir("/proc/self/task")) {
@@ -139,15 +144,13 @@ bool SetThreadPriorityLower() {
     lower.RealTime = main.RealTime > 1 ? main.RealTime - 1 : 1;
     lower.Policy = self.Policy;
   }
-  lower.Nice = main.Nice + 1;
-  if (lower.Nice > 19) lower.Nice = 19;
+  lower.Nice = NiceBelow(main.Nice);
   return ApplyPriority(lower) == 0;
 }
 
 int LowerThreadNice() {
   TThreadPriority main;
-  if (!ReadPriority(getpid(), main)) return 1;
-  return main.Nice < 19 ? main.Nice + 1 : 19;
+  return NiceBelow(ReadPriority(getpid(), main) ? main.Nice : 0);
 }
 
 } // namespace lentiva

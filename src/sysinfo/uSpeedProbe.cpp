@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <fcntl.h>
 #include <random>
 #include <sched.h>
@@ -29,12 +28,6 @@ constexpr int64_t SharedLimit = 15000000;
 // that they cost at most this share of one processor.
 constexpr int64_t DefaultInterval = 600000000;
 constexpr double CostBudget = 0.0035;
-
-int64_t ThreadCPUTime() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 int64_t TimeWorkload(int64_t Rounds) {
   const int64_t start = MonotonicNanoseconds();
@@ -270,14 +263,14 @@ void TSpeedProbe::Execute() {
             ProbeSample(start, back, shared ? back + SharedLimit : start + calibrated * 3 / 4,
                         std::max<int64_t>(rounds / 100, 1), calibrated / 100);
         speed = TSpeedWindow::SampleSpeed(sample, rounds, calibrated);
-        used = ThreadCPUTime();
+        used = ThreadProcessorNanoseconds();
       });
       sampler.join();
     } catch (const std::system_error&) {
       // No thread to be had (a process limit): no sample this time.
     }
     sampled += used;
-    const int64_t total = ThreadCPUTime() + sampled;
+    const int64_t total = ThreadProcessorNanoseconds() + sampled;
     // The cost of a sample: its thread's time and this thread's since the
     // previous one.
     const double spent = double(total - last);
