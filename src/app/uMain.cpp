@@ -35,6 +35,7 @@
 #include "framework/uMsg.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
+#include "platform/uAffinity.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uAppEvents.h"
 #include "toolkit/uQtText.h"
@@ -617,8 +618,11 @@ void TfMain::ButtonRunClick() {
   FThreadPool->SetMaxThreads(ThreadCount);
   FThreadPool->AllowThreadStarts();
   FRefusalReported = false;
+  LogAdd(PlacementText(BurnAllowedProcessors(ProcessProcessorsNow(), BurnProcessors()),
+                       StartedThreads),
+         mlInformation);
   for (int32_t i = 0; i < StartedThreads; ++i)
-    FThreadPool->AddCommand(std::make_unique<TMyCommand>());
+    FThreadPool->AddCommand(std::make_unique<TMyCommand>(i));
   if (StartedThreads < ThreadCount)
     Warning(u"The run starts %1 burn threads instead of %2: more would exhaust the system.",
             {IntToText(StartedThreads, ofDisplay), IntToText(ThreadCount, ofDisplay)});
@@ -738,16 +742,18 @@ void TfMain::FreezeLimit1Click() {
 void TfMain::tmr1Timer() {
   LastMessageTime = PerformanceCounter();
   // Nobody sees the usage of a hidden or minimised window; the first tick
-  // after it shows again measures over the whole time it was away.
-  if (DisableCPUEvent || !isVisible() || isMinimized()) return;
+  // after it shows again measures over the whole time it was away. A record
+  // goes on all the same.
+  const bool seen = isVisible() && !isMinimized();
+  if (DisableCPUEvent || (!seen && !Recording())) return;
   try {
     const int32_t usage = GetCPUUsage();
     SysInfo.CPUUsage = usage;
     // Setting the same text would still repaint the field and the
     // background under it.
     const QString text = ToQString(IntToText(usage, 2, ofDisplay));
-    if (edCPUUsage->text() != text) edCPUUsage->setText(text);
-    ExtrasTimer(usage);
+    if (seen && edCPUUsage->text() != text) edCPUUsage->setText(text);
+    ExtrasTimer(usage, seen);
   } catch (const std::exception& e) {
     DisableCPUEvent = true;
     LogException(e);

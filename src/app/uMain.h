@@ -42,6 +42,7 @@
 #include "components/uDForm.h"
 #include "engine/uBurnControl.h"
 #include "engine/uProcess.h"
+#include "engine/uRunRecord.h"
 #include "platform/uPriority.h"
 #include "sysinfo/uSpeedProbe.h"
 
@@ -59,6 +60,7 @@ namespace lentiva {
 
 class TParserMessages;
 class TThreadPool;
+class TRunGraph;
 
 // Thread count read from ComboBoxThreads, 1..1048576.
 extern int32_t ThreadCount;
@@ -113,11 +115,23 @@ public:
 
   // Additions, each off unless the user turns it on (uMainExtras.cpp): the
   // speed left for other programs and the share the burn threads achieved,
-  // in a row below the buttons; the total load held at the burn share; the
-  // processors the burn threads run on. Settings keys "Show Speed", "Hold
-  // Total Load" and "CPUs" in section "Options"; parameters "CPUs", "Speed"
-  // and "HoldLoad" apply to their command line only.
+  // in a row below the buttons; a live graph of the last five minutes below
+  // that; a record of every second in a CSV file; the total load held at the
+  // burn share; the processors the burn threads run on. Settings keys "Show
+  // Speed", "Show Graph", "Hold Total Load" and "CPUs" in section "Options";
+  // parameters "CPUs", "Speed", "HoldLoad" and "Record" apply to their
+  // command line only.
+  //
+  // The speed shown during a run is what a program that keeps computing gets
+  // (SpeedLeft): measured from the burn threads' clocks and the probe's
+  // samples, never capped by what the scheduler's weights predict. It is
+  // shown in whole per cent, "measuring…" until the run's first seconds
+  // have been measured. Holding the total load moves the burn share the
+  // workers use, never the user's fields: they keep the target, and the
+  // share held shows in the information row.
   QAction* ShowSpeed1 = nullptr;
+  QAction* ShowGraph1 = nullptr;
+  QAction* Record1 = nullptr;
   QAction* HoldTotalLoad1 = nullptr;
   QAction* Processors1 = nullptr;
   QWidget* SpeedPanel = nullptr;
@@ -125,16 +139,24 @@ public:
   TDEdit* edSpeed = nullptr;
   QLabel* lblAchieved = nullptr;
   TDEdit* edAchieved = nullptr;
+  QWidget* GraphPanel = nullptr;
+  TRunGraph* RunGraph = nullptr;
+  QLabel* lblInfo = nullptr;
   void ShowSpeed1Click();
+  void ShowGraph1Click();
+  void Record1Click();
   void HoldTotalLoad1Click();
   void Processors1Click();
   // Chooses the burn threads' processors from a list ("0,2-3"; empty: all);
   // false, with the reason reported, when the list cannot be used.
   bool ChooseProcessors(const std::u16string& Text);
+  // Starts writing the figures of every second to FileName (replaced when it
+  // exists); false with the reason reported.
+  bool StartRecord(const std::u16string& FileName);
+  void StopRecord();
+  bool Recording() const { return FRecord.Active(); }
   // " | Achieved ... | Speed ..." for the status line: the parts that are on.
   std::u16string ExtraStatus() const;
-  // The speed figure's ceiling during a run (TSpeedProbe::SetCeiling).
-  int32_t SpeedCeiling() const;
   // The speed figure (hundredths of a per cent, -1: none) and the achieved
   // burn share (per mille, -1: none) as last shown.
   int32_t SpeedFigure() const { return FSpeedFigure; }
@@ -142,6 +164,7 @@ public:
   // The share the hold controller aims at (per mille; -1 while not holding).
   int32_t HoldTarget() const { return FHoldTarget; }
   TSpeedProbe* SpeedProbe() { return FProbe.get(); }
+  const TRunHistory& History() const { return FHistory; }
 
   TProcess& Process() { return *FProcess; }
   TThreadPool& ThreadPool() { return *FThreadPool; }
@@ -224,13 +247,20 @@ private:
 
   void CreateExtras();
   void ExtrasCreate();
-  void ExtrasTimer(int32_t Usage);
+  // Seen: the window is on screen (its fields are refreshed).
+  void ExtrasTimer(int32_t Usage, bool Seen);
   void ExtrasRunStarts();
   void ExtrasRunEnds();
   void ExtrasClose();
   void SetSpeedOn(bool On);
+  void SetGraphOn(bool On);
+  // Runs the probe while a figure that needs it is wanted.
+  void UpdateProbe();
+  int32_t MeasureSpeed(bool Burning);
+  TRunFigures CurrentFigures(int32_t Usage) const;
+  void ShowInfo();
   void ReleaseHold();
-  void ShowHeldShare(int32_t Share);
+  void HoldShare(int32_t Share);
 
   bool DisableCPUEvent = false;
   std::unique_ptr<TParserMessages> Messages;
@@ -251,13 +281,16 @@ private:
   bool FDestroyed = false;
   // Additions' state (uMainExtras.cpp).
   std::unique_ptr<TSpeedProbe> FProbe;
-  TShareMeter FShareMeter;
+  TBurnMeter FBurnMeter;
+  TRunHistory FHistory;
+  TRunRecord FRecord;
+  int64_t FFiguresStart = -1;
   THoldController FHold;
   int32_t FSpeedFigure = -1, FAchieved = -1;
   int32_t FHoldTarget = -1, FHoldWritten = -1;
   TSpeedStats FRunSpeed;
   // What the settings keep; a command line's choice is not kept.
-  bool FStoredSpeed = false, FStoredHold = false;
+  bool FStoredSpeed = false, FStoredGraph = false, FStoredHold = false;
   std::u16string FStoredProcessors, FProcessorsText;
 };
 

@@ -1,8 +1,8 @@
 // The main window's additions beyond its designed controls: the speed left
-// for other programs with the share the burn threads achieved, holding the
-// machine's total load, and choosing the burn threads' processors. Each is
-// off unless the user turns it on; while off, the window, its settings and
-// the runs are exactly as without them.
+// for other programs with the share the burn threads achieved, the live
+// graph, the record of every second, holding the machine's total load, and
+// choosing the burn threads' processors. Each is off unless the user turns it
+// on; while off, the window, its settings and the runs are as without them.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -13,26 +13,35 @@
 
 #include <algorithm>
 
-#include "app/uGetStr.h"
+#include "app/uGetProcessors.h"
 #include "app/uMain.h"
+#include "app/uRunGraph.h"
+#include "components/uFileDialogs.h"
 #include "engine/uBurn.h"
 #include "engine/uMath.h"
 #include "engine/uThreadPool.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uDIniFile.h"
+#include "framework/uDictionary.h"
+#include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
 #include "framework/uParams.h"
 #include "platform/uAffinity.h"
 #include "platform/uClock.h"
 #include "platform/uPriority.h"
+#include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
+
+#include <unistd.h>
 
 namespace lentiva {
 
 namespace {
 const std::u16string OptionsSection = u"Options";
+// A run's speed is shown once its burn threads have been measured this long.
+constexpr int64_t SettleTime = 2000000000;
 
 QLabel* PanelLabel(QWidget* Parent, const char* Name, const char* Caption, int X) {
   auto* l = new QLabel(Caption, Parent);
@@ -53,6 +62,22 @@ TDEdit* PanelEdit(QWidget* Parent, const char* Name, int X, int W) {
   e->setPalette(pal);
   return e;
 }
+
+// Whole per cent from hundredths.
+std::u16string WholePercent(int32_t Hundredths) {
+  return IntToText(RoundDiv(Hundredths, 100), ofDisplay);
+}
+
+// A file name from the command line: relative to the folder the program was
+// started in, as a terminal user means it.
+std::u16string CommandLineFile(const std::u16string& Name) {
+  if (Name.empty() || Name[0] == u'/') return Name;
+  char dir[4096];
+  if (!getcwd(dir, sizeof dir)) return Name;
+  std::u16string base = FromUtf8(dir);
+  if (base.empty() || base.back() != u'/') base += u'/';
+  return base + Name;
+}
 } // namespace
 
 void TfMain::CreateExtras() {
@@ -61,25 +86,52 @@ void TfMain::CreateExtras() {
   SpeedPanel->setObjectName("SpeedPanel");
   SpeedPanel->setFixedSize(272, 30);
   lblSpeed = PanelLabel(SpeedPanel, "lblSpeed", "Speed", 8);
-  edSpeed = PanelEdit(SpeedPanel, "edSpeed", 56, 57);
-  lblAchieved = PanelLabel(SpeedPanel, "lblAchieved", "Achieved", 128);
+  edSpeed = PanelEdit(SpeedPanel, "edSpeed", 56, 90);
+  lblAchieved = PanelLabel(SpeedPanel, "lblAchieved", "Achieved", 152);
   edAchieved = PanelEdit(SpeedPanel, "edAchieved", 216, 49);
-  edSpeed->setToolTip("The speed left for an ordinary program, in per cent");
+  edSpeed->setToolTip("The speed left for a program that keeps computing, in per cent");
   edAchieved->setToolTip(
       "The burn share the burn threads achieved in the last second, in per cent");
   layout()->addWidget(SpeedPanel);
   SpeedPanel->hide();
 
+  // The graph sits on the form's background like the other controls, with
+  // their margins.
+  GraphPanel = new QWidget(this);
+  GraphPanel->setObjectName("GraphPanel");
+  GraphPanel->setFixedSize(272, 144);
+  RunGraph = new TRunGraph(GraphPanel);
+  RunGraph->setGeometry(8, 4, 256, 132);
+  RunGraph->SetHistory(&FHistory);
+  layout()->addWidget(GraphPanel);
+  GraphPanel->hide();
+
+  // What restricts or moves the burn beyond the fields: the chosen
+  // processors, the share held for the total load. Hidden while nothing does.
+  lblInfo = new QLabel(this);
+  lblInfo->setObjectName("lblInfo");
+  lblInfo->setAttribute(Qt::WA_TranslucentBackground);
+  lblInfo->setContentsMargins(8, 0, 8, 6);
+  lblInfo->setWordWrap(true);
+  lblInfo->setFixedWidth(272);
+  layout()->addWidget(lblInfo);
+  lblInfo->hide();
+
   Options1->addSeparator();
-  ShowSpeed1 = Options1->addAction("Show &Speed");
-  ShowSpeed1->setObjectName("ShowSpeed1");
-  ShowSpeed1->setCheckable(true);
-  HoldTotalLoad1 = Options1->addAction("Hold &Total Load");
-  HoldTotalLoad1->setObjectName("HoldTotalLoad1");
-  HoldTotalLoad1->setCheckable(true);
-  Processors1 = Options1->addAction("Pr&ocessors...");
-  Processors1->setObjectName("Processors1");
+  const auto item = [this](const char* Name, const char* Caption, bool Checkable) {
+    QAction* a = Options1->addAction(Caption);
+    a->setObjectName(Name);
+    a->setCheckable(Checkable);
+    return a;
+  };
+  ShowSpeed1 = item("ShowSpeed1", "Show &Speed", true);
+  ShowGraph1 = item("ShowGraph1", "Show &Graph", true);
+  Record1 = item("Record1", "Re&cord...", false);
+  HoldTotalLoad1 = item("HoldTotalLoad1", "Hold &Total Load", true);
+  Processors1 = item("Processors1", "Pr&ocessors...", false);
   connect(ShowSpeed1, &QAction::triggered, this, [this] { ShowSpeed1Click(); });
+  connect(ShowGraph1, &QAction::triggered, this, [this] { ShowGraph1Click(); });
+  connect(Record1, &QAction::triggered, this, [this] { Record1Click(); });
   connect(HoldTotalLoad1, &QAction::triggered, this, [this] { HoldTotalLoad1Click(); });
   connect(Processors1, &QAction::triggered, this, [this] { Processors1Click(); });
 }
@@ -87,6 +139,7 @@ void TfMain::CreateExtras() {
 void TfMain::ExtrasCreate() {
   if (AppSettings) {
     AppSettings->RWBool(OptionsSection, u"Show Speed", FStoredSpeed, false);
+    AppSettings->RWBool(OptionsSection, u"Show Graph", FStoredGraph, false);
     AppSettings->RWBool(OptionsSection, u"Hold Total Load", FStoredHold, false);
     AppSettings->RWString(OptionsSection, u"CPUs", FStoredProcessors, false);
   }
@@ -95,6 +148,8 @@ void TfMain::ExtrasCreate() {
   // the machine it was made for.
   if (!FStoredProcessors.empty()) ChooseProcessors(FStoredProcessors);
   if (FStoredSpeed) SetSpeedOn(true);
+  if (FStoredGraph) SetGraphOn(true);
+  ShowInfo();
 
   AddParam(u"CPUs", u"Processors the burn threads run on: CPUs=0,2-3", [](const std::u16string& V) {
     if (!fMain) return;
@@ -108,10 +163,18 @@ void TfMain::ExtrasCreate() {
   AddParam(u"HoldLoad", u"Hold the total load at the burn share", [](const std::u16string&) {
     if (fMain) fMain->HoldTotalLoad1->setChecked(true);
   });
+  AddParam(u"Record", u"Write the figures of every second to a CSV file: Record=run.csv",
+           [](const std::u16string& V) {
+             if (!fMain) return;
+             // A run asked to be recorded does not start unrecorded.
+             if (!fMain->StartRecord(CommandLineFile(V))) fMain->FDurationRejected = true;
+             fMain->ScheduleLineEnd();
+           });
 }
 
 void TfMain::ExtrasClose() {
   ReleaseHold();
+  StopRecord();
   if (FProbe) FProbe->Stop();
   if (!AppSettings) return;
   // A settings file gets these keys only once the user has used them.
@@ -120,84 +183,171 @@ void TfMain::ExtrasClose() {
   };
   if (used(u"Show Speed", FStoredSpeed))
     AppSettings->RWBool(OptionsSection, u"Show Speed", FStoredSpeed, true);
+  if (used(u"Show Graph", FStoredGraph))
+    AppSettings->RWBool(OptionsSection, u"Show Graph", FStoredGraph, true);
   if (used(u"Hold Total Load", FStoredHold))
     AppSettings->RWBool(OptionsSection, u"Hold Total Load", FStoredHold, true);
   if (used(u"CPUs", !FStoredProcessors.empty()))
     AppSettings->RWString(OptionsSection, u"CPUs", FStoredProcessors, true);
 }
 
-// ---- Speed and achieved share -------------------------------------------------
+// ---- Speed, achieved share, graph and record ------------------------------------
 
 void TfMain::ShowSpeed1Click() {
   FStoredSpeed = ShowSpeed1->isChecked();
   SetSpeedOn(FStoredSpeed);
 }
 
+void TfMain::ShowGraph1Click() {
+  FStoredGraph = ShowGraph1->isChecked();
+  SetGraphOn(FStoredGraph);
+}
+
 void TfMain::SetSpeedOn(bool On) {
   ShowSpeed1->setChecked(On);
   SpeedPanel->setVisible(On);
   if (!On) {
-    if (FProbe) FProbe->Stop();
-    FSpeedFigure = -1;
     edSpeed->setText(QString());
     edAchieved->setText(QString());
+  } else {
+    edSpeed->setText(ToQString(TranslateText(u"measuring\u2026")));
+  }
+  UpdateProbe();
+}
+
+void TfMain::SetGraphOn(bool On) {
+  ShowGraph1->setChecked(On);
+  GraphPanel->setVisible(On);
+  UpdateProbe();
+}
+
+void TfMain::UpdateProbe() {
+  const bool wanted = ShowSpeed1->isChecked() || ShowGraph1->isChecked() || FRecord.Active();
+  if (!wanted) {
+    if (FProbe) FProbe->Stop();
+    FSpeedFigure = -1;
     return;
   }
   if (!FProbe) FProbe = std::make_unique<TSpeedProbe>();
-  // The calibration needs a machine without a run; turned on during one,
-  // the probe starts when it ends.
-  if (!Running || FProbe->Calibrated()) FProbe->Start();
+  FProbe->Start();
+}
+
+void TfMain::Record1Click() {
+  if (FRecord.Active()) {
+    StopRecord();
+    return;
+  }
+  std::u16string name = u"run.csv";
+  if (!SelectFile(name, TranslateText(u"Record"), u"CSV files (*.csv)|*.csv", true)) return;
+  StartRecord(ExpandDir(name));
+}
+
+bool TfMain::StartRecord(const std::u16string& FileName) {
+  StopRecord();
+  std::u16string error;
+  if (!FRecord.Open(FileName, error)) {
+    ErrorMsg(error);
+    return false;
+  }
+  FFiguresStart = -1;
+  LogAdd(u"Recording the figures of every second to " + FileName, mlInformation);
+  Record1->setText(ToQString(TranslateText(u"Stop Re&cording")));
+  UpdateProbe();
+  ShowInfo();
+  return true;
+}
+
+void TfMain::StopRecord() {
+  if (!FRecord.Active()) return;
+  LogAdd(u"Recording to " + FRecord.FileName() + u" ended", mlInformation);
+  FRecord.Close();
+  Record1->setText(ToQString(TranslateText(u"Re&cord...")));
+  UpdateProbe();
+  ShowInfo();
 }
 
 std::u16string TfMain::ExtraStatus() const {
-  if (!ShowSpeed1->isChecked()) return {};
   std::u16string text;
+  if (FHoldTarget >= 0)
+    text += u" | Total load held at " + IntToText(FHoldTarget, 1, ofDisplay) + u" %";
+  if (!ShowSpeed1->isChecked()) return text;
   if (FAchieved >= 0) text += u" | Achieved " + IntToText(FAchieved, 1, ofDisplay) + u" %";
-  if (FSpeedFigure >= 0) text += u" | Speed " + IntToText(FSpeedFigure, 2, ofDisplay) + u" %";
+  text += FSpeedFigure >= 0 ? u" | Speed " + WholePercent(FSpeedFigure) + u" %"
+                            : u" | Speed " + TranslateText(u"measuring\u2026");
   return text;
 }
 
 void TfMain::ExtrasRunStarts() {
-  FShareMeter.Reset();
+  // What the probe met before the run says nothing about the burn.
+  if (FProbe) FProbe->ForgetSamples();
+  FBurnMeter.Reset();
   FRunSpeed.Reset();
   FAchieved = -1;
-  if (FProbe && ShowSpeed1->isChecked()) {
-    FProbe->Calibrate();
-    FProbe->Start();
-  }
+  FSpeedFigure = -1;
 }
 
 void TfMain::ExtrasRunEnds() {
+  if (FProbe) FProbe->ForgetSamples();
   ReleaseHold();
   FAchieved = -1;
-  FShareMeter.Reset();
-  if (ShowSpeed1->isChecked()) {
-    edAchieved->setText(QString());
-    if (FProbe && !FProbe->Active()) FProbe->Start();
-  }
+  FBurnMeter.Reset();
+  if (ShowSpeed1->isChecked()) edAchieved->setText(QString());
   if (FRunSpeed.Count() > 0)
     LogAdd(u"Speed left for other programs during the run: average " +
                IntToText(FRunSpeed.Average(), 2, ofDisplay) + u" %, minimum " +
                IntToText(FRunSpeed.Minimum(), 2, ofDisplay) + u" %",
            mlInformation);
   FRunSpeed.Reset();
+  ShowInfo();
 }
 
-void TfMain::ExtrasTimer(int32_t Usage) {
+int32_t TfMain::MeasureSpeed(bool Burning) {
+  if (!Burning) return FProbe && FProbe->Active() ? FProbe->Speed() : -1;
+  // The first seconds of a run are its start, not its steady state.
+  if (FBurnMeter.Covered() < SettleTime) return -1;
+  return SpeedLeft(ProcessProcessorsNow(), FBurnMeter.ProcessorShares(),
+                   FProbe && FProbe->Active() ? FProbe->ContendedSpeed() : -1);
+}
+
+TRunFigures TfMain::CurrentFigures(int32_t Usage) const {
+  TRunFigures f;
+  const int64_t now = MonotonicNanoseconds() / 1000000;
+  f.Time = FFiguresStart < 0 ? 0 : now - FFiguresStart;
+  f.Requested = Running.load() ? BurnShare.load() : -1;
+  f.Achieved = FAchieved;
+  f.Usage = Usage;
+  f.Speed = FSpeedFigure;
+  f.Threads = ActiveBurners.load();
+  f.Priority = GetProcessPriorityClass();
+  return f;
+}
+
+void TfMain::ExtrasTimer(int32_t Usage, bool Seen) {
   const bool burning = Running.load() && FProcess->ProcessStatus() == psRun;
-  if (ShowSpeed1->isChecked()) {
-    FAchieved = -1;
-    if (Running.load()) {
-      const int32_t achieved = FShareMeter.Sample(FThreadPool->WorkerCPUTimes(),
-                                                  MonotonicNanoseconds(), ActiveBurners.load());
-      if (burning) FAchieved = achieved;
+  FBurnMeter.Sample(BurnThreadTimes(), MonotonicNanoseconds());
+  FAchieved = burning ? FBurnMeter.Achieved() : -1;
+  const bool figures = ShowSpeed1->isChecked() || ShowGraph1->isChecked() || FRecord.Active();
+  FSpeedFigure = figures ? MeasureSpeed(burning) : -1;
+  if (burning) FRunSpeed.Add(FSpeedFigure);
+
+  if (ShowSpeed1->isChecked() && Seen) {
+    const QString achieved =
+        FAchieved >= 0 ? ToQString(IntToText(FAchieved, 1, ofDisplay)) : QString();
+    if (edAchieved->text() != achieved) edAchieved->setText(achieved);
+    const QString speed = FSpeedFigure >= 0 ? ToQString(WholePercent(FSpeedFigure))
+                                            : ToQString(TranslateText(u"measuring\u2026"));
+    if (edSpeed->text() != speed) edSpeed->setText(speed);
+  }
+  if (figures) {
+    if (FFiguresStart < 0) FFiguresStart = MonotonicNanoseconds() / 1000000;
+    const TRunFigures f = CurrentFigures(Usage);
+    FHistory.Add(f);
+    if (Seen && RunGraph->isVisible()) RunGraph->Invalidate();
+    std::u16string error;
+    if (FRecord.Active() && !FRecord.Add(f, error)) {
+      StopRecord();
+      Warning(error);
     }
-    edAchieved->setText(FAchieved >= 0 ? ToQString(IntToText(FAchieved, 1, ofDisplay)) : QString());
-    if (FProbe) FProbe->SetCeiling(burning ? SpeedCeiling() : -1);
-    FSpeedFigure = FProbe && FProbe->Active() ? FProbe->Speed() : -1;
-    edSpeed->setText(FSpeedFigure >= 0 ? ToQString(IntToText(FSpeedFigure, 2, ofDisplay))
-                                       : QString());
-    if (burning) FRunSpeed.Add(FSpeedFigure);
   }
 
   if (!HoldTotalLoad1->isChecked() || !burning) return;
@@ -205,24 +355,14 @@ void TfMain::ExtrasTimer(int32_t Usage) {
   if (FHoldTarget < 0 || BurnShare.load() != FHoldWritten) {
     FHoldTarget = BurnShare.load();
     FHoldWritten = FHoldTarget;
+    ShowInfo();
     return;
   }
-  const std::vector<int32_t> cpus = BurnProcessors();
-  const int32_t processors = std::max(SysInfo.LogicalProcessorCount, 1);
-  int32_t burners = ActiveBurners.load();
-  if (!cpus.empty()) burners = std::min(burners, int32_t(cpus.size()));
-  ShowHeldShare(FHold.Step(FHoldTarget, Usage, BurnShare.load(), burners, processors));
-}
-
-int32_t TfMain::SpeedCeiling() const {
-  // Only where every processor has a burn thread; elsewhere a program that
-  // keeps computing runs on one without.
-  const int32_t processors = int32_t(AvailableProcessors().size());
-  const std::vector<int32_t> cpus = BurnProcessors();
-  if (ActiveBurners.load() < processors || (!cpus.empty() && int32_t(cpus.size()) < processors))
-    return -1;
-  return ShareBesideBurn(BurnShare.load(), LowerThreadNice(),
-                         GetProcessPriorityClass() == pcRealTime);
+  const std::vector<int32_t> allowed =
+      BurnAllowedProcessors(ProcessProcessorsNow(), BurnProcessors());
+  const int32_t processors = std::max(int32_t(ProcessProcessorsNow().size()), 1);
+  const int32_t burners = std::min(ActiveBurners.load(), int32_t(allowed.size()));
+  HoldShare(FHold.Step(FHoldTarget, Usage, BurnShare.load(), burners, processors));
 }
 
 // ---- Holding the total load ---------------------------------------------------
@@ -232,33 +372,28 @@ void TfMain::HoldTotalLoad1Click() {
   if (!FStoredHold) ReleaseHold();
 }
 
-void TfMain::ShowHeldShare(int32_t Share) {
-  // The user's own texts are what the settings keep.
-  if (FBurnTexts.Texts.empty())
-    for (QComboBox* f : FBurnTexts.Fields)
-      FBurnTexts.Texts.push_back(FromQString(f->currentText()));
-  SetBurnShare(Share);
-  WriteField(cbIdlePercent, IntToText(1000 - Share, 1, ofDisplay));
-  WriteField(cbBurnPercent, IntToText(Share, 1, ofDisplay));
+void TfMain::HoldShare(int32_t Share) {
+  // The fields keep the user's target; only the workers' share moves.
+  BurnShare = Share;
+  IdleTime = IdleTimeFromShare(Share);
   FHoldWritten = Share;
+  ShowInfo();
 }
 
 void TfMain::ReleaseHold() {
   const int32_t target = FHoldTarget;
   const bool moved = target >= 0 && BurnShare.load() == FHoldWritten && FHoldWritten != target;
   FHoldTarget = FHoldWritten = -1;
-  if (moved) {
-    SetBurnShare(target);
-    WriteField(cbIdlePercent, IntToText(1000 - target, 1, ofDisplay));
-    WriteField(cbBurnPercent, IntToText(target, 1, ofDisplay));
-  }
+  // Back to what the fields say.
+  if (moved) UpdateFromTimes();
+  ShowInfo();
 }
 
 // ---- Processors ----------------------------------------------------------------
 
 void TfMain::Processors1Click() {
   std::u16string text = FProcessorsText;
-  if (!GetStr(u"Processors", text, u"", 0, false)) return;
+  if (!GetProcessors(text)) return;
   if (ChooseProcessors(text)) FStoredProcessors = FProcessorsText;
 }
 
@@ -272,8 +407,25 @@ bool TfMain::ChooseProcessors(const std::u16string& Text) {
   SetBurnProcessors(cpus);
   FProcessorsText = ProcessorListText(cpus);
   if (Running.load())
-    LogAdd(u"The burn threads run on the chosen processors from the next run on", mlInformation);
+    LogAdd(u"The burn threads move to the chosen processors at their next cycle", mlInformation);
+  ShowInfo();
   return true;
+}
+
+void TfMain::ShowInfo() {
+  std::vector<std::u16string> parts;
+  if (!FProcessorsText.empty())
+    parts.push_back(TranslateText(u"Burn threads on processors") + u" " + FProcessorsText);
+  if (FHoldTarget >= 0)
+    parts.push_back(TranslateText(u"Total load held at") + u" " +
+                    IntToText(FHoldTarget, 1, ofDisplay) + u" %: " + TranslateText(u"burn") + u" " +
+                    IntToText(BurnShare.load(), 1, ofDisplay) + u" %");
+  if (FRecord.Active()) parts.push_back(TranslateText(u"Recording to") + u" " + FRecord.FileName());
+  std::u16string text;
+  for (const std::u16string& p : parts) text += (text.empty() ? u"" : u"\n") + p;
+  const QString shown = ToQString(text);
+  if (lblInfo->text() != shown) lblInfo->setText(shown);
+  lblInfo->setVisible(!text.empty());
 }
 
 } // namespace lentiva

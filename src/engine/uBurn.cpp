@@ -1,11 +1,15 @@
 #include "engine/uBurn.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/uBurnControl.h"
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
+#include "platform/uAffinity.h"
 #include "platform/uClock.h"
+#include "platform/uUnicode.h"
+#include "util/uLogger.h"
 
 namespace lentiva {
 
@@ -72,7 +76,6 @@ void StampMessageTime() {
 void TMyCommand::Execute() {
   ActiveBurners.fetch_add(1);
   try {
-    PinBurnThread();
     Burn();
   } catch (...) {
     Leave();
@@ -83,11 +86,20 @@ void TMyCommand::Execute() {
 
 void TMyCommand::Burn() {
   constexpr auto relaxed = std::memory_order_relaxed;
+  TBurnThreadScope registered;
+  TBurnPinner pinner(FIndex);
   TDutySchedule schedule(PerformanceCounter());
   int64_t cycleStart = ThreadProcessorNanoseconds();
   // A pool being destroyed ends its workers too, whatever Running says.
   while (Running.load(relaxed) && !Terminated()) {
     if (!PassPauseGate()) break;
+    const int32_t pinned = pinner.Processor();
+    // One worker tells of a change for all of them.
+    if (pinner.Follow() && FIndex == 0)
+      LogAdd(u"The processors the burn may use changed to " + ProcessorListText(pinner.Allowed()) +
+                 u"; the burn threads follow",
+             mlInformation);
+    if (pinner.Processor() != pinned) registered.SetProcessor(pinner.Processor());
     const int64_t frequency = PerformanceFrequency.load(relaxed);
     const int32_t idle = IdleTime.load(relaxed);
     const int64_t idleTicks = idle > 0 ? int64_t(idle) * frequency / 1000 : 0;
@@ -103,7 +115,13 @@ void TMyCommand::Burn() {
     BurnProcessorTime(burn, cycleStart);
     cycleStart = ThreadProcessorNanoseconds();
     const int64_t limit = int64_t(FreezeLimit.load(relaxed)) * frequency / 1000;
-    if (TimeSince(LastMessageTime.load(relaxed)) > limit) Running.store(false, relaxed);
+    const int64_t frozen = TimeSince(LastMessageTime.load(relaxed));
+    if (frozen > limit && Running.exchange(false, relaxed))
+      LogAdd(u"The user interface handled no message for " +
+                 FromUtf8(std::to_string(frozen * 1000 / frequency)) +
+                 u" ms, longer than the freeze limit of " +
+                 FromUtf8(std::to_string(FreezeLimit.load(relaxed))) + u" ms: the run is ended",
+             mlWarning);
   }
 }
 

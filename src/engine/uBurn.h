@@ -86,13 +86,22 @@ void StampMessageTime();
 // The burn worker. Execute loops while Running: sleep IdleTime, burn, check
 // the watchdog. The last worker to leave runs AbortProcess in the
 // user-interface thread, however the run ended.
+//
+// Each worker knows its number within the run, which decides the processor
+// it is pinned to (see uBurnControl.h); at the top of each cycle it follows
+// a change of the processors the burn may use. When the watchdog ends the
+// run, the worker that noticed logs it with the time the user interface
+// went without handling a message.
 class TMyCommand : public TCommand {
 public:
+  // Index: the worker's number within its run, 0-based.
+  explicit TMyCommand(int32_t Index = 0) : FIndex(Index) {}
   void Execute() override;
 
 private:
   void Burn();
   void Leave();
+  int32_t FIndex;
 };
 
 } // namespace lentiva

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 #include "platform/uSystem.h"
 #include "platform/uUnicode.h"
@@ -55,6 +56,15 @@ int64_t ReadNumber(const std::u16string& Text, size_t& Pos) {
 
 std::vector<int32_t> AvailableProcessors() {
   return StartProcessors();
+}
+
+std::vector<int32_t> ProcessProcessorsNow() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  // The process's id names its main thread, whose mask no thread of the
+  // program changes.
+  if (sched_getaffinity(getpid(), sizeof set, &set) != 0) return {};
+  return FromSet(set);
 }
 
 bool ParseProcessorList(const std::u16string& Text, const std::vector<int32_t>& Available,

@@ -17,6 +17,12 @@ namespace lentiva {
 // the machine has).
 std::vector<int32_t> AvailableProcessors();
 
+// The processors this process may use now: the main thread's mask, which
+// the system keeps to processors that are online. A taskset on the process,
+// a cpuset change or a processor going offline or online changes it while
+// the program runs. Empty when it cannot be read.
+std::vector<int32_t> ProcessProcessorsNow();
+
 // Reads a processor list: items separated by commas, each a number, a range
 // "A-B" (A <= B) or a range with a step "A-B:S"; blanks around items are
 // allowed. Empty text gives an empty list (no choice). The result is

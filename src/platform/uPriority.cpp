@@ -1,6 +1,7 @@
 #include "platform/uPriority.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,6 +101,53 @@ std::u16string RefusalText(TPriorityClass Class, int Error) {
          FromUtf8(SystemErrorText(Error));
 }
 
+// With the scheduler's automatic session groups, nice orders threads only
+// within a session: programs of other sessions (another terminal, the
+// desktop's programs) share each processor group against group. So the
+// session's group takes the class's nice too, and the burn threads take
+// precedence over the programs of other sessions as they do over their own.
+// What the group had is given back when the program ends normally.
+constexpr const char* AutogroupFile = "/proc/self/autogroup";
+
+bool ReadAutogroupNice(int& Nice) {
+  FILE* f = std::fopen(AutogroupFile, "re");
+  if (!f) return false;
+  char text[128] = {};
+  const bool read = std::fgets(text, sizeof text, f) != nullptr;
+  std::fclose(f);
+  const char* nice = read ? std::strstr(text, " nice ") : nullptr;
+  if (!nice) return false;
+  Nice = int(std::strtol(nice + 6, nullptr, 10));
+  return true;
+}
+
+bool WriteAutogroupNice(int Nice) {
+  FILE* f = std::fopen(AutogroupFile, "we");
+  if (!f) return false;
+  const bool written = std::fprintf(f, "%d", Nice) > 0;
+  return std::fclose(f) == 0 && written;
+}
+
+int OriginalAutogroupNice = 0;
+bool AutogroupChanged = false;
+
+void RestoreAutogroup() {
+  int nice;
+  if (AutogroupChanged && ReadAutogroupNice(nice) && nice != OriginalAutogroupNice)
+    WriteAutogroupNice(OriginalAutogroupNice);
+}
+
+void SetAutogroupNice(int Nice) {
+  int current;
+  if (!ReadAutogroupNice(current) || current == Nice) return;
+  if (!AutogroupChanged) {
+    OriginalAutogroupNice = current;
+    AutogroupChanged = true;
+    std::atexit(RestoreAutogroup);
+  }
+  WriteAutogroupNice(Nice);
+}
+
 } // namespace
 
 bool SetProcessPriorityClass(TPriorityClass Class, std::u16string& Error) {
@@ -126,6 +174,10 @@ bool SetProcessPriorityClass(TPriorityClass Class, std::u16string& Error) {
     Error = RefusalText(Class, error);
     return false;
   }
+  if (Class != pcNormal)
+    SetAutogroupNice(HighNice);
+  else if (AutogroupChanged)
+    SetAutogroupNice(OriginalAutogroupNice);
   return true;
 }
 

@@ -6,6 +6,13 @@
 // round-robin real-time policy. Each thread keeps its offset from the main
 // thread, so a thread one step below normal stays one step below in every
 // class (one nice step higher, or one real-time priority lower).
+//
+// Where the scheduler groups processes by session (autogroup), nice orders
+// threads only within their session's group, and programs of other
+// sessions would share each processor with the whole program group against
+// group whatever its class. So High and Real Time also give the session's
+// group the nice of High; Normal gives it back what it had, as does the
+// program's normal end.
 #include <cstdint>
 #include <string>
 

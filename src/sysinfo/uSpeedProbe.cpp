@@ -112,6 +112,21 @@ int32_t ShareBesideBurn(int32_t Share, int BurnNice, bool RealTime) {
   return std::max(left, fair);
 }
 
+int32_t SpeedLeft(const std::vector<int32_t>& Processors,
+                  const std::map<int32_t, int32_t>& BurnShares, int32_t Contended) {
+  if (Processors.empty()) return -1;
+  int64_t sum = 0;
+  for (int32_t cpu : Processors) {
+    const auto burn = BurnShares.find(cpu);
+    int32_t left = 10000;
+    if (burn != BurnShares.end())
+      left = std::max(10000 - std::clamp(burn->second, 0, 1000) * 10, std::min(Contended, 10000));
+    sum += left;
+  }
+  const int64_t n = int64_t(Processors.size());
+  return int32_t((sum + n / 2) / n);
+}
+
 // ---- TSpeedStats --------------------------------------------------------------
 
 void TSpeedStats::Add(int32_t Speed) {
@@ -176,6 +191,7 @@ void TSpeedProbe::Start() {
     std::lock_guard<std::mutex> lock(FLock);
     FStop = false;
     FWindow.Clear();
+    FContended.Clear();
     FProcessorsChanged = true;
   }
   FThread = std::thread([this] { Execute(); });
@@ -194,8 +210,19 @@ void TSpeedProbe::Stop() {
 int32_t TSpeedProbe::Speed() const {
   auto& self = const_cast<TSpeedProbe&>(*this);
   std::lock_guard<std::mutex> lock(self.FLock);
-  const int32_t speed = FWindow.Speed(MonotonicNanoseconds()), ceiling = FCeiling.load();
-  return speed >= 0 && ceiling >= 0 ? std::min(speed, ceiling) : speed;
+  return FWindow.Speed(MonotonicNanoseconds());
+}
+
+int32_t TSpeedProbe::ContendedSpeed() const {
+  auto& self = const_cast<TSpeedProbe&>(*this);
+  std::lock_guard<std::mutex> lock(self.FLock);
+  return FContended.Speed(MonotonicNanoseconds());
+}
+
+void TSpeedProbe::ForgetSamples() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FWindow.Clear();
+  FContended.Clear();
 }
 
 int64_t TSpeedProbe::CPUTime() const {
@@ -214,6 +241,7 @@ void TSpeedProbe::Execute() {
   int64_t sampled = 0; // processor time of the finished samplers
   double cost = 0;     // recent processor time per sample, nanoseconds
   int64_t last = 0;    // the probe's processor time at the previous sample
+  size_t turn = 0;     // whose processor the next sample takes
   std::unique_lock<std::mutex> lock(FLock);
   while (!FStop) {
     // Each sample runs on a thread of its own, made with this one's
@@ -237,12 +265,19 @@ void TSpeedProbe::Execute() {
     due += std::chrono::nanoseconds(step(random));
     if (due <= now) due = now + std::chrono::nanoseconds(step(random));
     if (FWake.wait_until(lock, due, [this] { return FStop; })) break;
+    const std::vector<int32_t> cpus = FProcessors.empty() ? ProcessProcessorsNow() : FProcessors;
     lock.unlock();
+    const int32_t cpu = cpus.empty() ? -1 : cpus[turn++ % cpus.size()];
     const int64_t rounds = FRounds.load(), calibrated = FCalibrated.load();
     int32_t speed = -1;
+    bool contended = false;
     int64_t used = 0;
     try {
       std::thread sampler([&] {
+        if (cpu >= 0) {
+          std::u16string error;
+          SetThreadAffinity(pthread_self(), {cpu}, error);
+        }
         const TRunDelay delay;
         const int64_t began = MonotonicNanoseconds();
         // A wait of up to a time slice is the rest of another thread's
@@ -263,6 +298,7 @@ void TSpeedProbe::Execute() {
             ProbeSample(start, back, shared ? back + SharedLimit : start + calibrated * 3 / 4,
                         std::max<int64_t>(rounds / 100, 1), calibrated / 100);
         speed = TSpeedWindow::SampleSpeed(sample, rounds, calibrated);
+        contended = shared;
         used = ThreadProcessorNanoseconds();
       });
       sampler.join();
@@ -278,7 +314,9 @@ void TSpeedProbe::Execute() {
     last = total;
     FCPUTime = total;
     lock.lock();
-    FWindow.Add(MonotonicNanoseconds(), speed);
+    const int64_t at = MonotonicNanoseconds();
+    FWindow.Add(at, speed);
+    if (contended) FContended.Add(at, speed);
   }
 }
 

@@ -22,6 +22,9 @@
 // A wait of more than a time slice before the sample first runs means the
 // processor was held by something that takes precedence, and counts.
 //
+// The sample threads take the probe's processors in turn, so that a sample
+// meets each processor's burn threads alike.
+//
 // The probe runs under the batch policy at nice 0, whatever priority class
 // the program itself has: an ordinary program that keeps computing gets no
 // boost when it wakes. It re-asserts that priority before each sample,
@@ -31,6 +34,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -75,10 +79,29 @@ private:
   int32_t FMinimum = 0;
 };
 
+// The speed left for a program that keeps computing while burn threads run,
+// in hundredths of a per cent: the mean over Processors (those a program may
+// use) of what each leaves. Where the burn threads used a share of a
+// processor (BurnShares, per mille, as their clocks tell), a program there
+// gets what the burn leaves, since a burn thread makes up afterwards for
+// time the program took from it; unless the program's turns beside a burn
+// thread give it more than that (Contended: what the probe's samples got
+// while they shared a processor; -1 when there were none), as they do when
+// the burn threads run at no higher priority than the program. A processor
+// without burn threads leaves all of it.
+//
+// Measured, not predicted: what the burn threads got comes from the
+// kernel's per-thread counters, what a program gets beside them from the
+// probe's own samples.
+int32_t SpeedLeft(const std::vector<int32_t>& Processors,
+                  const std::map<int32_t, int32_t>& BurnShares, int32_t Contended);
+
 // The figure from the samples: their mean over the last Window nanoseconds.
 class TSpeedWindow {
 public:
-  static constexpr int64_t Window = 3000000000;
+  static constexpr int64_t DefaultWindow = 3000000000;
+  explicit TSpeedWindow(int64_t Window = DefaultWindow) : Window(Window) {}
+  const int64_t Window;
   // Speed of one sample in hundredths: its rate against the calibration
   // (Rounds in Calibrated nanoseconds), at most 100 %.
   static int32_t SampleSpeed(const TProbeSample& Sample, int64_t Rounds, int64_t Calibrated);
@@ -108,14 +131,17 @@ public:
   void Start();
   void Stop();
   bool Active() const { return FThread.joinable(); }
-  // The speed over the last three seconds, hundredths of a per cent, at most
-  // the ceiling; -1 while there is no sample.
+  // The speed over the last three seconds, hundredths of a per cent; -1
+  // while there is no sample. What a program that keeps computing gets
+  // beside burn threads is SpeedLeft's: a short sample cannot see it, as a
+  // burn thread makes up for the time such a program takes from it only when
+  // the program keeps computing.
   int32_t Speed() const;
-  // The most a program that keeps computing can get, when the owner knows it
-  // (every processor has a burn thread, see ShareBesideBurn); -1 for none.
-  // A short sample cannot see it: a burn thread makes up for the time such a
-  // program takes from it only when the program keeps computing.
-  void SetCeiling(int32_t Hundredths) { FCeiling = Hundredths; }
+  // The mean of the samples of the last 15 seconds that shared their
+  // processor with another ready thread; -1 while there is none.
+  int32_t ContendedSpeed() const;
+  // Starts the figures afresh (the load changed: a run began or ended).
+  void ForgetSamples();
   // The probe's own processor time so far, in nanoseconds.
   int64_t CPUTime() const;
   // Restricts the probe thread to these processors (empty: every one);
@@ -133,13 +159,13 @@ private:
   std::condition_variable FWake;
   bool FStop = false;
   TSpeedWindow FWindow;
+  TSpeedWindow FContended{15000000000};
   std::vector<int32_t> FProcessors;
   bool FProcessorsChanged = false;
   std::atomic<int64_t> FRounds{0};
   std::atomic<int64_t> FCalibrated{0}; // nanoseconds of the workload at full speed
   std::atomic<int64_t> FCPUTime{0};
   std::atomic<int32_t> FInterval{0};
-  std::atomic<int32_t> FCeiling{-1};
 };
 
 } // namespace lentiva

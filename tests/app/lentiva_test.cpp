@@ -5,6 +5,8 @@
 // cannot be opened and a single-instance guard that cannot work.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -400,6 +402,47 @@ TEST_F(ProgramTest, AnUnusableDurationEndsWithTwo) {
         << test::ReadFileBytes(c.Out + ".err");
     EXPECT_EQ(test::ReadFileBytes(c.Out).find("[Running]"), std::string::npos);
   }
+}
+
+// The record of a headless run: one line a second, each written as it is
+// made, parsed back; a file that cannot be written ends the line with two.
+TEST_F(ProgramTest, RecordWritesALineEverySecondAndABadPathEndsWithTwo) {
+  const std::string record = Dir + "run.csv";
+  TChild c = Start({"-run", "-Burn=20", "-Threads=2", "-Duration=3.5", "-Record=" + record});
+  ASSERT_EQ(Wait(c), 0) << test::ReadFileBytes(c.Out + ".err");
+  const auto lines = Lines(test::ReadFileBytes(record));
+  ASSERT_GE(lines.size(), 4u) << test::ReadFileBytes(record);
+  EXPECT_EQ(lines[0], "Time (s),Requested (%),Achieved (%),Total Usage (%),Speed Left (%),"
+                      "Burn Threads,Priority");
+  double previous = -1;
+  bool burned = false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> fields;
+    std::stringstream line(lines[i]);
+    for (std::string f; std::getline(line, f, ',');) fields.push_back(f);
+    if (lines[i].back() == ',') fields.push_back("");
+    ASSERT_EQ(fields.size(), 7u) << lines[i];
+    const double time = std::stod(fields[0]);
+    EXPECT_GT(time, previous) << lines[i];
+    previous = time;
+    EXPECT_TRUE(fields[1].empty() || fields[1] == "20.0") << lines[i];
+    if (!fields[2].empty()) {
+      burned = true;
+      EXPECT_GE(std::stod(fields[2]), 0) << lines[i];
+      EXPECT_LE(std::stod(fields[2]), 100) << lines[i];
+    }
+    EXPECT_TRUE(fields[5] == "0" || fields[5] == "1" || fields[5] == "2") << lines[i];
+    EXPECT_TRUE(fields[6] == "Normal" || fields[6] == "High") << lines[i];
+  }
+  EXPECT_TRUE(burned);
+  // The log tells where the burn threads went.
+  EXPECT_NE(test::ReadFileBytes(Log).find("2 burn threads pinned"), std::string::npos);
+
+  TChild bad = Start({"-run", "-Duration=1", "-Record=" + Dir + "no/such/folder/run.csv"});
+  EXPECT_EQ(Wait(bad, 30), 2);
+  const std::string err = test::ReadFileBytes(bad.Out + ".err");
+  EXPECT_NE(err.find("Cannot write the record"), std::string::npos) << err;
+  EXPECT_EQ(test::ReadFileBytes(bad.Out).find("[Running]"), std::string::npos);
 }
 
 // An ordinary user with a tight process limit asks for an absurd number of

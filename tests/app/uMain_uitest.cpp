@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -14,12 +15,15 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
 #include "app/uCommonForm.h"
+#include "app/uGetProcessors.h"
+#include "app/uRunGraph.h"
 #include "components/uDIniFileControls.h"
 #include "engine/uBurn.h"
 #include "engine/uBurnControl.h"
@@ -636,8 +640,108 @@ TEST_F(MainWindowTest, ShowSpeedShowsTheSpeedAndTheAchievedShareDuringARun) {
   EXPECT_TRUE(Form->SpeedPanel->isVisible());
 }
 
-TEST_F(MainWindowTest, HoldTotalLoadShowsTheShareInUseAndGivesTheTargetBack) {
+TEST_F(MainWindowTest, ShowGraphAddsTheGraphAndFeedsItEverySecond) {
+  const int before = Form->height();
+  Form->ShowGraph1->trigger();
+  EXPECT_TRUE(Form->RunGraph->isVisible());
+  EXPECT_GT(Form->height(), before + 100);
+  LowBurn();
+  Form->ButtonRunClick();
+  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 1; }));
+  for (int i = 0; i < 3; ++i) {
+    QTest::qWait(100);
+    Form->tmr1Timer();
+  }
+  ASSERT_GE(Form->History().Items().size(), 3u);
+  Form->ShowSpeed1->trigger();
+  Form->tmr1Timer();
+  test::SaveScreenshot(test::Grab(*Form), "main_window_graph");
+  const TRunFigures& last = Form->History().Items().back();
+  EXPECT_EQ(last.Requested, 10);
+  EXPECT_EQ(last.Threads, 1);
+  EXPECT_GE(last.Usage, 0);
+  Form->ButtonStopClick();
+  ASSERT_TRUE(WaitFor([&] { return Form->Process().ProcessStatus() == psAborted; }));
+  Form->tmr1Timer();
+  EXPECT_EQ(Form->History().Items().back().Requested, -1); // no run, nothing asked
+  CloseWindow();
+  {
+    TDIniFile ini(FromUtf8(IniPath));
+    EXPECT_TRUE(ini.ReadBool(u"Options", u"Show Graph", false));
+  }
+  OpenWindow();
+  EXPECT_TRUE(Form->ShowGraph1->isChecked());
+  EXPECT_TRUE(Form->RunGraph->isVisible());
+}
+
+TEST_F(MainWindowTest, RecordWritesTheFiguresOfEachTickAndStops) {
+  const std::string dir = test::MakeTempDir("record");
+  ASSERT_TRUE(Form->StartRecord(FromUtf8(dir + "run.csv")));
+  EXPECT_EQ(Form->Record1->text(), "Stop Re&cording");
+  EXPECT_TRUE(Form->lblInfo->isVisibleTo(Form.get()));
+  LowBurn();
+  Form->ButtonRunClick();
+  for (int i = 0; i < 3; ++i) {
+    QTest::qWait(100);
+    Form->tmr1Timer();
+  }
+  // The record goes on while the window is minimised.
+  Form->showMinimized();
+  Form->tmr1Timer();
+  Form->Record1->trigger(); // stops
+  EXPECT_FALSE(Form->Recording());
+  Form->ButtonStopClick();
+  const std::string text = test::ReadFileBytes(dir + "run.csv");
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 5u) << text; // the header and four ticks
+  EXPECT_NE(text.find("\n"), std::string::npos);
+  EXPECT_NE(text.find(",1.0,"), std::string::npos) << text;
+
+  // A file that cannot be written: said, and nothing recorded.
+  ClearMessageHistory();
+  EXPECT_FALSE(Form->StartRecord(FromUtf8(dir + "no/such/folder/run.csv")));
+  EXPECT_FALSE(Form->Recording());
+  EXPECT_EQ(MessagesWith(u"Cannot write the record").size(), 1u);
+  // From a command line, the line's run does not start unrecorded.
+  ReadCommandLine(FromUtf8("lentiva -run -Record=" + dir + "no/such/folder/run.csv"));
+  EXPECT_TRUE(Form->DurationRejected());
+  QTest::qWait(50);
+  EXPECT_FALSE(Running.load());
+}
+
+TEST_F(MainWindowTest, ProcessorsDialogExplainsTheListAndTheChoiceShows) {
+  const std::vector<int32_t> available = AvailableProcessors();
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<TfGetProcessors*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(
+        dialog->LabelAvailable->text().toStdString().find(ToUtf8(ProcessorListText(available))),
+        std::string::npos);
+    dialog->EditList->setText("0,4096");
+    EXPECT_FALSE(dialog->ButtonOK->isEnabled());
+    EXPECT_TRUE(dialog->LabelProblem->text().contains("4096"));
+    dialog->EditList->setText(ToQString(ProcessorListText({available.back()})));
+    EXPECT_TRUE(dialog->ButtonOK->isEnabled());
+    EXPECT_TRUE(dialog->LabelProblem->text().isEmpty());
+    answered = true;
+    dialog->ButtonOK->click();
+  });
+  Form->Processors1->trigger();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(BurnProcessors(), std::vector<int32_t>{available.back()});
+  EXPECT_TRUE(Form->lblInfo->isVisibleTo(Form.get()));
+  EXPECT_TRUE(Form->lblInfo->text().contains(ToQString(ProcessorListText({available.back()}))));
+  CloseWindow();
+  TDIniFile ini(FromUtf8(IniPath));
+  EXPECT_EQ(ini.ReadString(u"Options", u"CPUs", u""), ProcessorListText({available.back()}));
+  SetBurnProcessors({});
+}
+
+TEST_F(MainWindowTest, HoldTotalLoadKeepsTheUsersFieldsAndGivesTheTargetBack) {
   LowBurn(); // 1 %: the target
+  const std::u16string idleTime = Text(Form->cbIdleTime), burnTime = Text(Form->cbBurnTime);
   Form->HoldTotalLoad1->trigger();
   Form->ButtonRunClick();
   ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 1; }));
@@ -647,9 +751,17 @@ TEST_F(MainWindowTest, HoldTotalLoadShowsTheShareInUseAndGivesTheTargetBack) {
     Form->tmr1Timer();
   }
   EXPECT_EQ(Form->HoldTarget(), 10);
-  // Whatever the machine's load, the fields show the share in use.
-  EXPECT_EQ(Text(Form->cbBurnPercent), IntToText(BurnShare.load(), 1, ofDisplay));
-  EXPECT_EQ(Form->TrackBarUsed->value(), RoundDiv(BurnShare.load(), 10));
+  // Whatever the machine's load, the fields keep the user's target; the
+  // share in use shows in the information row and the status.
+  EXPECT_EQ(Text(Form->cbBurnPercent), u"1.0");
+  EXPECT_EQ(Form->TrackBarUsed->value(), 1);
+  EXPECT_EQ(Text(Form->cbIdleTime), idleTime);
+  EXPECT_EQ(Text(Form->cbBurnTime), burnTime);
+  EXPECT_EQ(IdleTime.load(), IdleTimeFromShare(BurnShare.load()));
+  EXPECT_TRUE(Form->lblInfo->isVisibleTo(Form.get()));
+  EXPECT_NE(FromQString(Form->lblInfo->text()).find(IntToText(BurnShare.load(), 1, ofDisplay)),
+            std::u16string::npos);
+  EXPECT_NE(Form->ExtraStatus().find(u"Total load held at 1.0 %"), std::u16string::npos);
   Form->ButtonStopClick();
   ASSERT_TRUE(WaitFor([&] { return Form->Process().ProcessStatus() == psAborted; }));
   EXPECT_EQ(Form->HoldTarget(), -1);

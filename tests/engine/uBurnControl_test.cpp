@@ -6,12 +6,18 @@
 #include <dirent.h>
 #include <memory>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/types.h>
+
+#include <atomic>
+#include <thread>
 
 #include "engine/uBurn.h"
 #include "engine/uThreadPool.h"
 #include "platform/uAffinity.h"
+#include "platform/uClock.h"
 #include "platform/uUIPort.h"
+#include "platform/uUnicode.h"
 
 using namespace lentiva;
 
@@ -58,7 +64,7 @@ protected:
   static void Run(TThreadPool& Pool, int N) {
     Pool.SetMaxThreads(N);
     Running = true;
-    for (int i = 0; i < N; ++i) Pool.AddCommand(std::make_unique<TMyCommand>());
+    for (int i = 0; i < N; ++i) Pool.AddCommand(std::make_unique<TMyCommand>(i));
     ASSERT_TRUE(PumpMessagesUntil([&] { return ActiveBurners.load() == N; }, 15000));
   }
   static void Stop() {
@@ -69,37 +75,179 @@ protected:
 
 } // namespace
 
-TEST_F(BurnProcessorsTest, WorkersRunOnTheChosenProcessorsAndGetAllBackWithoutAChoice) {
-  const std::vector<int32_t> available = AvailableProcessors();
-  const std::vector<int32_t> chosen = {available.back()};
-  // On a one-processor machine the choice is the whole mask: nothing to see.
+TEST(BurnPlacement, SpreadsThreadsEvenlyOverTheProcessorsTheBurnMayUse) {
+  struct Case {
+    std::vector<int32_t> Process, Chosen;
+    int32_t Threads;
+    std::vector<int32_t> Expected; // the processor of each thread
+  };
+  const Case cases[] = {
+      {{0, 1}, {}, 2, {0, 1}},
+      {{0, 1}, {}, 1, {0}},
+      {{0, 1, 2, 3}, {}, 6, {0, 1, 2, 3, 0, 1}},
+      {{0, 1, 2, 3}, {}, 8, {0, 1, 2, 3, 0, 1, 2, 3}},
+      {{0, 1, 2, 3}, {1, 3}, 4, {1, 3, 1, 3}},
+      {{0, 2, 5}, {}, 3, {0, 2, 5}},
+      // Chosen processors the process may no longer use are left out; with
+      // none left, every processor of the process.
+      {{0, 1, 2}, {2, 7}, 2, {2, 2}},
+      {{0, 1}, {5, 6}, 2, {0, 1}},
+      {{3}, {}, 3, {3, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int32_t> allowed = BurnAllowedProcessors(c.Process, c.Chosen);
+    std::vector<int32_t> placed;
+    for (int32_t i = 0; i < c.Threads; ++i) placed.push_back(BurnProcessorOf(allowed, i));
+    EXPECT_EQ(placed, c.Expected) << c.Threads << " threads";
+  }
+  EXPECT_EQ(BurnProcessorOf({}, 0), -1);
+
+  EXPECT_EQ(ToUtf8(PlacementText({0, 1}, 2)), "2 burn threads pinned one per processor to "
+                                              "processors 0-1");
+  EXPECT_EQ(ToUtf8(PlacementText({0, 1, 2, 3}, 8)), "8 burn threads pinned 2 per processor to "
+                                                    "processors 0-3");
+  EXPECT_EQ(ToUtf8(PlacementText({0, 1, 2, 3}, 6)),
+            "6 burn threads pinned to processors 0-3: 2 on each of 0-1, 1 on the others");
+  EXPECT_EQ(ToUtf8(PlacementText({0, 1, 2, 3}, 1)),
+            "1 burn thread pinned one per processor to processors 0 of 0-3");
+}
+
+TEST_F(BurnProcessorsTest, EachWorkerIsPinnedToItsOwnProcessorAndFollowsTheProcessChoice) {
+  const std::vector<int32_t> available = ProcessProcessorsNow();
   if (available.size() < 2) GTEST_SKIP() << "one processor";
+  std::vector<int> before;
+  for (int32_t cpu : available) before.push_back(ThreadsWithMask({cpu}));
+  TThreadPool pool;
+  Run(pool, int(available.size()));
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        for (size_t i = 0; i < available.size(); ++i)
+          if (ThreadsWithMask({available[i]}) != before[i] + 1) return false;
+        const auto times = BurnThreadTimes();
+        return std::all_of(times.begin(), times.end(),
+                           [](const TBurnThreadTime& t) { return t.Processor >= 0; });
+      },
+      5000))
+      << "every processor gets exactly one burn thread" << [&] {
+           std::string t;
+           for (auto& m : ThreadMasks()) {
+             t += "[";
+             for (int c : m) t += std::to_string(c) + " ";
+             t += "]";
+           }
+           for (auto& b : BurnThreadTimes()) t += " p" + std::to_string(b.Processor);
+           return t;
+         }();
+  for (const TBurnThreadTime& t : BurnThreadTimes())
+    EXPECT_NE(std::find(available.begin(), available.end(), t.Processor), available.end());
+
+  // A processor taken from the process while the run goes on (a taskset on
+  // it): every burn thread moves to the processors left at its next cycle.
+  const int32_t kept = available.back();
+  cpu_set_t set, original;
+  CPU_ZERO(&set);
+  CPU_SET(kept, &set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+  const bool moved = PumpMessagesUntil(
+      [&] {
+        const auto times = BurnThreadTimes();
+        return std::all_of(times.begin(), times.end(),
+                           [&](const TBurnThreadTime& t) { return t.Processor == kept; });
+      },
+      5000);
+  const int onKept = ThreadsWithMask({kept});
+  ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+  EXPECT_TRUE(moved);
+  // The burn threads, and this thread, which the taskset tied there too.
+  EXPECT_GE(onKept, int(available.size()));
+  Stop();
+  // A pool thread taking other work afterwards is not tied to one processor.
+  for (size_t i = 0; i < available.size(); ++i)
+    EXPECT_EQ(ThreadsWithMask({available[i]}), before[i]) << "processor " << available[i];
+}
+
+TEST_F(BurnProcessorsTest, ChosenProcessorsTakeTheBurnThreads) {
+  const std::vector<int32_t> available = ProcessProcessorsNow();
+  if (available.size() < 2) GTEST_SKIP() << "one processor";
+  const std::vector<int32_t> chosen = {available.back()};
   const int before = ThreadsWithMask(chosen);
   TThreadPool pool;
   SetBurnProcessors(chosen);
   Run(pool, 2);
-  EXPECT_EQ(ThreadsWithMask(chosen), before + 2);
+  EXPECT_TRUE(PumpMessagesUntil([&] { return ThreadsWithMask(chosen) == before + 2; }, 5000));
   Stop();
   EXPECT_TRUE(BurnAffinityFailure().empty());
-
-  // The same pool threads, the next run without a choice: every processor.
-  SetBurnProcessors({});
-  Run(pool, 2);
-  EXPECT_EQ(ThreadsWithMask(chosen), before);
-  Stop();
 }
 
-TEST(ShareMeter, SharePerBurningThreadSinceThePreviousSample) {
-  TShareMeter meter;
-  EXPECT_EQ(meter.Sample({0, 0}, 1000, 2), -1); // nothing to compare with
-  // 1 s later: 0.5 s and 0.3 s of processor time, two burners: 40 %.
-  EXPECT_EQ(meter.Sample({500000000, 300000000}, 1000001000, 2), 400);
-  // A worker came: no comparison this time, the next one works again.
-  EXPECT_EQ(meter.Sample({600000000, 400000000, 0}, 2000001000, 2), -1);
-  EXPECT_EQ(meter.Sample({1600000000, 1400000000, 0}, 3000001000, 2), 1000);
-  // Nothing burning, or a clock that went back: no share.
-  EXPECT_EQ(meter.Sample({1700000000, 1400000000, 0}, 4000001000, 0), -1);
-  EXPECT_EQ(meter.Sample({1700000000, 1400000000, 0}, 4000001000, 1), -1);
+TEST_F(BurnProcessorsTest, TheBurnThreadOfABusyProcessorStaysThereAndGetsItsShare) {
+  const std::vector<int32_t> available = ProcessProcessorsNow();
+  if (available.size() < 2) GTEST_SKIP() << "one processor";
+  const int32_t busy = available.front();
+  // Another program keeps the processor busy: a spinner pinned there, at the
+  // lowest priority, so that the burn thread beside it can take its share
+  // at any priority class the test runs at.
+  std::atomic<bool> spin{true};
+  std::atomic<double> alone{0};
+  std::thread spinner([&] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(busy, &set);
+    sched_setaffinity(0, sizeof set, &set);
+    const int64_t c0 = ThreadProcessorNanoseconds(), w0 = MonotonicNanoseconds();
+    while (MonotonicNanoseconds() - w0 < 300000000) {
+    }
+    alone = double(ThreadProcessorNanoseconds() - c0) / double(MonotonicNanoseconds() - w0);
+    setpriority(PRIO_PROCESS, 0, 19);
+    while (spin.load()) {
+    }
+  });
+  while (alone.load() == 0) SleepNanoseconds(10000000);
+  if (alone.load() < 0.8) {
+    spin = false;
+    spinner.join();
+    GTEST_SKIP() << "the machine is too busy to judge: a spinner alone got " << alone.load();
+  }
+  BurnShare = 500;
+  IdleTime = IdleTimeFromShare(500);
+  TThreadPool pool;
+  Run(pool, int(available.size()));
+  TBurnMeter meter;
+  // The start, then the steady state.
+  PumpMessagesUntil([] { return false; }, 1000);
+  meter.Sample(BurnThreadTimes(), MonotonicNanoseconds());
+  PumpMessagesUntil([] { return false; }, 2000);
+  meter.Sample(BurnThreadTimes(), MonotonicNanoseconds());
+  const std::map<int32_t, int32_t> shares = meter.ProcessorShares();
+  spin = false;
+  spinner.join();
+  Stop();
+  ASSERT_EQ(shares.count(busy), 1u) << "no burn thread on the busy processor";
+  EXPECT_NEAR(shares.at(busy), 500, 60);
+}
+
+TEST(BurnMeter, SharesPerThreadAndPerProcessorFromTheThreadsClocks) {
+  TBurnMeter meter;
+  const int64_t s = 1000000000;
+  meter.Sample({{1, 0, 0}, {2, 1, 0}}, 10 * s);
+  EXPECT_EQ(meter.Achieved(), -1); // nothing to compare with
+  EXPECT_TRUE(meter.ProcessorShares().empty());
+  // 1 s later: 0.5 s and 0.3 s of processor time: 40 % per thread.
+  meter.Sample({{1, 0, s / 2}, {2, 1, 3 * s / 10}}, 11 * s);
+  EXPECT_EQ(meter.Achieved(), 400);
+  EXPECT_EQ(meter.ProcessorShares(), (std::map<int32_t, int32_t>{{0, 500}, {1, 300}}));
+  // A third thread joins processor 0: it counts from its first sample on.
+  meter.Sample({{1, 0, s}, {2, 1, 6 * s / 10}, {3, 0, 0}}, 12 * s);
+  meter.Sample({{1, 0, 3 * s / 2}, {2, 1, 9 * s / 10}, {3, 0, s / 4}}, 13 * s);
+  EXPECT_EQ(meter.ProcessorShares(), (std::map<int32_t, int32_t>{{0, 750}, {1, 300}}));
+  EXPECT_EQ(meter.Achieved(), (500 + 300 + 250) / 3);
+  EXPECT_EQ(meter.Covered(), 3 * s);
+  // The window keeps its last five seconds.
+  for (int64_t t = 14; t <= 30; ++t) meter.Sample({{2, 1, t * s / 10}}, t * s);
+  EXPECT_EQ(meter.Covered(), TBurnMeter::Window);
+  EXPECT_EQ(meter.ProcessorShares(), (std::map<int32_t, int32_t>{{1, 100}}));
+  meter.Reset();
+  EXPECT_EQ(meter.Covered(), 0);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // system figures.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <atomic>
 #include <thread>
 
@@ -83,6 +85,29 @@ TEST(Priority, ClassesApplyToEveryThreadAndKeepTheLoweredOneBelow) {
   EXPECT_EQ(sched_getscheduler(getpid()), SCHED_OTHER);
   EXPECT_EQ(NiceOf(getpid()), 0);
   EXPECT_EQ(NiceOf(lowered.Tid), 1);
+}
+
+namespace {
+// The nice of this session's scheduling group; false without one.
+bool AutogroupNice(int& Nice) {
+  std::ifstream f("/proc/self/autogroup");
+  std::string group, word;
+  return bool(f >> group >> word >> Nice) && word == "nice";
+}
+} // namespace
+
+TEST(Priority, TheSessionGroupTakesTheHighClassAndGetsItsNiceBack) {
+  int before;
+  if (!AutogroupNice(before)) GTEST_SKIP() << "no session scheduling groups here";
+  std::u16string error;
+  if (!SetProcessPriorityClass(pcHigh, error))
+    GTEST_SKIP() << "no permission to raise priorities: " << ToUtf8(error);
+  int nice = 99;
+  EXPECT_TRUE(AutogroupNice(nice));
+  EXPECT_EQ(nice, -10);
+  ASSERT_TRUE(SetProcessPriorityClass(pcNormal, error)) << ToUtf8(error);
+  EXPECT_TRUE(AutogroupNice(nice));
+  EXPECT_EQ(nice, before);
 }
 
 TEST(Priority, ARefusedClassChangesNothing) {

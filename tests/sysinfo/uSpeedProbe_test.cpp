@@ -38,7 +38,7 @@ TEST(SpeedFigures, SamplesWindowAndRunStatistics) {
   window.Add(s, 5000);
   window.Add(s + 1, -1); // a sample without a figure counts for nothing
   EXPECT_EQ(window.Speed(s), 7500);
-  const int64_t w = TSpeedWindow::Window;
+  const int64_t w = TSpeedWindow::DefaultWindow;
   EXPECT_EQ(window.Speed(w + 1), 5000); // the first has left the window
   EXPECT_EQ(window.Speed(w + s + 1), -1);
 
@@ -73,11 +73,37 @@ TEST(SpeedFigures, ShareBesideBurn) {
         << c.Share << " at nice " << c.Nice;
 }
 
+// What a program that keeps computing gets while burn threads run: per
+// processor what the burn leaves, or what its turns beside the burn give it
+// when that is more; the mean over the processors it may use.
+TEST(SpeedFigures, SpeedLeftFromWhatTheBurnThreadsGotAndTheSharedSamples) {
+  struct {
+    std::vector<int32_t> Processors;
+    std::map<int32_t, int32_t> Burn;
+    int32_t Contended;
+    int32_t Expected;
+  } cases[] = {
+      {{0, 1}, {{0, 750}, {1, 750}}, 1200, 2500}, // a burn above the program's priority
+      {{0, 1}, {{0, 750}, {1, 750}}, -1, 2500},   // no shared sample yet
+      {{0, 1}, {{0, 750}, {1, 750}}, 5550, 5550}, // beside a burn at the program's priority
+      {{0, 1}, {{0, 250}, {1, 250}}, 5550, 7500},
+      {{0, 1}, {{0, 750}}, 1200, 6250}, // one processor without burn
+      {{0, 1, 2, 3}, {{0, 500}, {2, 500}}, 0, 7500},
+      {{0, 1}, {{0, 1000}, {1, 1000}}, 0, 0}, // a real-time burn leaves nothing
+      {{0}, {{0, 1200}}, -1, 0},              // shares out of range are clamped
+      {{0}, {{5, 500}}, -1, 10000},           // a burn where no program may go
+      {{}, {{0, 500}}, -1, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SpeedLeft(c.Processors, c.Burn, c.Contended), c.Expected)
+        << c.Processors.size() << " processors, contended " << c.Contended;
+}
+
 namespace {
 
 // Waits for a figure over a fresh window.
 int32_t SettledSpeed(TSpeedProbe& Probe) {
-  PumpMessagesUntil([] { return false; }, int64_t(TSpeedWindow::Window / 1000000) + 200);
+  PumpMessagesUntil([] { return false; }, int64_t(TSpeedWindow::DefaultWindow / 1000000) + 200);
   return Probe.Speed();
 }
 
@@ -105,16 +131,13 @@ TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
   probe.Start();
   const int32_t idle = SettledSpeed(probe);
   EXPECT_GE(idle, 6000);
-  probe.SetCeiling(3000);
-  EXPECT_EQ(probe.Speed(), 3000);
-  probe.SetCeiling(-1);
 
   BurnShare = 1000;
   IdleTime = IdleTimeFromShare(1000);
   FreezeLimit = 60000;
   AbortProcess = nullptr;
   SetBurnProcessors({cpu});
-  int32_t burdened;
+  int32_t burdened, contended;
   double got; // the processor share the burn thread really had
   {
     TThreadPool pool;
@@ -126,6 +149,7 @@ TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
     const auto c0 = pool.WorkerCPUTimes();
     const int64_t w0 = MonotonicNanoseconds();
     burdened = SettledSpeed(probe);
+    contended = probe.ContendedSpeed();
     const auto c1 = pool.WorkerCPUTimes();
     got = c0.size() == 1 && c1.size() == 1
               ? double(c1[0] - c0[0]) / double(MonotonicNanoseconds() - w0)
@@ -140,5 +164,8 @@ TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
   if (got < 0.8)
     GTEST_SKIP() << "the machine is too busy: the burn thread had " << got * 100 << " %";
   EXPECT_LE(burdened, 2500) << "burn thread's share " << got * 100 << " %";
+  // Every sample shared its processor with the burn thread.
+  EXPECT_GE(contended, 0);
+  EXPECT_LE(contended, 2500);
   EXPECT_LT(burdened, idle);
 }
