@@ -485,6 +485,11 @@ void TfMain::closeEvent(QCloseEvent* Event) {
 }
 
 void TfMain::FormShow() {
+  // A class the command line asked for holds for its window's first showing.
+  if (FParamPriority) {
+    FParamPriority = false;
+    return;
+  }
   SetPriority(pcHigh, High1, true);
 }
 

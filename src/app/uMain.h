@@ -119,8 +119,8 @@ public:
   // that; a record of every second in a CSV file; the total load held at the
   // burn share; the processors the burn threads run on. Settings keys "Show
   // Speed", "Show Graph", "Hold Total Load" and "CPUs" in section "Options";
-  // parameters "CPUs", "Speed", "HoldLoad" and "Record" apply to their
-  // command line only.
+  // parameters "CPUs", "Speed", "HoldLoad", "Record" and "Priority" apply to
+  // their command line only.
   //
   // The speed shown during a run is what a program that keeps computing gets
   // (SpeedLeft): measured from the burn threads' clocks and the probe's
@@ -150,6 +150,10 @@ public:
   // Chooses the burn threads' processors from a list ("0,2-3"; empty: all);
   // false, with the reason reported, when the list cannot be used.
   bool ChooseProcessors(const std::u16string& Text);
+  // Sets the priority class named by a command line ("Normal", "High",
+  // "RealTime"); false, with the reason reported, when the name is unknown
+  // or the system refuses. The window's showing then keeps it.
+  bool PriorityFromParam(const std::u16string& Name);
   // Starts writing the figures of every second to FileName (replaced when it
   // exists); false with the reason reported.
   bool StartRecord(const std::u16string& FileName);
@@ -291,6 +295,7 @@ private:
   TSpeedStats FRunSpeed;
   // What the settings keep; a command line's choice is not kept.
   bool FStoredSpeed = false, FStoredGraph = false, FStoredHold = false;
+  bool FParamPriority = false;
   std::u16string FStoredProcessors, FProcessorsText;
 };
 

@@ -163,6 +163,13 @@ void TfMain::ExtrasCreate() {
   AddParam(u"HoldLoad", u"Hold the total load at the burn share", [](const std::u16string&) {
     if (fMain) fMain->HoldTotalLoad1->setChecked(true);
   });
+  AddParam(u"Priority", u"Priority class: Priority=Normal, High or RealTime",
+           [](const std::u16string& V) {
+             if (!fMain) return;
+             // A run at another class than asked would not be the run asked for.
+             if (!fMain->PriorityFromParam(V)) fMain->FDurationRejected = true;
+             fMain->ScheduleLineEnd();
+           });
   AddParam(u"Record", u"Write the figures of every second to a CSV file: Record=run.csv",
            [](const std::u16string& V) {
              if (!fMain) return;
@@ -410,6 +417,35 @@ bool TfMain::ChooseProcessors(const std::u16string& Text) {
     LogAdd(u"The burn threads move to the chosen processors at their next cycle", mlInformation);
   ShowInfo();
   return true;
+}
+
+bool TfMain::PriorityFromParam(const std::u16string& Name) {
+  std::u16string key;
+  for (char16_t c : Name)
+    if (c != u' ') key += c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+  struct TChoice {
+    const char16_t* Key;
+    TPriorityClass Class;
+    QAction* Item;
+  };
+  for (const TChoice& c : {TChoice{u"normal", pcNormal, Normal1}, TChoice{u"high", pcHigh, High1},
+                           TChoice{u"realtime", pcRealTime, RealTime1}}) {
+    if (key != c.Key) continue;
+    if (c.Class == pcRealTime)
+      LogAdd(u"The command line asks for the Real Time class; the freeze limit (" +
+                 MsToText(FreezeLimit.load(), tdOptionalHours, 0, false, ofDisplay) +
+                 u") ends a run whose window stops responding",
+             mlWarning);
+    c.Item->setChecked(true);
+    std::u16string error;
+    const bool set = SetProcessPriorityClass(c.Class, error);
+    if (!set) Warning(error);
+    ShowPriority();
+    FParamPriority = set && !isVisible();
+    return set;
+  }
+  Warning(u"The priority class %1 is unknown: Normal, High or RealTime", {Name.substr(0, 100)});
+  return false;
 }
 
 void TfMain::ShowInfo() {

@@ -112,7 +112,10 @@ void TMyCommand::Burn() {
     }
     const int64_t burn = BurnTicks(BurnShare.load(relaxed), IdleTime.load(relaxed), frequency);
     schedule.Burned(burn);
+    const int32_t cpu = pinner.Processor();
+    BurnPhaseBegins(cpu);
     BurnProcessorTime(burn, cycleStart);
+    BurnPhaseEnds(cpu);
     cycleStart = ThreadProcessorNanoseconds();
     const int64_t limit = int64_t(FreezeLimit.load(relaxed)) * frequency / 1000;
     const int64_t frozen = TimeSince(LastMessageTime.load(relaxed));

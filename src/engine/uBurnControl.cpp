@@ -1,6 +1,7 @@
 #include "engine/uBurnControl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <mutex>
@@ -113,6 +114,25 @@ bool TBurnPinner::Follow() {
     Failure = error;
   }
   return report;
+}
+
+namespace {
+std::atomic<int32_t> Burning[CPU_SETSIZE];
+bool KnownProcessor(int32_t Processor) {
+  return Processor >= 0 && Processor < CPU_SETSIZE;
+}
+} // namespace
+
+void BurnPhaseBegins(int32_t Processor) {
+  if (KnownProcessor(Processor)) Burning[Processor].fetch_add(1, std::memory_order_relaxed);
+}
+
+void BurnPhaseEnds(int32_t Processor) {
+  if (KnownProcessor(Processor)) Burning[Processor].fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool BurningOn(int32_t Processor) {
+  return KnownProcessor(Processor) && Burning[Processor].load(std::memory_order_relaxed) > 0;
 }
 
 std::u16string BurnAffinityFailure() {

@@ -76,6 +76,13 @@ private:
   bool FHasOwnMask = false;
 };
 
+// The burn threads in their burn phase (not their sleep) on each processor,
+// for a measurement that must know whether it met a burn: a burn thread
+// tells when its burn begins and ends.
+void BurnPhaseBegins(int32_t Processor);
+void BurnPhaseEnds(int32_t Processor);
+bool BurningOn(int32_t Processor);
+
 // Why the system last refused to pin a burn thread, then forgotten; empty
 // when it did not.
 std::u16string BurnAffinityFailure();

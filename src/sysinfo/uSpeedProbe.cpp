@@ -11,6 +11,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "engine/uBurnControl.h"
 #include "platform/uAffinity.h"
 #include "platform/uClock.h"
 
@@ -294,11 +295,14 @@ void TSpeedProbe::Execute() {
         sched_yield();
         const int64_t back = MonotonicNanoseconds();
         const bool shared = back - began > 50000;
+        const bool burning = cpu >= 0 && BurningOn(cpu);
         const TProbeSample sample =
             ProbeSample(start, back, shared ? back + SharedLimit : start + calibrated * 3 / 4,
                         std::max<int64_t>(rounds / 100, 1), calibrated / 100);
         speed = TSpeedWindow::SampleSpeed(sample, rounds, calibrated);
-        contended = shared;
+        // Beside a burn thread for the whole sample: what a program gets
+        // while the burn competes with it.
+        contended = shared && burning && BurningOn(cpu);
         used = ThreadProcessorNanoseconds();
       });
       sampler.join();

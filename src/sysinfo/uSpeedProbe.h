@@ -86,9 +86,9 @@ private:
 // gets what the burn leaves, since a burn thread makes up afterwards for
 // time the program took from it; unless the program's turns beside a burn
 // thread give it more than that (Contended: what the probe's samples got
-// while they shared a processor; -1 when there were none), as they do when
-// the burn threads run at no higher priority than the program. A processor
-// without burn threads leaves all of it.
+// that ran wholly beside a burning burn thread; -1 when there were none), as
+// they do when the burn threads run at no higher priority than the program.
+// A processor without burn threads leaves all of it.
 //
 // Measured, not predicted: what the burn threads got comes from the
 // kernel's per-thread counters, what a program gets beside them from the
@@ -137,8 +137,10 @@ public:
   // burn thread makes up for the time such a program takes from it only when
   // the program keeps computing.
   int32_t Speed() const;
-  // The mean of the samples of the last 15 seconds that shared their
-  // processor with another ready thread; -1 while there is none.
+  // The mean of the samples of the last 15 seconds that ran wholly beside
+  // a burn thread in its burn phase on their processor (which the burn
+  // tells, BurningOn); -1 while there is none. A burn that takes precedence
+  // keeps samples from starting until it sleeps: then there are none.
   int32_t ContendedSpeed() const;
   // Starts the figures afresh (the load changed: a run began or ended).
   void ForgetSamples();
