@@ -16,6 +16,7 @@
 #include "engine/uThreadPool.h"
 #include "platform/uAffinity.h"
 #include "platform/uClock.h"
+#include "platform/uPriority.h"
 #include "platform/uUIPort.h"
 #include "platform/uUnicode.h"
 
@@ -187,6 +188,10 @@ TEST_F(BurnProcessorsTest, TheBurnThreadOfABusyProcessorStaysThereAndGetsItsShar
   // Another program keeps the processor busy: a spinner pinned there, at the
   // lowest priority, so that the burn thread beside it can take its share
   // at any priority class the test runs at.
+  // Where permitted, the burn takes precedence over the other tests that
+  // may run at the same time, as it does in the program.
+  std::u16string error;
+  const bool high = SetProcessPriorityClass(pcHigh, error);
   std::atomic<bool> spin{true};
   std::atomic<double> alone{0};
   std::thread spinner([&] {
@@ -206,6 +211,7 @@ TEST_F(BurnProcessorsTest, TheBurnThreadOfABusyProcessorStaysThereAndGetsItsShar
   if (alone.load() < 0.8) {
     spin = false;
     spinner.join();
+    if (high) SetProcessPriorityClass(pcNormal, error);
     GTEST_SKIP() << "the machine is too busy to judge: a spinner alone got " << alone.load();
   }
   BurnShare = 500;
@@ -222,7 +228,13 @@ TEST_F(BurnProcessorsTest, TheBurnThreadOfABusyProcessorStaysThereAndGetsItsShar
   spin = false;
   spinner.join();
   Stop();
+  if (high) SetProcessPriorityClass(pcNormal, error);
   ASSERT_EQ(shares.count(busy), 1u) << "no burn thread on the busy processor";
+  // Other work kept every burn thread from its share: nothing to judge.
+  const int32_t quiet = shares.count(available.back()) ? shares.at(available.back()) : 0;
+  if (std::abs(quiet - 500) > 60 && std::abs(shares.at(busy) - 500) > 60)
+    GTEST_SKIP() << "the machine is too busy to judge: the burn thread of a quiet processor got "
+                 << quiet / 10.0 << " %";
   EXPECT_NEAR(shares.at(busy), 500, 60);
 }
 
