@@ -99,7 +99,14 @@ void TfMain::ExtrasCreate() {
   AddParam(u"CPUs", u"Processors the burn threads run on: CPUs=0,2-3", [](const std::u16string& V) {
     if (!fMain) return;
     // A run on other processors than asked would not be the run asked for.
-    if (!fMain->ChooseProcessors(V)) fMain->FDurationRejected = true;
+    std::vector<int32_t> cpus;
+    std::u16string error;
+    if (!ParseProcessorList(V, AvailableProcessors(), cpus, error)) {
+      ParamError(error);
+      fMain->FDurationRejected = true;
+    } else if (!fMain->ChooseProcessors(V)) {
+      fMain->FDurationRejected = true;
+    }
     fMain->ScheduleLineEnd();
   });
   AddParam(u"Speed", u"Show the speed left for other programs", [](const std::u16string&) {

@@ -102,8 +102,9 @@ struct TCommonHooks {
 };
 extern TCommonHooks CommonHooks;
 
-// Whether start-up shows the splash: the option is on and the command line
-// does not contain "-Minimized" (case-sensitive, anywhere in it).
+// Whether start-up shows the splash: the option is on and the command line's
+// parameters (the program's own path left out) do not contain "-Minimized"
+// (case-sensitive, anywhere in them).
 bool SplashWanted(bool OptionOn, const std::u16string& CommandLine);
 
 // Start-up before the main window. False when another instance runs: this
