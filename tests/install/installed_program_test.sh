@@ -85,7 +85,7 @@ code=$?
 [ "$code" -eq 0 ] || fail "lentiva -Help ended with $code: $(cat "$root/help.err")"
 help="$(cat "$root/help.out")"
 for param in Log run Burn Threads Duration Help Minimized Exit; do
-  grep -q "^$param[[:space:]]" <<<"$help" || fail "-Help does not list $param: $help"
+  grep -q "^-$param[[:space:]]" <<<"$help" || fail "-Help does not list $param: $help"
 done
 
 # A short run, which must find its data in the installed share/lentiva.
