@@ -377,6 +377,7 @@ std::vector<std::u16string> SplitCommandLine(const std::u16string& CommandLine) 
 
 std::u16string CommandLineFromArgs(const std::vector<std::string>& Args) {
   std::vector<std::u16string> args;
+  args.reserve(Args.size());
   for (const std::string& a : Args) args.push_back(FromUtf8(a));
   return QuoteCommandLine(args);
 }

@@ -112,12 +112,12 @@ std::string CacheHome() {
 std::string PrivateRuntimeDir() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime == '/') {
-    const std::string dir = WithSlash(runtime);
+    std::string dir = WithSlash(runtime);
     if (NotPrivate(dir).empty()) return dir;
   }
   const std::string name = ToUtf8(GetProjectInfo(piInternalName)) + "-" + std::to_string(geteuid());
   const char* tmp = std::getenv("TMPDIR");
-  const std::string shared = WithSlash(tmp && *tmp == '/' ? tmp : "/tmp") + name + "/";
+  std::string shared = WithSlash(tmp && *tmp == '/' ? tmp : "/tmp") + name + "/";
   const std::u16string why = MakePrivateDir(shared);
   if (why.empty()) return shared;
   // Another local user may have made the folder first (the temporary folder
@@ -128,7 +128,7 @@ std::string PrivateRuntimeDir() {
   const std::string cache = CacheHome();
   if (!cache.empty()) {
     mkdir(cache.c_str(), 0700);
-    const std::string own = cache + name + "/";
+    std::string own = cache + name + "/";
     const std::u16string ownWhy = MakePrivateDir(own);
     if (ownWhy.empty()) {
       Notice += u"; it is made in " + FromUtf8(own) + u" instead";
