@@ -1,4 +1,7 @@
-# Lentiva: the two commands that matter are `make run` and `make test`.
+# Lentiva: the two commands that matter are `make run` and `make test`. Both
+# install what they need on a fresh machine: `make`, `make run` and `make
+# install` what building needs, `make test` (and CI) also the test tools
+# (scripts/install-deps.sh).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -10,6 +13,12 @@ ARGS       ?=
 # Seconds per fuzz target: 20 for fuzz-run (CI), 600 for fuzz-long, unless set.
 FUZZ_SECONDS ?=
 PREFIX     ?= /usr/local
+DESTDIR    ?=
+# What running and installing need: the program and the files installed with
+# it (not the test suites).
+PROGRAM_TARGETS = lentiva lentiva_install_files
+# A value for the shell in single quotes, whatever it holds (blanks, quotes).
+quote = '$(subst ','\'',$(1))'
 
 # Extra CMake settings, for example CMAKE_FLAGS=-DLENTIVA_WERROR=ON (as CI builds).
 CMAKE_FLAGS ?=
@@ -22,58 +31,72 @@ SOURCES = $(shell find src tests bench fuzz -name '*.h' -o -name '*.cpp')
 # log's hand-over at shutdown.
 TSAN_TESTS ?= ^(BurnTest|BusyWait|ThreadPoolTest|PauseGate|UIPortTest|ProcessTest)[A-Za-z]*\.|\.WorkerLogging
 
-.PHONY: all deps configure build run test asan-test tsan-test bench fuzz fuzz-run fuzz-long format format-check tidy clean install package package-test
+.PHONY: all deps package-deps test-deps configure build program run test asan-test tsan-test bench fuzz fuzz-run fuzz-long format format-check tidy clean install package package-test
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh build
+
+package-deps:
+	@scripts/install-deps.sh package
+
+test-deps:
+	@scripts/install-deps.sh test
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(call quote,$(BUILD)) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
+# Everything configured: the program, and the test suites when their tools
+# are installed.
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(call quote,$(BUILD)) -j $(JOBS)
 
-run: build
-	@$(BUILD)/lentiva $(ARGS)
+program: configure
+	@cmake --build $(call quote,$(BUILD)) -j $(JOBS) --target $(PROGRAM_TARGETS)
 
-test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+run: program
+	@$(call quote,$(BUILD)/lentiva) $(ARGS)
 
-# Installs under PREFIX (DESTDIR, when given, goes in front as usual).
-install: build
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+test: test-deps
+	@$(MAKE) --no-print-directory build
+	@ctest --test-dir $(call quote,$(BUILD)) --output-on-failure -j $(JOBS)
+
+# Installs the program under PREFIX (DESTDIR, when given, goes in front as
+# usual); either may hold blanks.
+install: program
+	@DESTDIR=$(call quote,$(DESTDIR)) cmake --install $(call quote,$(BUILD)) --prefix $(call quote,$(PREFIX))
 
 # The Debian package lentiva_<version>_<arch>.deb in $(BUILD).
-package: build
-	@cd $(BUILD) && cpack -G DEB
+package: package-deps program
+	@cd $(call quote,$(BUILD)) && cpack -G DEB
 
-# Builds the package and checks its contents and lintian's verdict.
-package-test: build
-	@scripts/package-test.sh $(BUILD)
+# Builds the package and checks its contents, its metadata and lintian's
+# verdict (warnings count as failures).
+package-test: package-deps program
+	@scripts/package-test.sh $(call quote,$(BUILD))
 
 # The core's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-asan-test: deps
+asan-test: test-deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLENTIVA_SANITIZE=ON -DLENTIVA_BUILD_UI=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target lentiva_core_tests
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L core
 
 # The threaded parts of the core once more under ThreadSanitizer.
-tsan-test: deps
+tsan-test: test-deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLENTIVA_TSAN=ON -DLENTIVA_BUILD_UI=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target lentiva_core_tests
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # SHORT=1 runs fewer cases with shorter windows.
-bench: deps
+bench: test-deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLENTIVA_BENCH=ON -DLENTIVA_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@scripts/run-benchmarks.sh $(BENCH_BUILD) $(if $(SHORT),--short)
 
 # Fuzz targets need clang's libFuzzer runtime.
-fuzz: deps
+fuzz: test-deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLENTIVA_FUZZ=ON -DLENTIVA_BUILD_UI=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
@@ -87,11 +110,11 @@ fuzz-long: fuzz
 format:
 	@$(CLANG_FORMAT) -i $(SOURCES)
 
-format-check: deps
+format-check: test-deps
 	@$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
 
 # Whole-tree static analysis with the checks of .clang-tidy; slow, so not part of CI.
-tidy: configure
+tidy: test-deps configure
 	@$(CLANG_TIDY_RUNNER) -quiet -p $(BUILD) -j $(JOBS) '$(CURDIR)/src/.*\.cpp$$'
 
 clean:

@@ -17,8 +17,56 @@ endif()
 
 set(LENTIVA_DATA_DEST share/${LENTIVA_EXECUTABLE_NAME})
 set(_gen ${CMAKE_BINARY_DIR}/generated)
-string(TIMESTAMP LENTIVA_RELEASE_DATE "%Y-%m-%d")
+# The release day as the changelog writes it. The day's count since 1970 is
+# worked out from the date (as in the proleptic Gregorian calendar) and handed
+# to CMake's clock through SOURCE_DATE_EPOCH, which it reads instead of the
+# time of the build.
+if(NOT LENTIVA_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([01][0-9])-([0-3][0-9])$")
+  message(FATAL_ERROR "LENTIVA_RELEASE_DATE must read YYYY-MM-DD: ${LENTIVA_RELEASE_DATE}")
+endif()
+set(_parts ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
+set(_i 0)
+foreach(_part IN LISTS _parts)
+  math(EXPR _i "${_i} + 1")
+  string(REGEX REPLACE "^0+([0-9])" "\\1" _n${_i} "${_part}")
+endforeach()
+set(_year ${_n1})
+if(_n2 LESS_EQUAL 2)
+  math(EXPR _year "${_year} - 1")
+  math(EXPR _month "${_n2} + 9")
+else()
+  math(EXPR _month "${_n2} - 3")
+endif()
+math(EXPR _era "${_year} / 400")
+math(EXPR _yoe "${_year} - ${_era} * 400")
+math(EXPR _doy "(153 * ${_month} + 2) / 5 + ${_n3} - 1")
+math(EXPR _doe "${_yoe} * 365 + ${_yoe} / 4 - ${_yoe} / 100 + ${_doy}")
+math(EXPR _release_epoch "(${_era} * 146097 + ${_doe} - 719468) * 86400")
+set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${_release_epoch})
 string(TIMESTAMP LENTIVA_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP _check "%Y-%m-%d" UTC)
+if(_saved_epoch STREQUAL "")
+  unset(ENV{SOURCE_DATE_EPOCH})
+else()
+  set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
+endif()
+if(NOT _check STREQUAL LENTIVA_RELEASE_DATE)
+  message(FATAL_ERROR "The release day ${LENTIVA_RELEASE_DATE} came out as ${_check}")
+endif()
+
+# The addresses the metadata names, only where the sources are published.
+set(LENTIVA_METAINFO_URLS "")
+if(LENTIVA_PAGES_URL)
+  set(LENTIVA_METAINFO_URLS "  <url type=\"homepage\">${LENTIVA_PAGES_URL}README.md</url>
+  <screenshots>
+    <screenshot type=\"default\">
+      <caption>The main window</caption>
+      <image>${LENTIVA_PAGES_URL}docs/main-window.png</image>
+    </screenshot>
+  </screenshots>
+")
+endif()
 
 # The read-me page: README.md through the distribution's Markdown tool, with
 # the pictures it shows beside it under the same relative names.
@@ -113,7 +161,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LENTIVA_WEB})
+if(LENTIVA_PAGES_URL)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LENTIVA_PAGES_URL}README.md)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no linked library names them: pictures in more
 # formats, the desktop's opener for the read-me and web pages, the HTTP
@@ -125,11 +175,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
 
-if(LENTIVA_TESTS AND NOT LENTIVA_FUZZ)
+if(LENTIVA_TESTS_BUILT)
   # Installs into a temporary folder and runs the installed program from there.
   add_test(NAME InstalledProgram
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/installed_program_test.sh
-                   ${CMAKE_BINARY_DIR} ${LENTIVA_APP_ID})
+                   ${CMAKE_BINARY_DIR} ${LENTIVA_APP_ID} ${CMAKE_SOURCE_DIR})
   set_tests_properties(InstalledProgram PROPERTIES LABELS install TIMEOUT 300)
   add_test(NAME IconsAreRenderedFromTheirSource
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/icons_test.sh ${CMAKE_SOURCE_DIR})

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an existing build folder and checks it: the
 # package's name, its control fields (dependencies computed from the linked
-# libraries), the files it holds, and lintian's verdict (no errors).
+# libraries), the files it holds, its licence, its dates (the release day of
+# the version, not the build's), its desktop metadata (appstreamcli, offline)
+# and lintian's verdict (no errors and no warnings).
 # With --install (as root), also installs it with apt, runs the installed
 # program, removes it again and checks that nothing of it is left.
 # Usage: scripts/package-test.sh [BUILD_DIR] [--install]
@@ -21,6 +23,8 @@ fail() {
 }
 
 version="$(sed -n 's/^set(LENTIVA_PRODUCT_VERSION "\(.*\)")$/\1/p' CMakeLists.txt)"
+release="$(sed -n 's/^set(LENTIVA_RELEASE_DATE "\(.*\)")$/\1/p' CMakeLists.txt)"
+pages="$(sed -n 's/^LENTIVA_PAGES_URL:STRING=//p' "$build/CMakeCache.txt")"
 id="$(sed -n 's/^set(LENTIVA_APP_ID "\(.*\)")$/\1/p' CMakeLists.txt)"
 arch="$(dpkg --print-architecture)"
 deb="$build/lentiva_${version}_${arch}.deb"
@@ -33,10 +37,15 @@ rm -f "$deb"
 echo "package-test: built $deb"
 
 info="$(dpkg-deb --info "$deb")"
-for field in "Package: lentiva" "Version: $version" "Architecture: $arch" "Section: utils" \
-  "Homepage: "; do
+for field in "Package: lentiva" "Version: $version" "Architecture: $arch" "Section: utils"; do
   grep -qF "$field" <<<"$info" || fail "control has no '$field'"
 done
+# A home page only where the sources are published.
+if [ -n "$pages" ]; then
+  grep -qF "Homepage: ${pages}README.md" <<<"$info" || fail "control has no home page ${pages}README.md"
+elif grep -q "Homepage:" <<<"$info"; then
+  fail "control names a home page, but no public address is configured"
+fi
 depends="$(dpkg-deb --field "$deb" Depends)"
 for lib in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6; do
   grep -q "$lib" <<<"$depends" || fail "Depends misses $lib: $depends"
@@ -66,11 +75,33 @@ if grep -v '^\./usr/' <<<"$contents" | grep -qv '^\./$'; then
   fail "files outside /usr: $(grep -v '^\./usr/' <<<"$contents")"
 fi
 
-# Errors fail the check; warnings are printed for the reader.
-lintian --no-tag-display-limit "$deb" >"$build/lintian.log" 2>&1 || true
+# The licence, the dates and the metadata, from the package's own files.
+unpacked="$(mktemp -d)"
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb --extract "$deb" "$unpacked"
+doc="$unpacked/usr/share/doc/lentiva"
+grep -qx "License: MIT" "$doc/copyright" || fail "the copyright file states no MIT licence"
+grep -q "^Copyright: [0-9]" "$doc/copyright" || fail "the copyright file has no copyright notice"
+day="$(LC_ALL=C date -u -d "$release" '+%a, %d %b %Y')"
+zcat "$doc/changelog.gz" | grep -qF "  $day 00:00:00 +0000" ||
+  fail "the changelog is not dated $day: $(zcat "$doc/changelog.gz" | tail -1)"
+metainfo="$unpacked/usr/share/metainfo/$id.metainfo.xml"
+grep -qF "<release version=\"$version\" date=\"$release\"/>" "$metainfo" ||
+  fail "the metadata's release is not $version of $release"
+grep -qF "<project_license>MIT</project_license>" "$metainfo" || fail "the metadata states no licence"
+appstreamcli validate --no-net "$metainfo" >"$build/appstream.log" 2>&1 || {
+  cat "$build/appstream.log"
+  fail "appstreamcli validate"
+}
+
+# Errors and warnings fail the check.
+lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$build/lintian.log" 2>&1 || {
+  cat "$build/lintian.log"
+  fail "lintian reports errors or warnings"
+}
 cat "$build/lintian.log"
-if grep -q '^E: ' "$build/lintian.log"; then
-  fail "lintian reports errors"
+if grep -q '^[EW]: ' "$build/lintian.log"; then
+  fail "lintian reports errors or warnings"
 fi
 
 if [ "$install" -eq 1 ]; then

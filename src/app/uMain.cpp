@@ -46,7 +46,6 @@ int32_t ThreadCount = 1;
 int32_t StartedThreads = 0;
 int32_t BurnTime = 0;
 bool RealTimeWarned = false;
-std::function<void(const std::u16string&, const std::u16string&)> FieldMessagesHook;
 TfMain* fMain = nullptr;
 
 namespace {
@@ -425,13 +424,31 @@ void TfMain::RegisterParams() {
            [](const std::u16string& Value) {
              if (fMain) fMain->DurationFromParam(Value);
            });
+  AddLineCheck([] {
+    if (fMain) fMain->CheckLine();
+  });
+}
+
+void TfMain::CheckLine() {
+  // A duration limits the run its own line starts; alone it would leave a
+  // run without the end that was asked for, or nothing to end.
+  if (!FDurationParam.empty() && !FLineRuns)
+    ParamError(FDurationParam, u"a duration needs -run on the same command line");
+  FDurationParam.clear();
+  FLineRuns = false;
 }
 
 void TfMain::TypeParam(TStoredTexts& Texts, QComboBox* Field, const std::u16string& Value) {
   if (Texts.Texts.empty())
     for (QComboBox* f : Texts.Fields) Texts.Texts.push_back(FromQString(f->currentText()));
   FTypingParam = true;
-  Field->setEditText(ToQString(Value));
+  // The field's handler reads the text and reports what it cannot use, also
+  // when the field already holds that text.
+  const QString text = ToQString(Value);
+  if (Field->currentText() == text)
+    emit Field->editTextChanged(text);
+  else
+    Field->setEditText(text);
   FTypingParam = false;
 }
 
@@ -442,14 +459,12 @@ void TfMain::Edited(TStoredTexts& Texts) {
 void TfMain::DurationFromParam(const std::u16string& Value) {
   TParserMessages list;
   FLineDuration = TextToMs(Value, 0, 0, MaxRunDuration, ifDisplay, &list);
+  FDurationParam = CurrentParam();
   // A duration that is not the one typed would start a run of another
   // length, or one without end.
   if (list.Count() > 0) {
     FDurationRejected = true;
-    // The texts are outside input: composed, not passed through the
-    // parameter marks.
-    Warning(u"The duration \"" + Shortened(Value) + u"\" cannot be used, so no run is started: " +
-            Shortened(list.ToString()));
+    ParamError(list);
   }
   ScheduleLineEnd();
 }
@@ -462,7 +477,8 @@ void TfMain::ScheduleLineEnd() {
 
 void TfMain::LineRead() {
   FLineEndPending = false;
-  const bool run = FRunRequested && !FDurationRejected;
+  // A line with a problem starts no run: it would not be the run asked for.
+  const bool run = FRunRequested && !FDurationRejected && LastCommandLineRequests().Problems() == 0;
   const int64_t duration = FLineDuration;
   FRunRequested = FDurationRejected = false;
   FLineDuration = 0;
@@ -530,8 +546,8 @@ void TfMain::MarkField(QComboBox* Field, const TParserMessages& List) {
   pal.setColor(QPalette::Base, invalid ? QColor(0xC0, 0xC0, 0xC0)
                                        : QGuiApplication::palette().color(QPalette::Base));
   Field->setPalette(pal);
-  if (invalid && !FLoading && FieldMessagesHook)
-    FieldMessagesHook(FromQString(Field->objectName()), text);
+  // A value typed on the command line is reported naming the parameter.
+  if (invalid && FTypingParam) ParamError(List);
 }
 
 void TfMain::WriteField(QComboBox* Field, const std::u16string& Text, bool Unmark) {
@@ -666,6 +682,7 @@ void TfMain::ButtonStopClick() {
 
 void TfMain::RunFromParam() {
   FRunRequested = true;
+  FLineRuns = true;
   ScheduleLineEnd();
 }
 

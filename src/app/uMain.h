@@ -15,8 +15,10 @@
 // "Burn", "Threads" and "Duration" on a command line apply to that line's run
 // only: the settings keep what the fields held before (what the user last set
 // in the window, or what was stored), until the user edits those fields. A
-// "Duration" the reader rejects or clamps is reported and the line's run is
-// not started, so that a bad duration never starts a run without end.
+// value the reader rejects or clamps is reported naming the parameter as
+// typed, and the line's run is not started, so that a bad value never starts
+// another run than the one asked for (or one without end). "Duration"
+// without "run" on the same line is such a problem too.
 //
 // A run starts no more burn threads than the machine can bear (the pool's
 // ThreadLimit), whatever the thread count says; the user is told when that
@@ -70,11 +72,6 @@ extern int32_t StartedThreads;
 extern int32_t BurnTime;
 // The Real Time warning has been shown in this run of the program.
 extern bool RealTimeWarned;
-
-// Where the problems found in a field's text go besides the field's hint
-// (the program without a display writes them to the terminal).
-extern std::function<void(const std::u16string& Field, const std::u16string& Text)>
-    FieldMessagesHook;
 
 class TfMain : public TDForm, public TCaptionPort {
 public:
@@ -151,12 +148,12 @@ public:
   // false, with the reason reported, when the list cannot be used.
   bool ChooseProcessors(const std::u16string& Text);
   // Sets the priority class named by a command line ("Normal", "High",
-  // "RealTime"); false, with the reason reported, when the name is unknown
+  // "RealTime"); false, with the reason in Error, when the name is unknown
   // or the system refuses. The window's showing then keeps it.
-  bool PriorityFromParam(const std::u16string& Name);
+  bool PriorityFromParam(const std::u16string& Name, std::u16string& Error);
   // Starts writing the figures of every second to FileName (replaced when it
-  // exists); false with the reason reported.
-  bool StartRecord(const std::u16string& FileName);
+  // exists); false with the reason reported, or put in Error when given.
+  bool StartRecord(const std::u16string& FileName, std::u16string* Error = nullptr);
   void StopRecord();
   bool Recording() const { return FRecord.Active(); }
   // " | Achieved ... | Speed ..." for the status line: the parts that are on.
@@ -226,6 +223,7 @@ private:
   void Edited(TStoredTexts& Texts);
   const std::u16string* StoredText(QComboBox* Field) const;
   void DurationFromParam(const std::u16string& Value);
+  void CheckLine();
   void ScheduleLineEnd();
   void LineRead();
   void ReportUnusableSettings();
@@ -276,6 +274,9 @@ private:
   bool FRunRequested = false;
   bool FDurationRejected = false;
   int64_t FLineDuration = 0;
+  // The line being read: its "Duration" as typed, and whether it has "run".
+  std::u16string FDurationParam;
+  bool FLineRuns = false;
   bool FLineEndPending = false;
   TStoredTexts FBurnTexts, FThreadsTexts;
   bool FTypingParam = false;

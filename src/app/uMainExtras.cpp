@@ -154,7 +154,14 @@ void TfMain::ExtrasCreate() {
   AddParam(u"CPUs", u"Processors the burn threads run on: CPUs=0,2-3", [](const std::u16string& V) {
     if (!fMain) return;
     // A run on other processors than asked would not be the run asked for.
-    if (!fMain->ChooseProcessors(V)) fMain->FDurationRejected = true;
+    std::vector<int32_t> cpus;
+    std::u16string error;
+    if (!ParseProcessorList(V, AvailableProcessors(), cpus, error)) {
+      ParamError(error);
+      fMain->FDurationRejected = true;
+    } else if (!fMain->ChooseProcessors(V)) {
+      fMain->FDurationRejected = true;
+    }
     fMain->ScheduleLineEnd();
   });
   AddParam(u"Speed", u"Show the speed left for other programs", [](const std::u16string&) {
@@ -167,14 +174,22 @@ void TfMain::ExtrasCreate() {
            [](const std::u16string& V) {
              if (!fMain) return;
              // A run at another class than asked would not be the run asked for.
-             if (!fMain->PriorityFromParam(V)) fMain->FDurationRejected = true;
+             std::u16string error;
+             if (!fMain->PriorityFromParam(V, error)) {
+               ParamError(error);
+               fMain->FDurationRejected = true;
+             }
              fMain->ScheduleLineEnd();
            });
   AddParam(u"Record", u"Write the figures of every second to a CSV file: Record=run.csv",
            [](const std::u16string& V) {
              if (!fMain) return;
              // A run asked to be recorded does not start unrecorded.
-             if (!fMain->StartRecord(CommandLineFile(V))) fMain->FDurationRejected = true;
+             std::u16string error;
+             if (!fMain->StartRecord(CommandLineFile(V), &error)) {
+               ParamError(error);
+               fMain->FDurationRejected = true;
+             }
              fMain->ScheduleLineEnd();
            });
 }
@@ -249,11 +264,14 @@ void TfMain::Record1Click() {
   StartRecord(ExpandDir(name));
 }
 
-bool TfMain::StartRecord(const std::u16string& FileName) {
+bool TfMain::StartRecord(const std::u16string& FileName, std::u16string* Error) {
   StopRecord();
   std::u16string error;
   if (!FRecord.Open(FileName, error)) {
-    ErrorMsg(error);
+    if (Error)
+      *Error = error;
+    else
+      ErrorMsg(error);
     return false;
   }
   FFiguresStart = -1;
@@ -419,7 +437,7 @@ bool TfMain::ChooseProcessors(const std::u16string& Text) {
   return true;
 }
 
-bool TfMain::PriorityFromParam(const std::u16string& Name) {
+bool TfMain::PriorityFromParam(const std::u16string& Name, std::u16string& Error) {
   std::u16string key;
   for (char16_t c : Name)
     if (c != u' ') key += c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
@@ -437,14 +455,12 @@ bool TfMain::PriorityFromParam(const std::u16string& Name) {
                  u") ends a run whose window stops responding",
              mlWarning);
     c.Item->setChecked(true);
-    std::u16string error;
-    const bool set = SetProcessPriorityClass(c.Class, error);
-    if (!set) Warning(error);
+    const bool set = SetProcessPriorityClass(c.Class, Error);
     ShowPriority();
     FParamPriority = set && !isVisible();
     return set;
   }
-  Warning(u"The priority class %1 is unknown: Normal, High or RealTime", {Name.substr(0, 100)});
+  Error = u"the priority class is Normal, High or RealTime";
   return false;
 }
 

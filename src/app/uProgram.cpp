@@ -1,6 +1,7 @@
 #include "app/uProgram.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -26,11 +27,13 @@
 #include "framework/uAbout.h"
 #include "framework/uCommon.h"
 #include "framework/uLog.h"
+#include "framework/uMsg.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
 #include "framework/uSingleInstance.h"
 #include "framework/uSplash.h"
 #include "framework/ufSounds.h"
+#include "platform/uTermination.h"
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
@@ -39,32 +42,36 @@ namespace lentiva {
 
 namespace {
 
-// The self-pipe: the signal handler only writes one byte; the event loop
-// reads it and closes the main window.
-int SignalPipe[2] = {-1, -1};
+// The main loop runs (after start-up, before shutdown).
+bool LoopRunning = false;
 
-void OnSignal(int) {
-  const int saved = errno;
-  const char c = 1;
-  [[maybe_unused]] const ssize_t n = write(SignalPipe[1], &c, 1);
-  errno = saved;
+// A termination signal: every dialog closes unanswered, later messages are
+// only logged, and the main window closes normally, which ends the loops.
+// During start-up the start-up itself looks at the request and shuts down.
+void Terminate(bool Headless) {
+  LogAdd(u"Termination requested", mlInformation);
+  if (!Headless) SetMessagePresenter(nullptr);
+  for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i)
+    QApplication::activePopupWidget()->close();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (dialog && dialog != fMain && dialog->isVisible()) dialog->done(QDialog::Rejected);
+  }
+  if (CommonHooks.HideSplash) CommonHooks.HideSplash(true);
+  if (!LoopRunning) return;
+  if (fMain) fMain->close();
+  QCoreApplication::quit();
 }
 
-void InstallSignalHandlers(QObject* Owner) {
-  if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, Owner);
-  QObject::connect(notifier, &QSocketNotifier::activated, Owner, [] {
-    char buffer[16];
-    while (read(SignalPipe[0], buffer, sizeof buffer) > 0) {
-    }
-    if (fMain) fMain->close();
+void WatchTerminationSignals(bool Headless) {
+  if (!InstallTerminationSignals()) return;
+  auto* notifier = new QSocketNotifier(TerminationFd(), QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [Headless] {
+    DrainTerminationFd();
+    Terminate(Headless);
   });
+  // A signal that came before the notifier existed.
+  if (TerminationRequested()) Terminate(Headless);
 }
 
 void PrintLine(const std::u16string& Text) {
@@ -203,12 +210,25 @@ int HandOverEnd() {
   return ecNotAcknowledged;
 }
 
-// Without a display, a command line that only printed (and named unknown
-// parameters) has nothing left to do: its exit code, or -1 to run on.
+// Without a display, a command line with a problem ends with 2, and one that
+// only printed has nothing left to do: its exit code, or -1 to run on.
 int TerminalOnlyExitCode() {
   const TCommandLineRequests asked = LastCommandLineRequests();
-  if (asked.Actions > 0 || (asked.Printing == 0 && asked.Unknown == 0)) return -1;
-  return asked.Unknown > 0 ? ecBadCommandLine : ecNormal;
+  if (asked.Problems() > 0) return ecBadCommandLine;
+  if (asked.Actions > 0 || asked.Printing == 0) return -1;
+  return ecNormal;
+}
+
+// Shutdown of the program that has started.
+int ShutDown(int ExitCode) {
+  DoneCommon();
+  CommonHooks = {};
+  ParamsOutputHook = nullptr;
+  ParamsErrorHook = nullptr;
+  RemoveMessagePresenter();
+  RemoveToolkit();
+  qInstallMessageHandler(nullptr);
+  return ExitCode;
 }
 
 } // namespace
@@ -230,6 +250,9 @@ int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   RestorePlatform(previousPlatform);
   const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+  // From here on a termination signal ends the program normally, in
+  // start-up too.
+  WatchTerminationSignals(headless);
   if (headless && !display.empty())
     Report(u"The display \"" + FromUtf8(display) +
            u"\" cannot be opened; running without a display");
@@ -268,15 +291,15 @@ int RunProgram(int argc, char** argv) {
   CommonHooks.ShowSounds = ShowSoundsDialog;
   // Without a display there is no splash to show.
   if (!headless) {
-    CommonHooks.ShowSplash = ShowSplash;
+    CommonHooks.ShowSplash = [](bool Busy) {
+      if (!TerminationRequested()) ShowSplash(Busy);
+    };
     CommonHooks.HideSplash = HideSplash;
   }
   if (headless) {
     InstallTerminalMessages();
-    FieldMessagesHook = [](const std::u16string& Field, const std::u16string& Text) {
-      PrintError(Field + u": " + Text);
-    };
     ParamsOutputHook = PrintLine;
+    ParamsErrorHook = PrintError;
   } else {
     InstallDialogMessages();
   }
@@ -288,10 +311,13 @@ int RunProgram(int argc, char** argv) {
     return HandOverEnd();
   }
   StartLogging();
+  if (TerminationRequested()) return ShutDown(ecNormal);
   // Without a display no window shows an icon.
   if (!headless) InstallApplicationIcon();
   if (const std::u16string problem = SingleInstanceProblem(); !problem.empty())
     Report(problem + u"; running without the single-instance guard");
+  if (const std::u16string notice = SingleInstanceNotice(); !notice.empty())
+    LogAdd(notice, mlWarning);
   ApplyWindowOptions();
   auto* form = new TfMain;
   CommonHooks.DestroyMainForm = [] { delete fMain; };
@@ -302,44 +328,36 @@ int RunProgram(int argc, char** argv) {
     form->OnDurationElapsed = [] {
       if (fMain) fMain->close();
     };
-    InstallSignalHandlers(form);
-  } else {
-    InstallSignalHandlers(form);
   }
   InitCommonFormUI(form);
-  if (headless) {
-    // The first status line comes as soon as the loop runs, after the run the
-    // command line asked for has started, with a usage measured since start;
-    // the following ones with each tick of the window's one-second timer,
-    // right after it has measured the usage, so that one wake-up serves both.
-    QTimer::singleShot(0, form, [form] {
-      if (fMain != form) return;
-      form->tmr1Timer();
-      PrintLine(StatusLine());
-      QObject::connect(form->tmr1, &QTimer::timeout, form, [] {
-        if (fMain) PrintLine(StatusLine());
-      });
-    });
-  }
   int exitCode = headless ? TerminalOnlyExitCode() : -1;
-  // Without a display nobody could stop a run whose duration was unusable.
-  if (exitCode < 0 && headless && form->DurationRejected()) {
-    exitCode = ecBadCommandLine;
+  if (TerminationRequested()) {
     form->close();
-  }
-  if (exitCode < 0) {
-    form->show();
-    app.exec();
     exitCode = ecNormal;
   }
-  DoneCommon();
-  CommonHooks = {};
-  FieldMessagesHook = nullptr;
-  ParamsOutputHook = nullptr;
-  RemoveMessagePresenter();
-  RemoveToolkit();
-  qInstallMessageHandler(nullptr);
-  return exitCode;
+  if (exitCode < 0) {
+    if (headless) {
+      // The first status line comes as soon as the loop runs, after the run
+      // the command line asked for has started, with a usage measured since
+      // start; the following ones with each tick of the window's one-second
+      // timer, right after it has measured the usage, so that one wake-up
+      // serves both.
+      QTimer::singleShot(0, form, [form] {
+        if (fMain != form) return;
+        form->tmr1Timer();
+        PrintLine(StatusLine());
+        QObject::connect(form->tmr1, &QTimer::timeout, form, [] {
+          if (fMain) PrintLine(StatusLine());
+        });
+      });
+    }
+    form->show();
+    LoopRunning = true;
+    app.exec();
+    LoopRunning = false;
+    exitCode = ecNormal;
+  }
+  return ShutDown(exitCode);
 }
 
 } // namespace lentiva

@@ -2,11 +2,19 @@
 // The program from start to end: the application object, the framework's
 // start-up, the main window, the message loop and the shutdown. Without a
 // display it runs on Qt's offscreen platform and reports its state to the
-// terminal once a second; SIGINT and SIGTERM close the main window normally.
+// terminal once a second.
+//
+// SIGINT and SIGTERM end the program normally (settings stored, log
+// finished) whenever they come: during start-up, which then stops at its next
+// step and shuts down, and with any dialog open, which closes unanswered
+// before the main window closes; no message dialog shows after them.
 //
 // Terminal habits: without a display, a command line made only of "Help"
-// (or --help, -h), "--version" and unknown parameters ends after printing;
-// a command line of "--version" alone is answered at once, before anything
+// (or --help, -h) and "--version" ends after printing; a problem of the
+// command line (an unknown parameter, a value a parameter cannot use, a
+// duration without a run) is written to standard error naming the parameter
+// as typed, and the program ends with exit code 2 without starting anything.
+// A command line of "--version" alone is answered at once, before anything
 // starts. A display named in the environment that cannot be opened is
 // reported in one line and the program runs as without a display. Qt's own
 // messages go to the log, not to the terminal (critical ones to both).
@@ -21,8 +29,7 @@ bool NoDisplay();
 enum TExitCode {
   ecNormal = 0,
   ecHandedOver = 1,     // the command line was handed over to a running copy
-  ecBadCommandLine = 2, // without a display: an unknown parameter and nothing else asked,
-                        // or a "Duration" that cannot be used
+  ecBadCommandLine = 2, // without a display: a command line with a problem
   ecNotAcknowledged = 3 // a running copy did not acknowledge the hand-over
 };
 

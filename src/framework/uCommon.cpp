@@ -70,6 +70,32 @@ void SetCheck(TGlobalOption Option, bool Value) {
   GlobalParams[Option].Num = Value ? -1 : 0;
 }
 
+// The "Log" parameter. The help lists "Fatal Error", which the log's own
+// reading of a level (first letter upper case, the rest lower case) never
+// matches: a level name is taken in any letter case and with or without its
+// blank. Any other text gives Information, as the log reads it, and is
+// reported as a value the parameter cannot use.
+void LogParam(const std::u16string& Value) {
+  const auto folded = [](const std::u16string& Text) {
+    std::u16string f;
+    for (char16_t c : Text)
+      if (c != u' ') f += c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    return f;
+  };
+  const std::u16string value = folded(Value);
+  for (int l = 0; l < MessageLevelCount; ++l) {
+    if (value != folded(MessageLevelNames[l])) continue;
+    if (auto* log = dynamic_cast<TLog*>(AppLog.load())) log->SetLoggingLevel(TMessageLevel(l));
+    return;
+  }
+  LogLevelParam(Value);
+  if (Value.empty() || Value.front() == u'0') return;
+  std::u16string names;
+  for (int l = 0; l < MessageLevelCount; ++l)
+    names += (l ? u", " : u"") + std::u16string(MessageLevelNames[l]);
+  ParamError(u"no logging level (" + names + u"); the level is Information");
+}
+
 // The module's start-up: option names and defaults, and the menu object.
 struct TCommonStartup {
   TCommonStartup() {
@@ -239,11 +265,23 @@ bool SplashWanted(bool OptionOn, const std::u16string& CommandLine) {
   return OptionOn && CommandLine.find(u"-Minimized") == std::u16string::npos;
 }
 
+namespace {
+
+// The parameters given, without the program's own path: a folder named
+// "-Minimized" is no parameter.
+std::u16string ArgumentsText() {
+  std::vector<std::u16string> args = ProcessArguments();
+  if (!args.empty()) args.erase(args.begin());
+  return QuoteCommandLine(args);
+}
+
+} // namespace
+
 bool InitCommon(bool Minimal) {
   if (!Minimal) {
     if (!InitSingleInstance()) return false;
     InitLog();
-    AddParam(u"Log", LogParamDescription(), LogLevelParam);
+    AddParam(u"Log", LogParamDescription(), LogParam);
   } else {
     InitPaths();
   }
@@ -253,7 +291,7 @@ bool InitCommon(bool Minimal) {
   if (!Minimal) {
     if (CommonHooks.ShowSplash &&
         SplashWanted(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num != 0,
-                     ProcessCommandLine()))
+                     ArgumentsText()))
       CommonHooks.ShowSplash(true);
     double last = LastUpdate;
     AutomaticUpdateCheck(GlobalParams[goAutomaticallyCheckForUpdate].Num != 0, last,
@@ -265,7 +303,7 @@ bool InitCommon(bool Minimal) {
 
 void InitCommonForm() {
   AddStandardParams();
-  ReadCommandLine(ProcessCommandLine());
+  ReadArguments(ProcessArguments());
   // After the command line, so that "-Log=Debug" shows where the data came from.
   if (IsLogged(mlDebug))
     LogAdd(u"Program data folders: Graphics " + GraphicsDir + u", Sounds " + SoundsDir +

@@ -15,6 +15,12 @@
 // says why. After a shortcut or the logon entry is created or deleted, the
 // option takes the state found on the disk, so that a failed attempt never
 // shows as done.
+//
+// The "Log" parameter takes a level name in any letter case and with or
+// without its blank ("fatal error", "FatalError"), since the help lists
+// "Fatal Error" and the log's own reading of a level would never match it; a
+// value that names no level still gives Information, and is reported as a
+// value the parameter cannot use.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -102,8 +108,9 @@ struct TCommonHooks {
 };
 extern TCommonHooks CommonHooks;
 
-// Whether start-up shows the splash: the option is on and the command line
-// does not contain "-Minimized" (case-sensitive, anywhere in it).
+// Whether start-up shows the splash: the option is on and the command line's
+// parameters (the program's own path left out) do not contain "-Minimized"
+// (case-sensitive, anywhere in them).
 bool SplashWanted(bool OptionOn, const std::u16string& CommandLine);
 
 // Start-up before the main window. False when another instance runs: this

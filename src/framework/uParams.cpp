@@ -1,9 +1,11 @@
 #include "framework/uParams.h"
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
 
+#include "expr/uParserMsg.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
@@ -17,6 +19,7 @@ int NumberParamIndex = -1;
 std::function<void()> MinimizeMainWindowHook;
 std::function<void()> TerminateApplicationHook;
 std::function<void(const std::u16string& Text)> ParamsOutputHook;
+std::function<void(const std::u16string& Text)> ParamsErrorHook;
 
 namespace {
 
@@ -28,10 +31,39 @@ struct TParamTable {
 };
 
 TCommandLineRequests LastRequests;
+// The argument being executed, as typed, and the problems reported so far.
+std::u16string CurrentToken;
+int BadValueCount = 0;
 
 TParamTable& Table() {
   static TParamTable table;
   return table;
+}
+
+std::vector<std::function<void()>>& LineChecks() {
+  static std::vector<std::function<void()>> checks;
+  return checks;
+}
+
+// Outside text in a message: a value of megabytes would bury it.
+std::u16string Shortened(const std::u16string& Text) {
+  constexpr size_t MaxLength = 100;
+  return Text.size() <= MaxLength ? Text : Text.substr(0, MaxLength) + u"...";
+}
+
+// A problem of the line, logged and shown (or printed) once.
+void Complain(const std::u16string& Text, const TParams& Params) {
+  if (!ParamsErrorHook) {
+    Warning(Text, Params);
+    return;
+  }
+  const std::u16string line = ReplaceParams(Text, Params);
+  LogAdd(line, mlWarning);
+  ParamsErrorHook(line);
+}
+
+bool NeedsQuotes(const std::u16string& Arg) {
+  return Arg.empty() || Arg.find_first_of(u" \t\n\r\"\\") != std::u16string::npos;
 }
 
 std::u16string UpperCase(std::u16string Text) {
@@ -93,6 +125,7 @@ void ClearParams() {
   t.Descriptions.clear();
   t.Handlers.clear();
   t.Kinds.clear();
+  LineChecks().clear();
   FileParamIndex = -1;
   NumberParamIndex = -1;
 }
@@ -107,27 +140,15 @@ std::u16string ParamDescription(int Index) {
   return Table().Descriptions.at(size_t(Index));
 }
 
-TCommandLineRequests ReadCommandLine(const std::u16string& CommandLine) {
-  LogAdd(u"Reading command line: " + CommandLine, mlInformation);
-  std::vector<std::u16string> tokens;
-  std::u16string token;
-  bool quoted = false;
-  for (size_t i = 0; i <= CommandLine.size(); ++i) {
-    const bool atEnd = i == CommandLine.size();
-    const char16_t c = atEnd ? u' ' : CommandLine[i];
-    if (c == u'"') quoted = !quoted;
-    if (atEnd || (c == u' ' && !quoted)) {
-      tokens.push_back(token);
-      token.clear();
-    } else {
-      token += c;
-    }
-  }
-  // Handlers may register or run anything, so the tokens are split first.
+namespace {
+
+TCommandLineRequests Execute(const std::vector<std::u16string>& Args, const std::u16string& Line) {
+  LogAdd(u"Reading command line: " + Line, mlInformation);
   TCommandLineRequests requests;
-  for (size_t i = 1; i < tokens.size(); ++i) {
-    if (tokens[i].size() < 2) continue;
-    switch (ExecuteParam(tokens[i])) {
+  const int badBefore = BadValueCount;
+  for (size_t i = 1; i < Args.size(); ++i) {
+    if (Args[i].size() < 2) continue;
+    switch (ExecuteParam(Args[i])) {
     case prPrinted:
       ++requests.Printing;
       break;
@@ -141,8 +162,28 @@ TCommandLineRequests ReadCommandLine(const std::u16string& CommandLine) {
       break;
     }
   }
+  // Copied: a check may add checks.
+  const std::vector<std::function<void()>> checks = LineChecks();
+  for (const auto& check : checks) {
+    try {
+      check();
+    } catch (const std::exception& e) {
+      LogException(e, nullptr);
+    }
+  }
+  requests.BadValues = BadValueCount - badBefore;
   LastRequests = requests;
   return requests;
+}
+
+} // namespace
+
+TCommandLineRequests ReadCommandLine(const std::u16string& CommandLine) {
+  return Execute(SplitCommandLine(CommandLine), CommandLine);
+}
+
+TCommandLineRequests ReadArguments(const std::vector<std::u16string>& Args) {
+  return Execute(Args, QuoteCommandLine(Args));
 }
 
 TCommandLineRequests LastCommandLineRequests() {
@@ -150,6 +191,12 @@ TCommandLineRequests LastCommandLineRequests() {
 }
 
 TParamResult ExecuteParam(std::u16string Token) {
+  // Restored afterwards: a handler may read a command line of its own.
+  struct TCurrent {
+    std::u16string Saved = CurrentToken;
+    explicit TCurrent(const std::u16string& Token) { CurrentToken = Token; }
+    ~TCurrent() { CurrentToken = Saved; }
+  } current(Token);
   StripQuotes(Token);
   auto& t = Table();
   if (Token == u"-h") Token = u"-Help";
@@ -183,11 +230,11 @@ TParamResult ExecuteParam(std::u16string Token) {
     const std::u16string path = FullDir(Token);
     if (FileExistsEx(path) || DirectoryExistsEx(path))
       return CallHandler(size_t(FileParamIndex), Token);
-    Warning(u"Command line file %1 not found.", {path});
+    Complain(u"Command line file %1 not found.", {path});
   } else if (allowNumber && !Token.empty() && IsDigit(Token.front())) {
     return CallHandler(size_t(NumberParamIndex), Token);
   } else {
-    Warning(u"Illegal %1 command line parameter.", {Token});
+    Complain(u"Illegal %1 command line parameter.", {Token});
   }
   return prUnknown;
 }
@@ -200,8 +247,32 @@ std::u16string ParamsHelpText() {
   return text + u".";
 }
 
+std::u16string TerminalHelpText() {
+  auto& t = Table();
+  std::vector<std::u16string> names;
+  const std::u16string header = u"Parameter";
+  size_t width = header.size(), longest = 0;
+  for (size_t i = 0; i < t.Names.size(); ++i) {
+    const std::u16string& n = t.Names[i];
+    names.push_back(!n.empty() && n.front() == u'-' ? n : u"-" + n);
+    width = std::max(width, names.back().size());
+    longest = std::max(longest, t.Descriptions[i].size());
+  }
+  width += 2;
+  const auto row = [&](const std::u16string& Name, const std::u16string& Description) {
+    return Name + std::u16string(width - Name.size(), u' ') + Description;
+  };
+  std::u16string text = row(header, u"Description") + u"\n" +
+                        std::u16string(std::min<size_t>(78, width + longest), u'-');
+  for (size_t i = 0; i < names.size(); ++i) text += u"\n" + row(names[i], t.Descriptions[i]);
+  return text;
+}
+
 void ShowParamsHelp() {
-  Output(ParamsHelpText());
+  if (ParamsOutputHook)
+    ParamsOutputHook(TerminalHelpText());
+  else
+    Information(ParamsHelpText());
 }
 
 std::u16string VersionText() {
@@ -210,47 +281,126 @@ std::u16string VersionText() {
 
 void AddStandardParams() {
   const auto help = [](const std::u16string&) { ShowParamsHelp(); };
-  AddParam(u"Help", u"Displays this help dialog", help, pkPrint);
+  // On a terminal the help is no dialog.
+  const bool terminal = bool(ParamsOutputHook);
+  AddParam(u"Help", terminal ? u"Lists the parameters" : u"Displays this help dialog", help,
+           pkPrint);
   AddParam(u"Minimized", u"Minimizes application", [](const std::u16string&) {
     if (MinimizeMainWindowHook) MinimizeMainWindowHook();
   });
   AddParam(u"Exit", u"Exits program", [](const std::u16string&) {
     if (TerminateApplicationHook) TerminateApplicationHook();
   });
-  AddParam(u"--help", u"Displays this help (also -h)", help, pkPrint);
+  AddParam(u"--help",
+           terminal ? u"Lists the parameters (also -h)" : u"Displays this help (also -h)", help,
+           pkPrint);
   AddParam(
       u"--version", u"Displays the product name and version",
       [](const std::u16string&) { Output(VersionText()); }, pkPrint);
 }
 
-std::u16string CommandLineFromArgs(const std::vector<std::string>& Args) {
-  std::u16string line;
-  for (size_t i = 0; i < Args.size(); ++i) {
-    std::u16string arg = FromUtf8(Args[i]);
-    // An argument that carries its own quotes is passed as the user quoted it.
-    if (arg.find(u' ') != std::u16string::npos && arg.find(u'"') == std::u16string::npos)
-      arg = u"\"" + arg + u"\"";
-    if (i > 0) line += u' ';
-    line += arg;
+void ParamError(const std::u16string& Problem) {
+  ParamError(CurrentToken, Problem);
+}
+
+void ParamError(const std::u16string& Param, const std::u16string& Problem) {
+  ++BadValueCount;
+  // The texts are outside input: composed, not passed through the marks.
+  Complain(Shortened(Param) + u": " + Problem, {});
+}
+
+void ParamError(const TParserMessages& Messages) {
+  std::vector<std::u16string> texts;
+  for (int32_t i = 0; i < Messages.Count(); ++i) {
+    const std::u16string* text = Messages.Get(i).Text;
+    if (text && std::find(texts.begin(), texts.end(), *text) == texts.end()) texts.push_back(*text);
   }
+  std::u16string problem;
+  for (const auto& t : texts) problem += (problem.empty() ? u"" : u"; ") + Shortened(t);
+  ParamError(problem);
+}
+
+std::u16string CurrentParam() {
+  return CurrentToken;
+}
+
+void AddLineCheck(std::function<void()> Check) {
+  LineChecks().push_back(std::move(Check));
+}
+
+std::u16string QuoteArgument(const std::u16string& Arg) {
+  if (!NeedsQuotes(Arg)) return Arg;
+  std::u16string quoted = u"\"";
+  for (char16_t c : Arg) {
+    if (c == u'"' || c == u'\\') quoted += u'\\';
+    quoted += c;
+  }
+  return quoted + u"\"";
+}
+
+std::u16string QuoteCommandLine(const std::vector<std::u16string>& Args) {
+  std::u16string line;
+  for (size_t i = 0; i < Args.size(); ++i) line += (i ? u" " : u"") + QuoteArgument(Args[i]);
   return line;
 }
 
-std::u16string ProcessCommandLine() {
+std::vector<std::u16string> SplitCommandLine(const std::u16string& CommandLine) {
+  std::vector<std::u16string> args;
+  std::u16string arg;
+  bool inArg = false, quoted = false;
+  for (size_t i = 0; i < CommandLine.size(); ++i) {
+    const char16_t c = CommandLine[i];
+    if (quoted) {
+      if (c == u'"') {
+        quoted = false;
+      } else if (c == u'\\' && i + 1 < CommandLine.size() &&
+                 (CommandLine[i + 1] == u'"' || CommandLine[i + 1] == u'\\')) {
+        arg += CommandLine[++i];
+      } else {
+        arg += c;
+      }
+    } else if (c == u' ') {
+      if (inArg) args.push_back(arg);
+      arg.clear();
+      inArg = false;
+    } else {
+      inArg = true;
+      if (c == u'"')
+        quoted = true;
+      else
+        arg += c;
+    }
+  }
+  if (inArg) args.push_back(arg);
+  return args;
+}
+
+std::u16string CommandLineFromArgs(const std::vector<std::string>& Args) {
+  std::vector<std::u16string> args;
+  args.reserve(Args.size());
+  for (const std::string& a : Args) args.push_back(FromUtf8(a));
+  return QuoteCommandLine(args);
+}
+
+std::vector<std::u16string> ProcessArguments() {
   std::ifstream f("/proc/self/cmdline", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
+  std::vector<std::u16string> args;
   std::string arg;
   for (char c : bytes) {
     if (c == '\0') {
-      args.push_back(arg);
+      args.push_back(FromUtf8(arg));
       arg.clear();
     } else {
       arg += c;
     }
   }
-  if (!arg.empty()) args.push_back(arg);
-  return CommandLineFromArgs(args);
+  if (!arg.empty()) args.push_back(FromUtf8(arg));
+  return args;
+}
+
+std::u16string ProcessCommandLine() {
+  return QuoteCommandLine(ProcessArguments());
 }
 
 } // namespace lentiva

@@ -58,7 +58,7 @@ struct TInstance {
 
 TInstance* Instance = nullptr;
 TInstanceCheck LastCheck = icFirst;
-std::u16string Problem;
+std::u16string Problem, Notice;
 
 std::u16string ErrnoText(int Code) {
   return FromUtf8(SystemErrorText(Code));
@@ -76,35 +76,69 @@ void CloseFd(int& Fd) {
 // Why Dir is no folder only this user can enter (no link, owned by the user,
 // no rights for group or others); empty when it is one.
 std::u16string NotPrivate(const std::string& Dir) {
+  // Without its trailing slash, so that a link is seen as a link.
+  std::string path = Dir;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat st;
-  if (lstat(Dir.c_str(), &st) != 0) return ErrnoText(errno);
+  if (lstat(path.c_str(), &st) != 0) return ErrnoText(errno);
   if (!S_ISDIR(st.st_mode)) return u"it is no folder";
   if (st.st_uid != geteuid()) return u"it belongs to user id " + Number(st.st_uid);
   if ((st.st_mode & 077) != 0) return u"other users have rights on it";
   return {};
 }
 
+// Makes Dir (mode 0700) unless it exists; empty when it is then this user's
+// private folder, else why not.
+std::u16string MakePrivateDir(const std::string& Dir) {
+  if (mkdir(Dir.c_str(), 0700) != 0 && errno != EEXIST) return ErrnoText(errno);
+  return NotPrivate(Dir);
+}
+
+std::string WithSlash(std::string Dir) {
+  if (Dir.empty() || Dir.back() != '/') Dir += '/';
+  return Dir;
+}
+
+// The user's own cache folder, from XDG_CACHE_HOME or HOME; empty when
+// neither names an absolute folder.
+std::string CacheHome() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && *cache == '/') return WithSlash(cache);
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') return WithSlash(home) + ".cache/";
+  return {};
+}
+
 std::string PrivateRuntimeDir() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime == '/') {
-    std::string dir = runtime;
-    if (dir.back() != '/') dir += '/';
+    std::string dir = WithSlash(runtime);
     if (NotPrivate(dir).empty()) return dir;
   }
+  const std::string name = ToUtf8(GetProjectInfo(piInternalName)) + "-" + std::to_string(geteuid());
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-  if (base.back() != '/') base += '/';
-  std::string dir =
-      base + ToUtf8(GetProjectInfo(piInternalName)) + "-" + std::to_string(geteuid()) + "/";
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    Problem = u"The folder " + FromUtf8(dir) + u" for the single-instance socket cannot be made (" +
-              ErrnoText(errno) + u")";
-    return {};
+  std::string shared = WithSlash(tmp && *tmp == '/' ? tmp : "/tmp") + name + "/";
+  const std::u16string why = MakePrivateDir(shared);
+  if (why.empty()) return shared;
+  // Another local user may have made the folder first (the temporary folder
+  // is everybody's): the guard then lives in this user's own cache folder,
+  // where nobody else can make anything.
+  Notice = u"The folder " + FromUtf8(shared) + u" for the single-instance socket is refused (" +
+           why + u")";
+  const std::string cache = CacheHome();
+  if (!cache.empty()) {
+    mkdir(cache.c_str(), 0700);
+    std::string own = cache + name + "/";
+    const std::u16string ownWhy = MakePrivateDir(own);
+    if (ownWhy.empty()) {
+      Notice += u"; it is made in " + FromUtf8(own) + u" instead";
+      return own;
+    }
+    Problem = Notice + u", and so is " + FromUtf8(own) + u" (" + ownWhy + u")";
+  } else {
+    Problem = Notice;
   }
-  const std::u16string why = NotPrivate(dir);
-  if (why.empty()) return dir;
-  Problem =
-      u"The folder " + FromUtf8(dir) + u" for the single-instance socket is refused (" + why + u")";
+  Notice.clear();
   return {};
 }
 
@@ -156,6 +190,15 @@ TInstanceCheck Forward(const std::string& SocketPath, const std::u16string& Comm
         std::chrono::milliseconds(std::min(ConnectRetryMs, MsUntil(deadline))));
   }
   Problem.clear();
+  // Only this user's own instance gets the command line.
+  ucred peer{};
+  socklen_t peerSize = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != geteuid()) {
+    Problem = u"The single-instance socket " + FromUtf8(SocketPath) + u" is served by user id " +
+              Number(peer.uid);
+    close(fd);
+    return icNotAcknowledged;
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -366,6 +409,7 @@ bool InitSingleInstance() {
 
 TInstanceCheck CheckSingleInstance(const std::u16string& Name, const std::u16string& CommandLine) {
   Problem.clear();
+  Notice.clear();
   LastCheck = icFirst;
   if (Instance) return LastCheck;
   const std::string socketPath = InstanceSocketPath(Name);
@@ -407,6 +451,10 @@ TInstanceCheck LastInstanceCheck() {
 
 std::u16string SingleInstanceProblem() {
   return Problem;
+}
+
+std::u16string SingleInstanceNotice() {
+  return Notice;
 }
 
 void DoneSingleInstance() {

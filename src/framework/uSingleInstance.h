@@ -10,8 +10,14 @@
 // holds up another start. A second start that gets no acknowledgement within
 // a few seconds says so (icNotAcknowledged) instead of claiming a hand-over.
 // Without XDG_RUNTIME_DIR the socket lies in a folder of its own under TMPDIR
-// (else /tmp); when that folder is not this user's private one, the program
-// runs unguarded and SingleInstanceProblem tells why.
+// (else /tmp), made with mode 0700 and used only when it is a folder of this
+// user's that nobody else may enter. Since anybody may make that folder first
+// in a shared temporary folder, a refused one is replaced by a folder of the
+// same name in the user's cache folder (XDG_CACHE_HOME, else ~/.cache), so
+// that the guard stays on (SingleInstanceNotice tells what was refused). Only
+// when that fails too does the program run unguarded, and
+// SingleInstanceProblem tells why. A second start hands its command line only
+// to an instance of the same user.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -53,8 +59,9 @@ TInstanceMessage DecodeInstanceMessage(std::string_view Bytes);
 // The program file's path (symbolic links resolved).
 std::u16string InstanceName();
 // The socket that the instance of InstanceName listens on, in XDG_RUNTIME_DIR,
-// else in a private folder under TMPDIR or /tmp; empty when no private folder
-// is at hand (SingleInstanceProblem then says why).
+// else in a private folder under TMPDIR or /tmp, else in the user's cache
+// folder; empty when no private folder is at hand (SingleInstanceProblem
+// then says why).
 std::string InstanceSocketPath(const std::u16string& InstanceName);
 
 // False when another instance runs: this process's command line has then been
@@ -69,6 +76,9 @@ TInstanceCheck LastInstanceCheck();
 // Why the last check could not guard or could not hand over; empty when
 // nothing went wrong.
 std::u16string SingleInstanceProblem();
+// What the last check refused on its way to a private folder; empty when
+// nothing was refused.
+std::u16string SingleInstanceNotice();
 // Stops listening and removes the socket (program end).
 void DoneSingleInstance();
 

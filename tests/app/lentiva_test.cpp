@@ -1,8 +1,9 @@
 // The built program as a user starts it, without a display: a run started
 // from the command line that ends by itself, a second start handing its
-// command line over, settings coming back, a terminating signal, the
-// terminal's forms (help, version, unknown parameters), a display that
-// cannot be opened and a single-instance guard that cannot work.
+// command line over, settings coming back, terminating signals (also with a
+// message open), the terminal's forms (help, version, bad command lines), a
+// display that cannot be opened, a guard folder made by another user and a
+// program folder whose name looks like parameters.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -15,10 +16,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -75,13 +80,13 @@ protected:
     TChild c;
     c.Out = test::MakeTempDir("out") + "stdout.txt";
     std::vector<std::string> env = test::ProgramEnvironment(Config, Runtime);
-    env.insert(env.end(), ExtraEnv.begin(), ExtraEnv.end());
+    Vars(ExtraEnv)(env);
     if (EditEnv) EditEnv(env);
     std::vector<char*> envp, argv;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = Prefix;
-    args.push_back(Binary);
+    args.push_back(Program);
     args.insert(args.end(), Args.begin(), Args.end());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -158,8 +163,37 @@ protected:
     EXPECT_NE(lines.back().find("Finished"), std::string::npos) << lines.back();
   }
 
+  // Waits until the log holds Text.
+  bool WaitForLog(const std::string& Text, int Seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (test::ReadFileBytes(Log).find(Text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  // As root, the program is to run as the ordinary user User: its folders
+  // become that user's, and the command that runs it so is returned (empty
+  // when the test already runs as an ordinary user, or null when setpriv is
+  // missing).
+  std::optional<std::vector<std::string>> AsOrdinaryUser(uid_t User) {
+    if (geteuid() != 0) return std::vector<std::string>{};
+    if (access("/usr/bin/setpriv", X_OK) != 0) return std::nullopt;
+    // The user must reach its folders.
+    chmod(test::TestRoot().c_str(), 0711);
+    chmod((test::TestRoot() + "tmp").c_str(), 0711);
+    for (const std::string& dir : {Config, Config + "Mirtola", Dir, Runtime, Ini})
+      if (chown(dir.c_str(), User, User) != 0) return std::nullopt;
+    ExtraEnv = {"HOME=" + Config, "XDG_CACHE_HOME=" + Config + "cache/", "XDG_DATA_HOME=" + Config,
+                "TMPDIR=" + Config};
+    return std::vector<std::string>{"/usr/bin/setpriv", "--reuid=" + std::to_string(User),
+                                    "--regid=" + std::to_string(User), "--clear-groups", "--"};
+  }
+
   std::string Config, Runtime, Dir, Ini, Log;
-  // Further environment entries for the program.
+  // The program file started, and further environment entries for it.
+  std::string Program = Binary;
   std::vector<std::string> ExtraEnv;
 };
 
@@ -212,34 +246,71 @@ TEST_F(ProgramTest, SecondStartWithoutAcknowledgementEndsWithThree) {
   EXPECT_EQ(Err(second), "The running Lentiva did not acknowledge the command line\n");
 }
 
-TEST_F(ProgramTest, TerminalFormsPrintTheirTextAndEnd) {
-  const std::string help = "Parameter\tDescription\n" + std::string(78, '-') + "\nLog\t\t";
+// What a terminal user meets: the texts asked for on standard output and
+// nothing else there, each problem once on standard error naming the
+// parameter as typed, and the exit code. A line with a problem starts
+// nothing.
+TEST_F(ProgramTest, CommandLinesGiveTheirExitCodeAndTexts) {
+  TChild h = Start({"--help"});
+  ASSERT_EQ(Wait(h), 0) << Err(h);
+  const std::string help = test::ReadFileBytes(h.Out);
+  ASSERT_EQ(help.rfind("Parameter   Description\n-----", 0), 0u) << help;
+  for (const char* row : {"\n-Log        Logging level: Log[", "\n-run        Slowdown processor\n",
+                          "\n-Help       Lists the parameters\n",
+                          "\n--version   Displays the product name and version\n"})
+    EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
+  // The list is the last thing printed.
+  const std::string last = "\n--version   Displays the product name and version\n";
+  EXPECT_EQ(help.substr(help.size() - std::min(help.size(), last.size())), last) << help;
+  EXPECT_EQ(help.find("dialog"), std::string::npos) << help;
+
+  const std::string version = "Lentiva 1.2.47.24\n";
+  const std::string illegal = "Illegal 'bogus' command line parameter.\n";
   const struct {
     std::vector<std::string> Args;
     int Code;
-    std::string Out, Err; // expected parts; an empty Err means nothing on standard error
+    std::string Out, Err; // exact, except an Err ending in "*": its beginning
   } cases[] = {
-      {{"-Help"}, 0, help, ""},
-      {{"--help"}, 0, "\nrun\t\tSlowdown processor\n", ""},
-      {{"-h"}, 0, "\n--version\t\tDisplays the product name and version\n.\n", ""},
-      {{"--version"}, 0, "Lentiva 1.2.47.24\n", ""},
-      {{"-Help", "--version"}, 0, "\n.\nLentiva 1.2.47.24\n", ""},
-      {{"-bogus"}, 2, "", "Warning: Illegal 'bogus' command line parameter.\n"},
-      {{"-bogus", "-Help"}, 2, help, "Illegal 'bogus'"},
-      // Something else asked: the program runs as asked.
-      {{"-bogus", "-run", "-Duration=0.5"}, 0, "[Running]", "Illegal 'bogus'"},
+      {{"--version"}, 0, version, ""},
+      {{"-h"}, 0, help, ""},
+      {{"-Help", "--version"}, 0, help + version, ""},
+      {{"-bogus"}, 2, "", illegal},
+      {{"-bogus", "-Help"}, 2, help, illegal},
+      {{"-bogus", "-run", "-Duration=0.5"}, 2, "", illegal},
+      {{"-run", "-Burn=150", "-Duration=1"}, 2, "", "-Burn=150: Value 150 out of range 0..100\n"},
+      {{"-run", "-Burn=abc", "-Duration=1"}, 2, "", "-Burn=abc: Undeclared identifier 'abc'\n"},
+      {{"-Threads=0", "-run"}, 2, "", "-Threads=0: Value 0 out of range 1..1048576\n"},
+      {{"-run", "-Duration=abc"},
+       2,
+       "",
+       "-Duration=abc: Expression expected but 'abc' found; Line too long, unused chars\n"},
+      {{"-run", "-Duration=-5"}, 2, "", "-Duration=-5: *"},
+      {{"-run", "-Duration=1e308"}, 2, "", "-Duration=1e308: *"},
+      {{"-Duration=2"}, 2, "", "-Duration=2: a duration needs -run on the same command line\n"},
+      {{"-run", "-CPUs=99999"}, 2, "", "-CPUs=99999: *"},
+      {{"-Log=bogus", "-run", "-Duration=1"}, 2, "", "-Log=bogus: no logging level *"},
   };
   for (const auto& c : cases) {
+    std::string name;
+    for (const auto& a : c.Args) name += a + " ";
+    SCOPED_TRACE(name);
     TChild child = Start(c.Args);
-    const std::string name = c.Args[0] + (c.Args.size() > 1 ? " " + c.Args[1] : "");
-    EXPECT_EQ(Wait(child), c.Code) << name;
-    const std::string out = test::ReadFileBytes(child.Out), err = ErrWithoutFieldMarks(child);
-    EXPECT_NE(out.find(c.Out), std::string::npos) << name << "\n" << out;
-    if (c.Err.empty())
-      EXPECT_EQ(err, "") << name;
-    else
-      EXPECT_NE(err.find(c.Err), std::string::npos) << name << "\n" << err;
+    EXPECT_EQ(Wait(child, 30), c.Code);
+    EXPECT_EQ(test::ReadFileBytes(child.Out), c.Out);
+    if (!c.Err.empty() && c.Err.back() == '*') {
+      const std::string err = Err(child), start = c.Err.substr(0, c.Err.size() - 1);
+      EXPECT_EQ(err.rfind(start, 0), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+      EXPECT_EQ(Err(child), c.Err);
+    }
   }
+  // A level name as the help lists it, and values that fit, run as asked.
+  TChild ok = Start({"-run", "-Burn=30", "-Duration=0.5", "-Log=Fatal Error"});
+  EXPECT_EQ(Wait(ok), 0);
+  EXPECT_NE(test::ReadFileBytes(ok.Out).find("Lentiva [Running] | Burn 30.0 %"), std::string::npos)
+      << test::ReadFileBytes(ok.Out);
+  EXPECT_EQ(Err(ok), "");
 }
 
 // A display named in the environment that cannot be opened: one line says so
@@ -256,25 +327,62 @@ TEST_F(ProgramTest, UnusableDisplayRunsWithoutOne) {
   EXPECT_NE(test::ReadFileBytes(Log).find("cannot be opened"), std::string::npos);
 }
 
-// Without XDG_RUNTIME_DIR the guard's folder lies under TMPDIR; when it
-// belongs to another user (or is open to others) the program runs unguarded
-// and says so on the terminal and in the log.
-TEST_F(ProgramTest, RefusedSocketFolderIsReported) {
-  const std::string tmp = test::MakeTempDir("tmp");
-  const std::string dir = tmp + "Lentiva-" + std::to_string(geteuid()) + "/";
-  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  if (geteuid() == 0)
-    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-  else
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-  TChild c = Start({"-run", "-Duration=0.5"}, [&](std::vector<std::string>& Env) {
+// Without XDG_RUNTIME_DIR the guard's folder lies in the shared temporary
+// folder, where another local user may make it first (here root, or, for a
+// test run as an ordinary user, a folder open to everybody). The program,
+// run as an ordinary user, never uses that folder and keeps its guard in a
+// private one: a second start still hands its command line over.
+TEST_F(ProgramTest, ASocketFolderMadeByAnotherUserKeepsTheGuardOn) {
+  constexpr uid_t User = 65534;
+  const auto prefix = AsOrdinaryUser(User);
+  if (!prefix) GTEST_SKIP() << "setpriv is needed to run as an ordinary user";
+  const uid_t user = geteuid() == 0 ? User : geteuid();
+  const std::string shared = test::MakeTempDir("shared");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string squatted = shared + "Lentiva-" + std::to_string(user) + "/";
+  ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(squatted.c_str(), 0777), 0);
+  const TEnvEdit env = [&](std::vector<std::string>& Env) {
     SetVar(Env, "XDG_RUNTIME_DIR", nullptr);
-    SetVar(Env, "TMPDIR", tmp.c_str());
-  });
-  ASSERT_EQ(Wait(c), 0) << Err(c);
-  const std::string refusal = "The folder " + dir + " for the single-instance socket is refused";
-  EXPECT_NE(Err(c).find(refusal), std::string::npos) << Err(c);
-  EXPECT_NE(test::ReadFileBytes(Log).find(refusal), std::string::npos);
+    SetVar(Env, "TMPDIR", shared.c_str());
+  };
+  TChild first = Start({}, env, *prefix);
+  ASSERT_TRUE(WaitForOutput(first, "Lentiva")) << Err(first);
+  TChild second = Start({"-Exit"}, env, *prefix);
+  EXPECT_EQ(Wait(second), 1) << Err(second);
+  EXPECT_EQ(Wait(first), 0);
+  EXPECT_EQ(ErrWithoutFieldMarks(first), "");
+  EXPECT_NE(test::ReadFileBytes(Log).find("The folder " + squatted +
+                                          " for the single-instance socket is refused"),
+            std::string::npos)
+      << test::ReadFileBytes(Log);
+  // Nothing of the program's went into the other user's folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(squatted),
+                          std::filesystem::directory_iterator()),
+            0);
+}
+
+// The program's folder may hold blanks, quotes and what looks like
+// parameters: none of it is ever read as one, neither at a start nor in the
+// command line a second start hands over.
+TEST_F(ProgramTest, AFolderNameIsNeverReadAsParameters) {
+  const std::string dir = test::MakeTempDir("prog") + "a -run -Duration=3 \"b -bogus/";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  Program = dir + "lentiva";
+  ASSERT_EQ(symlink(Binary.c_str(), Program.c_str()), 0);
+  TChild help = Start({"-Help"});
+  EXPECT_EQ(Wait(help), 0);
+  EXPECT_EQ(Err(help), "");
+  EXPECT_EQ(test::ReadFileBytes(help.Out).find("[Running]"), std::string::npos);
+
+  TChild first = Start({});
+  ASSERT_TRUE(WaitForOutput(first, "Lentiva")) << Err(first);
+  TChild second = Start({"-Exit"});
+  EXPECT_EQ(Wait(second), 1) << Err(second);
+  EXPECT_EQ(Wait(first), 0);
+  EXPECT_EQ(test::ReadFileBytes(first.Out).find("[Running]"), std::string::npos);
+  EXPECT_EQ(Err(first), "");
+  EXPECT_EQ(test::ReadFileBytes(Log).find("Illegal"), std::string::npos);
 }
 
 // A value that is no number once reached the rating table as an index far out
@@ -287,9 +395,9 @@ TEST_F(ProgramTest, ExpressionWithoutAValueHandedOverLeavesTheRunningCopyAlive) 
   TChild third = Start({"-Exit"});
   EXPECT_EQ(Wait(third), 1);
   EXPECT_EQ(Wait(first), 0);
-  // The field that got the expression says why it was not taken.
+  // The parameter that got the expression says why it was not taken.
   const std::string err = test::ReadFileBytes(first.Out + ".err");
-  EXPECT_NE(err.find("cbBurnPercent"), std::string::npos) << err;
+  EXPECT_NE(err.find("-Burn=EloDif(0 1 4-3mod o(3 1mod: "), std::string::npos) << err;
   EXPECT_NE(err.find("Invalid floating point operation"), std::string::npos) << err;
   ExpectFinishedLog();
 }
@@ -356,6 +464,41 @@ TEST_F(ProgramTest, TerminatingSignalClosesNormally) {
   ExpectFinishedLog();
 }
 
+// A termination signal while a message waits for its answer, with a display
+// (Qt's minimal platform stands in for one): the message closes unanswered
+// and the program ends normally at once, not after the message's countdown.
+// Once while start-up shows a message about the command line, before the
+// window and the message loop; once with a message in the running loop.
+TEST_F(ProgramTest, TerminatingSignalClosesAnOpenMessage) {
+  const TEnvEdit display = [](std::vector<std::string>& Env) {
+    SetVar(Env, "DISPLAY", ":55");
+    SetVar(Env, "QT_QPA_PLATFORM", "minimal");
+  };
+  const struct {
+    std::vector<std::string> Args;
+    std::string Settings, Message;
+  } cases[] = {
+      {{"-bogus"}, "", "Illegal 'bogus' command line parameter."},
+      {{}, "[Options]\r\ncbIdleTime=abc\r\n", "Stored settings that cannot be used"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    test::WriteFileBytes(Ini, "\xEF\xBB\xBF[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n" +
+                                  c.Settings);
+    std::remove(Log.c_str());
+    TChild child = Start(c.Args, display);
+    ASSERT_TRUE(WaitForLog(c.Message)) << Err(child);
+    // The message is shown after it has been logged.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child.Pid, SIGTERM);
+    // Well within the message's 15 seconds.
+    EXPECT_EQ(Wait(child, 8), 0);
+    ExpectFinishedLog();
+    // The settings were stored.
+    EXPECT_NE(test::ReadFileBytes(Ini).find("[Statistics]"), std::string::npos);
+  }
+}
+
 // The sound output, the sound decoder, the HTTP client and the numerical
 // library are loaded when first needed: a running program that has played,
 // downloaded and calculated nothing has none of them (nor what they need)
@@ -374,14 +517,10 @@ TEST_F(ProgramTest, OptionalLibrariesAreNotLoadedUntilNeeded) {
 TEST_F(ProgramTest, CommandLineValuesApplyToTheirRunOnly) {
   test::WriteFileBytes(Ini, "\xEF\xBB\xBF[Global Options]\r\nAutomaticallyCheckForUpdate=0\r\n"
                             "[Options]\r\ncbIdleTime=0.3\r\ncbBurnTime=0.1\r\nThreads=2\r\n");
-  TChild a = Start({"-Threads=0", "-run", "-Burn=150", "-Duration=1.5"});
-  ASSERT_EQ(Wait(a), 0);
-  EXPECT_NE(test::ReadFileBytes(a.Out).find("Burn 100.0 % | Threads 1"), std::string::npos)
+  TChild a = Start({"-Threads=3", "-run", "-Burn=40", "-Duration=1.5"});
+  ASSERT_EQ(Wait(a), 0) << Err(a);
+  EXPECT_NE(test::ReadFileBytes(a.Out).find("Burn 40.0 % | Threads 3"), std::string::npos)
       << test::ReadFileBytes(a.Out);
-  // Both bad values were reported on that run ...
-  const std::string errors = test::ReadFileBytes(a.Out + ".err");
-  EXPECT_NE(errors.find("ComboBoxThreads"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("cbBurnPercent"), std::string::npos) << errors;
   const std::string ini = test::ReadFileBytes(Ini);
   for (const char* part : {"cbIdleTime=0.3\r", "cbBurnTime=0.1\r", "Threads=2\r"})
     EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
@@ -391,17 +530,6 @@ TEST_F(ProgramTest, CommandLineValuesApplyToTheirRunOnly) {
   EXPECT_NE(test::ReadFileBytes(b.Out).find("Burn 25.0 % | Threads 2"), std::string::npos)
       << test::ReadFileBytes(b.Out);
   EXPECT_EQ(test::ReadFileBytes(b.Out + ".err"), "");
-}
-
-TEST_F(ProgramTest, AnUnusableDurationEndsWithTwo) {
-  for (const char* duration : {"-5", "1e308", "soon"}) {
-    SCOPED_TRACE(duration);
-    TChild c = Start({"-run", std::string("-Duration=") + duration});
-    EXPECT_EQ(Wait(c, 30), 2);
-    EXPECT_NE(test::ReadFileBytes(c.Out + ".err").find("duration"), std::string::npos)
-        << test::ReadFileBytes(c.Out + ".err");
-    EXPECT_EQ(test::ReadFileBytes(c.Out).find("[Running]"), std::string::npos);
-  }
 }
 
 // The record of a headless run: one line a second, each written as it is
@@ -479,7 +607,7 @@ TEST_F(ProgramTest, AHugeThreadCountUnderAProcessLimitStaysResponsive) {
   }
   std::vector<std::string> prefix = {"prlimit", "--nproc=" + std::to_string(Limit)};
   prefix.insert(prefix.end(), asUser.begin(), asUser.end());
-  TChild c = Start({"-run", "-Threads=99999999", "-Burn=1", "-Duration=3"}, nullptr, prefix);
+  TChild c = Start({"-run", "-Threads=1048576", "-Burn=1", "-Duration=3"}, nullptr, prefix);
   const int code = Wait(c);
   for (pid_t pid : sleepers) {
     kill(pid, SIGKILL);

@@ -370,16 +370,40 @@ TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
   EXPECT_EQ(ini.ReadString(u"Options", u"cbBurnPercent", u""), u"25.0");
 }
 
-TEST_F(MainWindowTest, AnUnusableDurationStartsNoRun) {
-  for (const char16_t* bad : {u"-5", u"1e308", u"x"}) {
-    const size_t before = MessagesWith(u"The duration").size();
-    ReadCommandLine(u"lentiva -run -Duration=" + std::u16string(bad));
-    EXPECT_TRUE(Form->DurationRejected());
+// With a display, a line with a value its parameter cannot use (or a
+// duration without a run) says so in one message naming the parameter as
+// typed, and its run does not start; the next line starts afresh.
+TEST_F(MainWindowTest, ALineWithABadValueStartsNoRun) {
+  const struct {
+    const char16_t* Line;
+    const char16_t* Message; // its beginning
+  } cases[] = {
+      {u"-run -Duration=-5", u"-Duration=-5: "},
+      {u"-run -Duration=1e308", u"-Duration=1e308: "},
+      {u"-run -Duration=x", u"-Duration=x: "},
+      {u"-run -Burn=150", u"-Burn=150: Value 150 out of range 0..100"},
+      {u"-run -Burn=abc", u"-Burn=abc: "},
+      // The field already holds the text: it is read again all the same.
+      {u"-run -Burn=abc", u"-Burn=abc: "},
+      {u"-Threads=0 -run", u"-Threads=0: Value 0 out of range 1..1048576"},
+      {u"-Duration=2", u"-Duration=2: a duration needs -run on the same command line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.Line));
+    const size_t before = MessageCount();
+    ReadCommandLine(u"lentiva " + std::u16string(c.Line));
     QTest::qWait(50);
     EXPECT_FALSE(Running.load());
-    EXPECT_FALSE(Form->DurationRejected()); // the next line starts afresh
-    EXPECT_EQ(MessagesWith(u"The duration").size(), before + 1);
+    EXPECT_FALSE(Form->DurationRejected());
+    ASSERT_EQ(MessageCount(), before + 1);
+    TIgnore m;
+    ASSERT_TRUE(GetMessage(before, m));
+    EXPECT_EQ(m.MsgType, mlWarning);
+    EXPECT_EQ(m.Text.rfind(c.Message, 0), 0u) << ToUtf8(m.Text);
   }
+  ReadCommandLine(u"lentiva -run -Burn=20 -Duration=0.2");
+  ASSERT_TRUE(WaitFor([] { return Running.load(); }));
+  EXPECT_EQ(BurnShare.load(), 200);
 }
 
 TEST_F(MainWindowTest, StoredValuesThatCannotBeUsedAreReportedOnce) {
@@ -582,14 +606,7 @@ TEST_F(MainWindowTest, CPUsParameterChoosesTheBurnProcessorsForItsLineOnly) {
 
   // A processor that is not there: said clearly, and the line's run does not
   // start on other processors than asked.
-  const auto reasons = [] {
-    std::vector<std::u16string> found;
-    TIgnore m;
-    for (size_t i = 0; GetMessage(i, m); ++i)
-      if (m.Text.find(u"processor list") != std::u16string::npos && m.Param.size() == 2)
-        found.push_back(m.Param[1]);
-    return found;
-  };
+  const auto reasons = [] { return MessagesWith(u"-CPUs=0,4096: "); };
   const size_t before = reasons().size();
   ReadCommandLine(u"lentiva -run -CPUs=0,4096");
   const auto said = reasons();
@@ -704,8 +721,9 @@ TEST_F(MainWindowTest, RecordWritesTheFiguresOfEachTickAndStops) {
   EXPECT_FALSE(Form->Recording());
   EXPECT_EQ(MessagesWith(u"Cannot write the record").size(), 1u);
   // From a command line, the line's run does not start unrecorded.
-  ReadCommandLine(FromUtf8("lentiva -run -Record=" + dir + "no/such/folder/run.csv"));
-  EXPECT_TRUE(Form->DurationRejected());
+  EXPECT_EQ(
+      ReadCommandLine(FromUtf8("lentiva -run -Record=" + dir + "no/such/folder/run.csv")).BadValues,
+      1);
   QTest::qWait(50);
   EXPECT_FALSE(Running.load());
 }

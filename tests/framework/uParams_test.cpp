@@ -24,6 +24,8 @@ protected:
   void TearDown() override {
     ClearParams();
     TerminateApplicationHook = nullptr;
+    ParamsOutputHook = nullptr;
+    ParamsErrorHook = nullptr;
   }
 
   test::TLogCapture Log;
@@ -99,7 +101,7 @@ TEST_F(ParamsTest, HelpListsEveryParameterInRegistrationOrder) {
 TEST_F(ParamsTest, TerminalFormsPrintAndTheReadingCountsWhatWasAsked) {
   std::vector<std::u16string> printed;
   ParamsOutputHook = [&](const std::u16string& Text) { printed.push_back(Text); };
-  const std::u16string help = ParamsHelpText(), version = VersionText();
+  const std::u16string help = TerminalHelpText(), version = VersionText();
   const struct {
     std::u16string CommandLine;
     int Printing, Actions, Unknown;
@@ -133,6 +135,105 @@ TEST_F(ParamsTest, ArgumentsWithBlanksSurviveTheRoundTrip) {
   EXPECT_EQ(line, u"\"/opt/a b/lentiva\" \"Log=Fatal Error\" run");
   ReadCommandLine(line);
   EXPECT_EQ(Calls, (std::vector<std::u16string>{u"Log:Fatal Error", u"run:"}));
+}
+
+// The program's own path may hold anything a folder name can: quoted and
+// split again it is the same single argument, and none of it is executed,
+// whether the arguments are read directly or as a handed-over line.
+TEST_F(ParamsTest, AwkwardFolderNamesRoundTripAndAreNeverParameters) {
+  const std::u16string folders[] = {
+      u"a -run -Duration=3 \"b",
+      u"with blank \"and quote\"",
+      u"back\\slash \\\"",
+      u"ends with backslash\\",
+      u"\"",
+      u"tab\tand\nline",
+      u"  -Exit  ",
+      u"",
+  };
+  for (const std::u16string& folder : folders) {
+    const std::vector<std::u16string> args = {u"/home/u/" + folder + u"/lentiva", u"-run", u"",
+                                              u"-Log=a \"b\" \\c"};
+    const std::u16string line = QuoteCommandLine(args);
+    EXPECT_EQ(SplitCommandLine(line), args) << ToUtf8(line);
+    for (int direct = 0; direct < 2; ++direct) {
+      Calls.clear();
+      const TCommandLineRequests asked = direct ? ReadArguments({args[0], u"-Exit"})
+                                                : ReadCommandLine(QuoteCommandLine({args[0]}));
+      EXPECT_EQ(Calls,
+                direct ? std::vector<std::u16string>{u"Exit"} : std::vector<std::u16string>{})
+          << ToUtf8(folder);
+      EXPECT_EQ(asked.Problems(), 0) << ToUtf8(folder);
+    }
+  }
+  EXPECT_TRUE(Log.At(mlWarning).empty());
+  // What a user may type keeps its meaning: quotes group, blanks separate.
+  EXPECT_EQ(SplitCommandLine(u" prog  \"Log=Fatal Error\"  Log=\"Debug\" \"\" x\\y"),
+            (std::vector<std::u16string>{u"prog", u"Log=Fatal Error", u"Log=Debug", u"", u"x\\y"}));
+}
+
+// A handler that cannot use its value says so naming the parameter as typed;
+// the line counts it, and so it does a line check's complaint.
+TEST_F(ParamsTest, BadValuesAreReportedNamingTheParameterAsTyped) {
+  std::vector<std::u16string> errors;
+  ParamsErrorHook = [&](const std::u16string& Text) { errors.push_back(Text); };
+  std::u16string checked;
+  AddParam(u"Burn", u"", [](const std::u16string& Value) {
+    if (Value != u"30") ParamError(Value + u" is no good");
+  });
+  AddLineCheck([&] {
+    if (!checked.empty()) ParamError(checked, u"needs more");
+    checked.clear();
+  });
+  AddParam(u"Duration", u"", [&](const std::u16string&) { checked = CurrentParam(); });
+  const struct {
+    std::u16string Line;
+    int BadValues, Unknown;
+    std::vector<std::u16string> Errors;
+  } cases[] = {
+      {u"prog -Burn=30", 0, 0, {}},
+      {u"prog -Burn=150", 1, 0, {u"-Burn=150: 150 is no good"}},
+      {u"prog /burn=\"abc\" -bogus",
+       1,
+       1,
+       {u"/burn=abc: abc is no good", u"Illegal 'bogus' command line parameter."}},
+      {u"prog -Duration=2", 1, 0, {u"-Duration=2: needs more"}},
+      {u"prog -Burn=" + std::u16string(300, u'9'),
+       1,
+       0,
+       {u"-Burn=" + std::u16string(94, u'9') + u"...: " + std::u16string(300, u'9') +
+        u" is no good"}},
+  };
+  for (const auto& c : cases) {
+    errors.clear();
+    const TCommandLineRequests asked = ReadCommandLine(c.Line);
+    EXPECT_EQ(asked.BadValues, c.BadValues) << ToUtf8(c.Line);
+    EXPECT_EQ(asked.Unknown, c.Unknown) << ToUtf8(c.Line);
+    EXPECT_EQ(errors, c.Errors) << ToUtf8(c.Line);
+  }
+  // Logged as warnings too, once each.
+  EXPECT_EQ(Log.At(mlWarning).size(), 5u);
+  EXPECT_TRUE(CurrentParam().empty());
+  ParamsErrorHook = nullptr;
+}
+
+// On a terminal the help is a table of aligned columns with the names as
+// typed there, and nothing after it.
+TEST_F(ParamsTest, TerminalHelpIsAlignedAndEndsWithTheList) {
+  ClearParams();
+  ParamsOutputHook = [](const std::u16string&) {};
+  AddParam(u"run", u"Slowdown processor", nullptr);
+  AddStandardParams();
+  ParamsOutputHook = nullptr;
+  // The rule is as wide as the widest line.
+  EXPECT_EQ(TerminalHelpText(), u"Parameter   Description\n" + std::u16string(49, u'-') +
+                                    u"\n"
+                                    u"-run        Slowdown processor\n"
+                                    u"-Help       Lists the parameters\n"
+                                    u"-Minimized  Minimizes application\n"
+                                    u"-Exit       Exits program\n"
+                                    u"--help      Lists the parameters (also -h)\n"
+                                    u"--version   Displays the product name and version");
 }
 
 TEST_F(ParamsTest, NamesLoseTheirBlanks) {

@@ -17,6 +17,7 @@
 #include "platform/uUnicode.h"
 #include "support/LogCapture.h"
 #include "support/MuteInstance.h"
+#include "support/Restore.h"
 #include "support/TestEnv.h"
 
 namespace lentiva {
@@ -289,33 +290,57 @@ TEST(SingleInstance, DecodesOnlyWholeTextMessages) {
   }
 }
 
-// Without XDG_RUNTIME_DIR the socket's folder lies under TMPDIR; one that is
-// not this user's private folder is refused, and the reason is kept for the
-// program to show.
-TEST(SingleInstance, ASocketFolderThatIsNotPrivateIsRefusedWithItsReason) {
-  const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string tmp = std::getenv("TMPDIR");
-  const std::string base = test::MakeTempDir("tmp");
-  const std::string dir =
-      base + ToUtf8(GetProjectInfo(piInternalName)) + "-" + std::to_string(geteuid()) + "/";
-  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  // As root, the folder of another user; otherwise one open to others.
+// Without XDG_RUNTIME_DIR the socket's folder lies under TMPDIR, where
+// another local user may make it first. Such a folder is never used: the
+// guard moves to the user's cache folder and stays on, and the refusal is
+// kept for the log. Only when that folder cannot be had either does the
+// program run unguarded, with both reasons.
+TEST(SingleInstance, ASocketFolderOfAnotherUserIsReplacedByAPrivateOne) {
+  const std::string user = std::to_string(geteuid());
+  const std::string folder = ToUtf8(GetProjectInfo(piInternalName)) + "-" + user + "/";
   const bool root = geteuid() == 0;
-  if (root)
-    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
-  else
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("TMPDIR", base.c_str(), 1);
-  EXPECT_EQ(CheckSingleInstance(UniqueName("refused"), u"lentiva"), icFirst);
-  const std::string problem = ToUtf8(SingleInstanceProblem());
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  setenv("TMPDIR", tmp.c_str(), 1);
-  DoneSingleInstance();
-  EXPECT_NE(problem.find(dir), std::string::npos) << problem;
-  EXPECT_NE(problem.find(root ? "belongs to user id 65534" : "other users have rights"),
-            std::string::npos)
-      << problem;
+  for (const bool cacheUsable : {true, false}) {
+    SCOPED_TRACE(cacheUsable ? "cache folder usable" : "cache folder refused too");
+    const std::string base = test::MakeTempDir("tmp"), cache = test::MakeTempDir("cache");
+    const std::string shared = base + folder, own = cache + folder;
+    // As root, the folder of another user; otherwise one open to others.
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    if (root)
+      ASSERT_EQ(chown(shared.c_str(), 65534, 65534), 0);
+    else
+      ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+    // A link is no private folder, even to one.
+    if (!cacheUsable) {
+      const std::string target = test::MakeTempDir("target");
+      ASSERT_EQ(symlink(target.c_str(), own.substr(0, own.size() - 1).c_str()), 0);
+    }
+    const test::TRestoreEnv runtime("XDG_RUNTIME_DIR"), tmp("TMPDIR", base),
+        cacheHome("XDG_CACHE_HOME", cache);
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::u16string name = UniqueName("refused");
+    EXPECT_EQ(CheckSingleInstance(name, u"lentiva"), icFirst);
+    const std::string problem = ToUtf8(SingleInstanceProblem());
+    const std::string notice = ToUtf8(SingleInstanceNotice());
+    const std::string socket = InstanceSocketPath(name);
+    DoneSingleInstance();
+    const std::string reason = root ? "belongs to user id 65534" : "other users have rights";
+    const std::string& told = cacheUsable ? notice : problem;
+    EXPECT_NE(told.find(shared), std::string::npos) << told;
+    EXPECT_NE(told.find(reason), std::string::npos) << told;
+    if (cacheUsable) {
+      EXPECT_EQ(problem, "");
+      EXPECT_EQ(socket.rfind(own, 0), 0u) << socket;
+      struct stat st;
+      ASSERT_EQ(lstat(own.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+      EXPECT_EQ(st.st_uid, geteuid());
+    } else {
+      EXPECT_EQ(notice, "");
+      EXPECT_NE(problem.find(own + " (it is no folder)"), std::string::npos) << problem;
+      EXPECT_EQ(socket, "");
+    }
+  }
 }
 
 } // namespace

@@ -44,6 +44,9 @@
 #define LLVMFuzzerTestOneInput FuzzRegistryPictures
 #include "../../fuzz/fuzz_picture.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput FuzzCPUs
+#include "../../fuzz/fuzz_cpus.cpp"
+#undef LLVMFuzzerTestOneInput
 
 namespace {
 
@@ -66,6 +69,7 @@ const TTarget Targets[] = {
     {"fuzz_oldlog", FuzzOldLog},
     {"fuzz_charset", FuzzCharset},
     {"fuzz_picture", FuzzRegistryPictures},
+    {"fuzz_cpus", FuzzCPUs},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<TTarget> {};

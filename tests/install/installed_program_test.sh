@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the built program into a temporary folder (DESTDIR, prefix
-# /usr/local) and checks it as a desktop and a terminal user would meet it:
-# the installed files, the desktop entry, the metadata, the manual page and
-# the read-me page, then the installed program itself without a display,
-# which must take its data from the installed share/lentiva folder.
-# Usage: installed_program_test.sh BUILD_DIR APP_ID
+# Installs the built program with `make install` into a temporary folder
+# (DESTDIR, and a prefix with a blank in it) and checks it as a desktop and a
+# terminal user would meet it: the installed files, the desktop entry, the
+# metadata, the manual page and the read-me page, then the installed program
+# itself without a display, which must take its data from the installed
+# share/lentiva folder.
+# Usage: installed_program_test.sh BUILD_DIR APP_ID SOURCE_DIR
 set -uo pipefail
 build="$1"
 id="$2"
+source="$3"
 root="$(mktemp -d "${TMPDIR:-/tmp}/lentiva-install-XXXXXX")"
 root="$(realpath "$root")"
 trap 'rm -rf "$root"' EXIT
@@ -18,10 +20,13 @@ fail() {
 }
 
 stage="$root/stage"
-prefix=/usr/local
-if ! DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1; then
+prefix="/opt/My Apps"
+# The build as it is configured; the packages are there, as the build is.
+type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+if ! LENTIVA_SKIP_DEPS=1 make -C "$source" --no-print-directory install BUILD="$build" \
+  BUILD_TYPE="$type" PREFIX="$prefix" DESTDIR="$stage" >"$root/install.log" 2>&1; then
   cat "$root/install.log" >&2
-  echo "FAIL: cmake --install" >&2
+  echo "FAIL: make install" >&2
   exit 1
 fi
 p="$stage$prefix"
@@ -85,7 +90,7 @@ code=$?
 [ "$code" -eq 0 ] || fail "lentiva -Help ended with $code: $(cat "$root/help.err")"
 help="$(cat "$root/help.out")"
 for param in Log run Burn Threads Duration Help Minimized Exit; do
-  grep -q "^$param[[:space:]]" <<<"$help" || fail "-Help does not list $param: $help"
+  grep -q "^-$param[[:space:]]" <<<"$help" || fail "-Help does not list $param: $help"
 done
 
 # A short run, which must find its data in the installed share/lentiva.
