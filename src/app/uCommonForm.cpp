@@ -63,7 +63,9 @@ void AddItems(QMenu* Menu, const std::vector<TCommonMenuItem>& Items) {
     QAction* a = Menu->addAction(MenuCaption(item.Caption));
     a->setObjectName(ToQString(item.Name));
     a->setData(item.Tag);
-    if (!item.ShortCut.empty()) a->setShortcut(QKeySequence(ToQString(item.ShortCut)));
+    QList<QKeySequence> keys;
+    for (const std::u16string& key : item.ShortCuts) keys.append(QKeySequence(ToQString(key)));
+    a->setShortcuts(keys);
     if (item.Radio) {
       if (!group) {
         group = new QActionGroup(Menu);

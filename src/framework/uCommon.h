@@ -6,7 +6,8 @@
 // every main window gets.
 //
 // The menu entries are described here without any toolkit: the user
-// interface turns each TCommonMenuItem into a real menu entry.
+// interface turns each TCommonMenuItem into a real menu entry. Exit takes
+// Ctrl+Q besides Alt+F4, and the local help F1, as desktop programs do.
 //
 // The logon entry and the shortcuts are desktop entries of the Linux desktop
 // (framework/uShortcuts.h). The quick-launch option stays in the table, so
@@ -49,7 +50,9 @@ extern TDateTime LastUpdate;
 struct TCommonMenuItem {
   std::u16string Name;
   std::u16string Caption;
-  std::u16string ShortCut; // for example "Alt+F4"
+  // The keys that choose the entry, the first one shown beside it (for
+  // example "Ctrl+Q", "Alt+F4").
+  std::vector<std::u16string> ShortCuts;
   std::function<void()> Action;
   std::vector<TCommonMenuItem> Items;
   int32_t Tag = 0;
