@@ -73,6 +73,33 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
     EXPECT_EQ(panel->findChild<QWidget*>(name), nullptr) << name;
 }
 
+// The first run's dialog over a window started minimised ("-Minimized", as
+// the logon entry starts the program) would bring the window back: it waits
+// until the user restores the window.
+TEST(CommonFormMenu, FirstRunDialogWaitsWhileTheWindowIsMinimised) {
+  test::UiApp();
+  QWidget form;
+  form.showMinimized();
+  int calls = 0;
+  WhenNotMinimized(&form, [&] { ++calls; });
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 0);
+  form.showNormal();
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 1);
+  form.showMinimized();
+  form.showNormal();
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 1);
+  // A window that shows normally gets it once the message loop runs.
+  QWidget other;
+  other.show();
+  WhenNotMinimized(&other, [&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 2);
+}
+
 // Desktop keys: Ctrl+Q ends the program besides Alt+F4, F1 opens the local help.
 TEST(CommonFormMenu, ExitAndLocalHelpTakeTheDesktopKeys) {
   test::UiApp();
