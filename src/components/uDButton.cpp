@@ -100,8 +100,24 @@ std::u16string TDButton::Caption() const {
   return FCaption;
 }
 
+void TDButton::SetPlainCaption(bool Value) {
+  if (FPlainCaption == Value) return;
+  const std::u16string caption = DelChars(FCaption, u'&');
+  FPlainCaption = Value;
+  FCaption.clear();
+  SetCaption(caption);
+}
+
 void TDButton::SetCaption(const std::u16string& Value) {
-  const std::u16string c = ButtonCaption(FromQString(objectName()), Value);
+  std::u16string c = ButtonCaption(FromQString(objectName()), Value);
+  if (FPlainCaption) {
+    // Every "&" shows as itself: none marks a key.
+    c.clear();
+    for (char16_t ch : Value) {
+      if (ch == u'&') c += u'&';
+      c += ch;
+    }
+  }
   if (c == FCaption && !FCaption.empty()) return;
   FCaption = c;
   int orient;
@@ -343,7 +359,7 @@ void TDButton::DrawCaption(const QRect& TextRect) {
     f.setStrikeOut(FAutoChange && !FDown);
     TBitmapPainter canvas(FBitmap, FScale.Ratio);
     canvas.setFont(f);
-    canvas.setPen(ToQColor(isEnabled() ? clBtnText : clBtnShadow));
+    canvas.setPen(ToQColor(isEnabled() ? FTextColor : clBtnShadow));
     cut =
         DrawWrappedText(canvas, TextRect, taCenter, ShadowDepth(canvas), true, FCaption, tlCenter);
     canvas.end();

@@ -51,6 +51,15 @@ public:
   void SetAutoChange(bool Value) { Set(FAutoChange, Value); }
   TColor Color() const { return FColor; }
   void SetColor(TColor Value) { Set(FColor, Value); }
+  // The caption's colour while enabled (clBtnText unless set): a button
+  // that shows a colour as its face draws its text in the contrasting one.
+  TColor TextColor() const { return FTextColor; }
+  void SetTextColor(TColor Value) { Set(FTextColor, Value); }
+  // A caption shown as it is, without a keyboard accelerator: for buttons
+  // whose caption is a value (a colour's name), which a label beside them
+  // gives the key.
+  bool PlainCaption() const { return FPlainCaption; }
+  void SetPlainCaption(bool Value);
   THighlight Highlight() const { return FHighlight; }
   void SetHighlight(THighlight Value) { Set(FHighlight, Value); }
   TButtonLayout Layout() const { return FLayout; }
@@ -98,6 +107,8 @@ private:
   bool FLastDown = false;
   bool FAutoChange = false;
   TColor FColor = clBtnFace;
+  TColor FTextColor = clBtnText;
+  bool FPlainCaption = false;
   TButtonLayout FLayout = blGlyphLeft;
   int32_t FSpacing = 4;
   int32_t FMargin = -1;
