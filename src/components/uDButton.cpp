@@ -25,6 +25,8 @@ const char16_t* const HighlightNames[7] = {u"hlNone",    u"hlRect",    u"hlBar",
 const char16_t* const ButtonLayoutNames[4] = {u"blGlyphLeft", u"blGlyphRight", u"blGlyphTop",
                                               u"blGlyphBottom"};
 const char16_t* const ButtonSoundEvents[2] = {u"BDown", u"BUp"};
+const char16_t* const ButtonSoundDescriptions[2] = {u"A button is pressed",
+                                                    u"A button is released"};
 TButtonSoundHook ButtonSoundHook;
 
 namespace {

@@ -30,6 +30,8 @@ std::u16string ButtonCaption(const std::u16string& Name, const std::u16string& C
 // Event is the new pressed state (0 or 1), Position the button's centre
 // across the monitor's work area of width Width + 1.
 extern const char16_t* const ButtonSoundEvents[2];
+// What each of them sounds for, as the sounds dialog describes it.
+extern const char16_t* const ButtonSoundDescriptions[2];
 using TButtonSoundHook = std::function<void(int32_t Event, int32_t Position, int32_t Width)>;
 extern TButtonSoundHook ButtonSoundHook;
 
