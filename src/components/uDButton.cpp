@@ -317,6 +317,11 @@ bool TDButton::DrawContent(const QRect& Face) {
                       ef16);
     return false;
   }
+  const std::u16string plain = DelChars(FCaption, u'&');
+  if (FSmall && (plain == u"<<" || plain == u"...")) {
+    DrawSymbol(Face, plain == u"<<");
+    return true;
+  }
   QRect textRect = Face;
   if (const TDBitmap* glyph = DeviceGlyph()) {
     const QPoint at = PlaceGlyph(Face, textRect);
@@ -324,6 +329,32 @@ bool TDButton::DrawContent(const QRect& Face) {
   }
   DrawCaption(textRect);
   return true;
+}
+
+void TDButton::DrawSymbol(const QRect& Face, bool Back) {
+  // Drawn, not written: a small button's text would be cut to a dot, and
+  // lines drawn at the screen's pixel ratio stay sharp at any scale.
+  TBitmapPainter canvas(FBitmap, FScale.Ratio);
+  canvas.setRenderHint(QPainter::Antialiasing);
+  const QColor colour = ToQColor(isEnabled() ? FTextColor : clBtnShadow);
+  const QPointF c = QRectF(Face).center() + QPointF(0.5, 0.5);
+  const qreal unit = std::min(Face.width(), Face.height()) / 16.0;
+  if (Back) {
+    canvas.setPen(QPen(colour, 1.6 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    canvas.setBrush(Qt::NoBrush);
+    for (const qreal dx : {-2.5, 2.0}) {
+      const QPointF chevron[] = {c + QPointF((dx + 2) * unit, -4 * unit),
+                                 c + QPointF((dx - 2) * unit, 0),
+                                 c + QPointF((dx + 2) * unit, 4 * unit)};
+      canvas.drawPolyline(chevron, 3);
+    }
+  } else {
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(colour);
+    for (const qreal dx : {-4.0, 0.0, 4.0})
+      canvas.drawEllipse(c + QPointF(dx * unit, 2.5 * unit), 1.7 * unit, 1.7 * unit);
+  }
+  canvas.end();
 }
 
 QPoint TDButton::PlaceGlyph(const QRect& Face, QRect& TextRect) {
@@ -368,8 +399,11 @@ void TDButton::DrawCaption(const QRect& TextRect) {
   }
   // A cut caption shows whole as the tooltip.
   if (cut) {
-    setToolTip(ToQString(DelChars(FCaption, u'&')));
-    FHintFromCut = true;
+    // A hint set from outside (the default an options row names) stays.
+    if (toolTip().isEmpty() || FHintFromCut) {
+      setToolTip(ToQString(DelChars(FCaption, u'&')));
+      FHintFromCut = true;
+    }
   } else if (FHintFromCut) {
     setToolTip(QString());
     FHintFromCut = false;

@@ -2,7 +2,9 @@
 // TDButton: the program's drawn push button: rounded shape, gradient face,
 // glyph from the graphics folder, automatic accelerator, toggle behaviour,
 // hover light and the press and release sound events. The face is drawn at
-// the device pixel ratio of the screen, sharp at any scale factor.
+// the device pixel ratio of the screen, sharp at any scale factor. A small
+// button captioned "<<" or "..." draws that as a symbol (two chevrons, three
+// dots): its room would cut the text to a dot.
 #include <QPushButton>
 
 class QShortcut;
@@ -145,6 +147,8 @@ private:
   // Where the glyph goes inside Face; TextRect loses the glyph's room.
   QPoint PlaceGlyph(const QRect& Face, QRect& TextRect);
   void DrawCaption(const QRect& TextRect);
+  // The captions "<<" and "..." of a small button, as a symbol.
+  void DrawSymbol(const QRect& Face, bool Back);
   void DrawStateMarks(bool Pressed, bool Arrow);
   const TDBitmap* DeviceGlyph();
 };

@@ -57,6 +57,7 @@ void InitOldDefaults() {
   InitOptionNames(GlobalOptionNames, GlobalOptions, GlobalOptionCount - 1);
   GlobalOptions[goQuickLaunchIcon].Hint =
       u"Linux desktops have no quick-launch bar: this option makes no shortcut.";
+  GlobalOptions[goQuickLaunchIcon].Hidden = true;
 }
 
 // The shortcut each of the first three options stands for.

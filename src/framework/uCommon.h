@@ -12,8 +12,8 @@
 // The logon entry and the shortcuts are desktop entries of the Linux desktop
 // (framework/uShortcuts.h). The quick-launch option stays in the table, so
 // that stored settings keep their keys, but there is no quick-launch bar to
-// put a shortcut in: it reads false, and its hint in the options dialog
-// says why. After a shortcut or the logon entry is created or deleted, the
+// put a shortcut in: it reads false, and the options dialog does not offer
+// it. After a shortcut or the logon entry is created or deleted, the
 // option takes the state found on the disk, so that a failed attempt never
 // shows as done.
 #include <cstdint>
