@@ -302,9 +302,11 @@ void TDButton::DrawFace(bool Pressed) {
 
 void TDButton::DrawBackground(bool Pressed, const QRect& Face) {
   const TRect r = FScale.Rect(Face.left(), Face.top(), Face.right(), Face.bottom());
+  // Pressed (or down), the gradient runs the other way: the face looks sunk.
   if (!FSmall && WindowOptions.BackgroundTexture)
-    DiagonalGradient(FBitmap, r.Left, r.Top, r.Right, r.Bottom, ScaleColor(FColor, Scale125),
-                     ScaleColor(FColor, Scale075));
+    DiagonalGradient(FBitmap, r.Left, r.Top, r.Right, r.Bottom,
+                     ScaleColor(FColor, Pressed ? Scale075 : Scale125),
+                     ScaleColor(FColor, Pressed ? Scale125 : Scale075));
   else
     FBitmap.Bar(r.Left, r.Top, r.Right, r.Bottom, Pressed ? LighterColor(FColor) : FColor, ef16);
 }
@@ -388,8 +390,9 @@ void TDButton::DrawCaption(const QRect& TextRect) {
   bool cut = false;
   if (!FCaption.empty()) {
     QFont f = font();
+    // A toggle that is up reads as plain text: struck-out words read as
+    // withdrawn. Down, it is underlined and its face sunk.
     f.setUnderline(FAutoChange && FDown);
-    f.setStrikeOut(FAutoChange && !FDown);
     TBitmapPainter canvas(FBitmap, FScale.Ratio);
     canvas.setFont(f);
     canvas.setPen(ToQColor(isEnabled() ? FTextColor : clBtnShadow));

@@ -4,7 +4,10 @@
 // hover light and the press and release sound events. The face is drawn at
 // the device pixel ratio of the screen, sharp at any scale factor. A small
 // button captioned "<<" or "..." draws that as a symbol (two chevrons, three
-// dots): its room would cut the text to a dot.
+// dots): its room would cut the text to a dot. A button that is down (a
+// toggle, or the chosen one of a pair) shows a sunk face, its gradient
+// reversed; a toggle that is up shows its caption plain rather than struck
+// out, which would read as withdrawn.
 #include <QPushButton>
 
 class QShortcut;
