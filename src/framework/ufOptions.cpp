@@ -396,10 +396,14 @@ void TfOptions::CreateButtons(int ClientWidth, int ClientHeight) {
   ButtonCancel->OnClick = [this](TDButton&) { reject(); };
   ButtonApply = button(u"ButtonApply", u"&Apply");
   ButtonApply->OnClick = [this](TDButton&) { Apply(); };
+  // Wider where a caption in the chosen language needs it.
   int x = ClientWidth;
   for (TDButton* b : {ButtonApply, ButtonCancel, ButtonOk}) {
-    x -= ButtonStep;
-    b->move(x, ClientHeight - 8 - ButtonHeight);
+    const int w =
+        std::max(ButtonWidth,
+                 b->fontMetrics().horizontalAdvance(ToQString(TranslateText(b->Caption()))) + 16);
+    x -= w + ButtonStep - ButtonWidth;
+    b->setGeometry(x, ClientHeight - 8 - ButtonHeight, w, ButtonHeight);
   }
 }
 

@@ -220,6 +220,14 @@ void TfSounds::Init() {
   LoadSoundsWorkingCopy();
   FChanged = false;
   DViewSounds->SetRowCount(int32_t(Sounds.size()));
+  // The descriptions show whole, in the chosen language.
+  const QFontMetrics fm(DViewSounds->font());
+  int32_t description = 150;
+  for (const TSound& sound : Sounds)
+    description = std::max<int32_t>(
+        description, fm.horizontalAdvance(ToQString(TranslateText(sound.Description))) + 12);
+  if (DViewSounds->ColumnCount() > scDescription)
+    DViewSounds->Columns()[size_t(scDescription)].Width = description;
   DViewSounds->DataChanged();
   // The buttons act on the selected rows: a first row is selected from the
   // start, so that they act at once.
