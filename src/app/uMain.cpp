@@ -283,10 +283,11 @@ void TfMain::CreateControls() {
   }
 
   // Tab walks the controls as they are laid out, row by row; the track bar
-  // and the read-only usage field (whose figure can be copied) included.
-  QWidget* const tabOrder[] = {TrackBarUsed, cbIdlePercent, cbBurnPercent,   edCPUUsage,
-                               cbIdleTime,   cbBurnTime,    ComboBoxThreads, ButtonRun,
-                               ButtonPause,  ButtonStop};
+  // included. Read-only fields are no stops: their figures can still be
+  // selected with the mouse and copied.
+  QWidget* const tabOrder[] = {TrackBarUsed, cbIdlePercent, cbBurnPercent,
+                               cbIdleTime,   cbBurnTime,    ComboBoxThreads,
+                               ButtonRun,    ButtonPause,   ButtonStop};
   for (QWidget* w : tabOrder) w->setFocusPolicy(Qt::StrongFocus);
   for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -383,6 +384,8 @@ void TfMain::FormCreate() {
   ReportUnusableSettings();
   RegisterParams();
   ExtrasCreate();
+  for (TDEdit* field : findChildren<TDEdit*>())
+    if (field->isReadOnly()) field->setFocusPolicy(Qt::ClickFocus);
   tmr1->start();
 }
 

@@ -489,10 +489,13 @@ TEST_F(MainWindowTest, PriorityMenuFollowsAChangeMadeElsewhere) {
 }
 
 TEST_F(MainWindowTest, TabReachesEveryControlInLayoutOrder) {
-  QWidget* const order[] = {Form->TrackBarUsed,    Form->cbIdlePercent, Form->cbBurnPercent,
-                            Form->edCPUUsage,      Form->cbIdleTime,    Form->cbBurnTime,
-                            Form->ComboBoxThreads, Form->ButtonRun,     Form->ButtonPause,
-                            Form->ButtonStop,      Form->TrackBarUsed};
+  // Read-only fields are no stops.
+  for (TDEdit* field : {Form->edCPUUsage, Form->edSpeed, Form->edAchieved})
+    EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus) << field->objectName().toStdString();
+  QWidget* const order[] = {Form->TrackBarUsed, Form->cbIdlePercent, Form->cbBurnPercent,
+                            Form->cbIdleTime,   Form->cbBurnTime,    Form->ComboBoxThreads,
+                            Form->ButtonRun,    Form->ButtonPause,   Form->ButtonStop,
+                            Form->TrackBarUsed};
   Form->activateWindow();
   Form->TrackBarUsed->setFocus();
   ASSERT_TRUE(WaitFor([&] { return Form->TrackBarUsed->hasFocus(); }));
