@@ -426,7 +426,7 @@ void TfMain::RegisterParams() {
   AddParam(u"Threads", u"Number of burn threads: Threads=2", [](const std::u16string& Value) {
     if (fMain) fMain->TypeParam(fMain->FThreadsTexts, fMain->ComboBoxThreads, Value);
   });
-  AddParam(u"Duration", u"The run started by run stops after this time: Duration=1:30",
+  AddParam(u"Duration", u"A run started from the command line stops after this time: Duration=1:30",
            [](const std::u16string& Value) {
              if (fMain) fMain->DurationFromParam(Value);
            });
