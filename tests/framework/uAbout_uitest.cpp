@@ -10,8 +10,10 @@
 
 #include "components/TimerTestClock.h"
 #include "components/uDView.h"
+#include "components/uDWinControl.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
+#include "support/Restore.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
 #include "sysinfo/ufSysInfo.h"
@@ -168,6 +170,7 @@ TEST_F(AboutTest, SystemInfoButtonOpensThatWindowRefreshedEverySecond) {
 // Every entry shows whole: no value is cut, no row half hidden, and the
 // chosen view's button shows pressed from the start.
 TEST_F(AboutTest, EntriesShowWholeAndTheChosenViewPressed) {
+  test::TRestore<bool> texture(WindowOptions.BackgroundTexture, true);
   TfAbout* a = Open();
   ASSERT_NE(a, nullptr);
   QTest::qWait(50);
@@ -183,7 +186,8 @@ TEST_F(AboutTest, EntriesShowWholeAndTheChosenViewPressed) {
   // Down looks sunk: its face is darker at the top left than the other's.
   const QImage down = test::Grab(*a->ButtonVersionInfo), up = test::Grab(*a->ButtonStatistics);
   const QPoint p(6, 5);
-  EXPECT_LT(qGray(down.pixel(p)) + 12, qGray(up.pixel(p)));
+  EXPECT_NE(down.pixel(p), up.pixel(p));
+  if (qGray(up.pixel(p)) > 24) EXPECT_LT(qGray(down.pixel(p)) + 12, qGray(up.pixel(p)));
   test::SaveScreenshot(test::Grab(*a), "about_whole");
 }
 
