@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
@@ -63,7 +64,9 @@ void AddItems(QMenu* Menu, const std::vector<TCommonMenuItem>& Items) {
     QAction* a = Menu->addAction(MenuCaption(item.Caption));
     a->setObjectName(ToQString(item.Name));
     a->setData(item.Tag);
-    if (!item.ShortCut.empty()) a->setShortcut(QKeySequence(ToQString(item.ShortCut)));
+    QList<QKeySequence> keys;
+    for (const std::u16string& key : item.ShortCuts) keys.append(QKeySequence(ToQString(key)));
+    a->setShortcuts(keys);
     if (item.Radio) {
       if (!group) {
         group = new QActionGroup(Menu);
@@ -249,9 +252,49 @@ void InitCommonFormUI(QWidget* Form) {
   TranslateForm(Form);
   // Without a display nobody would answer it.
   if (FirstRun() && QGuiApplication::platformName() != QLatin1String("offscreen"))
-    QTimer::singleShot(0, Form, [] {
+    WhenNotMinimized(Form, [] {
       if (CommonHooks.ShowGlobalOptions) CommonHooks.ShowGlobalOptions();
     });
+}
+
+namespace {
+
+// Runs its action once, the first time its window is not minimised.
+class TWhenRestored : public QObject {
+public:
+  TWhenRestored(QWidget* Form, std::function<void()> Action)
+      : QObject(Form), FForm(Form), FAction(std::move(Action)) {
+    Form->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == FForm && Event->type() == QEvent::WindowStateChange && !FForm->isMinimized())
+      QTimer::singleShot(0, FForm, [this] { Run(); });
+    return false;
+  }
+
+private:
+  void Run() {
+    if (!FAction || FForm->isMinimized()) return;
+    const std::function<void()> action = std::move(FAction);
+    FAction = nullptr;
+    deleteLater();
+    action();
+  }
+  QWidget* FForm;
+  std::function<void()> FAction;
+};
+
+} // namespace
+
+void WhenNotMinimized(QWidget* Form, std::function<void()> Action) {
+  QTimer::singleShot(0, Form, [Form, Action = std::move(Action)]() mutable {
+    if (!Form->isMinimized())
+      Action();
+    else
+      new TWhenRestored(Form, std::move(Action));
+  });
 }
 
 void InstallDialogMessages() {

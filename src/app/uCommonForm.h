@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface half of the framework's start-up: the common menu
 // entries as real menu entries, the message dialog and the message history.
+#include <functional>
 #include <string>
 
 class QMenuBar;
@@ -31,7 +32,14 @@ void PrepareFormMenu(QWidget* Form);
 // InitCommonForm, then PrepareFormMenu, and Form translated; on the first
 // run for this user with a display, the Global Options dialog opens once the
 // message loop runs, after the main window has appeared.
+//
+// A window started minimised ("-Minimized", as the logon entry starts the
+// program) stays minimised: a dialog over it would bring it back, so the
+// first run's dialog waits until the user restores the window.
 void InitCommonFormUI(QWidget* Form);
+// Runs Action once the message loop runs and Form is not minimised: at once
+// then, or when the user first restores it.
+void WhenNotMinimized(QWidget* Form, std::function<void()> Action);
 
 // Messages shown in a dialog (with a display) or written to the terminal
 // (without); Remove restores plain logging.

@@ -194,7 +194,9 @@ void TfMain::CreateControls() {
   TrackBarUsed->setGeometry(8, 8, 223, 29);
 
   // The fields: place, list, whether the list drops down (time fields are
-  // typed into, as simple combo boxes) and the text they start with.
+  // typed into, as simple combo boxes) and the text they start with. The
+  // time fields start inside their own range (0 to 1 s), at the share the
+  // track bar starts at, so that a first start shows no field in error.
   struct TComboSpec {
     QComboBox* TfMain::*Field;
     const char* Name;
@@ -207,8 +209,8 @@ void TfMain::CreateControls() {
   const TComboSpec combos[] = {
       {&TfMain::cbIdlePercent, "cbIdlePercent", 8, 56, 83, percents, false, nullptr},
       {&TfMain::cbBurnPercent, "cbBurnPercent", 104, 56, 83, percents, false, nullptr},
-      {&TfMain::cbIdleTime, "cbIdleTime", 8, 88, 83, {}, true, "10"},
-      {&TfMain::cbBurnTime, "cbBurnTime", 104, 88, 83, {}, true, "10"},
+      {&TfMain::cbIdleTime, "cbIdleTime", 8, 88, 83, {}, true, "0.05"},
+      {&TfMain::cbBurnTime, "cbBurnTime", 104, 88, 83, {}, true, "0.05"},
       {&TfMain::ComboBoxThreads,
        "ComboBoxThreads",
        56,
@@ -281,10 +283,11 @@ void TfMain::CreateControls() {
   }
 
   // Tab walks the controls as they are laid out, row by row; the track bar
-  // and the read-only usage field (whose figure can be copied) included.
-  QWidget* const tabOrder[] = {TrackBarUsed, cbIdlePercent, cbBurnPercent,   edCPUUsage,
-                               cbIdleTime,   cbBurnTime,    ComboBoxThreads, ButtonRun,
-                               ButtonPause,  ButtonStop};
+  // included. Read-only fields are no stops: their figures can still be
+  // selected with the mouse and copied.
+  QWidget* const tabOrder[] = {TrackBarUsed, cbIdlePercent, cbBurnPercent,
+                               cbIdleTime,   cbBurnTime,    ComboBoxThreads,
+                               ButtonRun,    ButtonPause,   ButtonStop};
   for (QWidget* w : tabOrder) w->setFocusPolicy(Qt::StrongFocus);
   for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -348,6 +351,8 @@ void TfMain::CreateMenu() {
   FreezeLimit1->setObjectName("FreezeLimit1");
   Help1 = bar->addMenu("&Help");
   Help1->setObjectName("Help1");
+  // Whatever changed the class meanwhile, the menu shows the one in force.
+  connect(Prioroty1, &QMenu::aboutToShow, this, [this] { ShowPriority(); });
   connect(Normal1, &QAction::triggered, this, [this] { Normal1Click(); });
   connect(High1, &QAction::triggered, this, [this] { High1Click(); });
   connect(RealTime1, &QAction::triggered, this, [this] { RealTime1Click(); });
@@ -379,12 +384,13 @@ void TfMain::FormCreate() {
   ReportUnusableSettings();
   RegisterParams();
   ExtrasCreate();
+  for (TDEdit* field : findChildren<TDEdit*>())
+    if (field->isReadOnly()) field->setFocusPolicy(Qt::ClickFocus);
   tmr1->start();
 }
 
 void TfMain::ReportUnusableSettings() {
-  // Only stored texts that gave no value: a clamped one shows in its field,
-  // and the fields' own first texts are clamped on every first start.
+  // Only stored texts that gave no value: a clamped one shows in its field.
   struct TRead {
     QComboBox* Field;
     int32_t Value, Default;
@@ -420,7 +426,7 @@ void TfMain::RegisterParams() {
   AddParam(u"Threads", u"Number of burn threads: Threads=2", [](const std::u16string& Value) {
     if (fMain) fMain->TypeParam(fMain->FThreadsTexts, fMain->ComboBoxThreads, Value);
   });
-  AddParam(u"Duration", u"The run started by run stops after this time: Duration=1:30",
+  AddParam(u"Duration", u"A run started from the command line stops after this time: Duration=1:30",
            [](const std::u16string& Value) {
              if (fMain) fMain->DurationFromParam(Value);
            });

@@ -25,6 +25,10 @@
 // cap applies and when the system refuses a thread. A stored value the
 // reader cannot use at all is reported once when the window is created.
 //
+// The time fields start at 0.05 seconds each, inside their own range of 0
+// to 1 second and at the share the track bar starts at, so that a first
+// start shows no field in error.
+//
 // The one-second tick refreshes only the usage field, and only when its text
 // changes; a hidden or minimised window reads and refreshes nothing (the tick
 // still stamps the watchdog's time).

@@ -5,6 +5,7 @@
 // on; while off, the window, its settings and the runs are as without them.
 #include <QAction>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -82,6 +83,7 @@ std::u16string CommandLineFile(const std::u16string& Name) {
 
 void TfMain::CreateExtras() {
   // A row below the buttons, shown only while the speed is shown.
+  // Laid out by their captions' widths, which translations change.
   SpeedPanel = new QWidget(this);
   SpeedPanel->setObjectName("SpeedPanel");
   SpeedPanel->setFixedSize(272, 30);
@@ -89,6 +91,16 @@ void TfMain::CreateExtras() {
   edSpeed = PanelEdit(SpeedPanel, "edSpeed", 56, 90);
   lblAchieved = PanelLabel(SpeedPanel, "lblAchieved", "Achieved", 152);
   edAchieved = PanelEdit(SpeedPanel, "edAchieved", 216, 49);
+  auto* row = new QHBoxLayout(SpeedPanel);
+  row->setContentsMargins(8, 4, 7, 5);
+  row->setSpacing(6);
+  row->addWidget(lblSpeed);
+  row->addWidget(edSpeed, 1);
+  row->addSpacing(4);
+  row->addWidget(lblAchieved);
+  row->addWidget(edAchieved);
+  edSpeed->setMinimumWidth(64);
+  edAchieved->setFixedWidth(49);
   edSpeed->setToolTip("The speed left for a program that keeps computing, in per cent");
   edAchieved->setToolTip(
       "The burn share the burn threads achieved in the last second, in per cent");

@@ -22,7 +22,8 @@ namespace {
 // "BUp", whatever order they were registered in.
 void InstallButtonSounds() {
   if (SoundIndex(ButtonSoundEvents[0]) < 0)
-    RegisterSounds({ButtonSoundEvents[0], ButtonSoundEvents[1]}, true);
+    RegisterSounds({ButtonSoundEvents[0], ButtonSoundEvents[1]}, true,
+                   {ButtonSoundDescriptions[0], ButtonSoundDescriptions[1]});
   ButtonSoundHook = [](int32_t Pressed, int32_t Position, int32_t Width) {
     const int32_t event = SoundIndex(ButtonSoundEvents[Pressed ? 0 : 1]);
     if (event >= 0) PlaySoundEvent(event, Position, Width);

@@ -793,9 +793,18 @@ void TDBitmap::DrawArrow(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool Do
     GenerateRGBEx(X1 + 2, Y1 + 2, X2 - 2, Y2 - 2, 12, face, nullptr, ScrollEf);
   if (Down) ++X1, ++Y1, ++X2, ++Y2;
   if (X2 - X1 + 1 < 7 || Y2 - Y1 + 1 < 7) return;
-  const int32_t bx = X1 + 3, by = Y1 + 3;
-  const int32_t W = X2 - 3 - bx + 1, H = Y2 - 3 - by + 1;
+  int32_t bx = X1 + 3, by = Y1 + 3;
+  int32_t W = X2 - 3 - bx + 1, H = Y2 - 3 - by + 1;
   const bool across = Orient == 1 || Orient == 3;
+  // The arrow keeps its shape in a wide box (half of an up-down pair): it
+  // is never more than 6/5 of its height wide, centred.
+  if (!across && W > H * 6 / 5) {
+    bx += (W - H * 6 / 5) / 2;
+    W = H * 6 / 5;
+  } else if (across && H > W * 6 / 5) {
+    by += (H - W * 6 / 5) / 2;
+    H = W * 6 / 5;
+  }
   const int32_t w = across ? H : W, h = across ? W : H;
   const int32_t n = std::max(w / 2, h / 2);
   if (n < 1) return;

@@ -25,6 +25,8 @@ const char16_t* const HighlightNames[7] = {u"hlNone",    u"hlRect",    u"hlBar",
 const char16_t* const ButtonLayoutNames[4] = {u"blGlyphLeft", u"blGlyphRight", u"blGlyphTop",
                                               u"blGlyphBottom"};
 const char16_t* const ButtonSoundEvents[2] = {u"BDown", u"BUp"};
+const char16_t* const ButtonSoundDescriptions[2] = {u"A button is pressed",
+                                                    u"A button is released"};
 TButtonSoundHook ButtonSoundHook;
 
 namespace {
@@ -100,8 +102,24 @@ std::u16string TDButton::Caption() const {
   return FCaption;
 }
 
+void TDButton::SetPlainCaption(bool Value) {
+  if (FPlainCaption == Value) return;
+  const std::u16string caption = DelChars(FCaption, u'&');
+  FPlainCaption = Value;
+  FCaption.clear();
+  SetCaption(caption);
+}
+
 void TDButton::SetCaption(const std::u16string& Value) {
-  const std::u16string c = ButtonCaption(FromQString(objectName()), Value);
+  std::u16string c = ButtonCaption(FromQString(objectName()), Value);
+  if (FPlainCaption) {
+    // Every "&" shows as itself: none marks a key.
+    c.clear();
+    for (char16_t ch : Value) {
+      if (ch == u'&') c += u'&';
+      c += ch;
+    }
+  }
   if (c == FCaption && !FCaption.empty()) return;
   FCaption = c;
   int orient;
@@ -284,9 +302,11 @@ void TDButton::DrawFace(bool Pressed) {
 
 void TDButton::DrawBackground(bool Pressed, const QRect& Face) {
   const TRect r = FScale.Rect(Face.left(), Face.top(), Face.right(), Face.bottom());
+  // Pressed (or down), the gradient runs the other way: the face looks sunk.
   if (!FSmall && WindowOptions.BackgroundTexture)
-    DiagonalGradient(FBitmap, r.Left, r.Top, r.Right, r.Bottom, ScaleColor(FColor, Scale125),
-                     ScaleColor(FColor, Scale075));
+    DiagonalGradient(FBitmap, r.Left, r.Top, r.Right, r.Bottom,
+                     ScaleColor(FColor, Pressed ? Scale075 : Scale125),
+                     ScaleColor(FColor, Pressed ? Scale125 : Scale075));
   else
     FBitmap.Bar(r.Left, r.Top, r.Right, r.Bottom, Pressed ? LighterColor(FColor) : FColor, ef16);
 }
@@ -299,6 +319,11 @@ bool TDButton::DrawContent(const QRect& Face) {
                       ef16);
     return false;
   }
+  const std::u16string plain = DelChars(FCaption, u'&');
+  if (FSmall && (plain == u"<<" || plain == u"...")) {
+    DrawSymbol(Face, plain == u"<<");
+    return true;
+  }
   QRect textRect = Face;
   if (const TDBitmap* glyph = DeviceGlyph()) {
     const QPoint at = PlaceGlyph(Face, textRect);
@@ -306,6 +331,32 @@ bool TDButton::DrawContent(const QRect& Face) {
   }
   DrawCaption(textRect);
   return true;
+}
+
+void TDButton::DrawSymbol(const QRect& Face, bool Back) {
+  // Drawn, not written: a small button's text would be cut to a dot, and
+  // lines drawn at the screen's pixel ratio stay sharp at any scale.
+  TBitmapPainter canvas(FBitmap, FScale.Ratio);
+  canvas.setRenderHint(QPainter::Antialiasing);
+  const QColor colour = ToQColor(isEnabled() ? FTextColor : clBtnShadow);
+  const QPointF c = QRectF(Face).center() + QPointF(0.5, 0.5);
+  const qreal unit = std::min(Face.width(), Face.height()) / 16.0;
+  if (Back) {
+    canvas.setPen(QPen(colour, 1.6 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    canvas.setBrush(Qt::NoBrush);
+    for (const qreal dx : {-2.5, 2.0}) {
+      const QPointF chevron[] = {c + QPointF((dx + 2) * unit, -4 * unit),
+                                 c + QPointF((dx - 2) * unit, 0),
+                                 c + QPointF((dx + 2) * unit, 4 * unit)};
+      canvas.drawPolyline(chevron, 3);
+    }
+  } else {
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(colour);
+    for (const qreal dx : {-4.0, 0.0, 4.0})
+      canvas.drawEllipse(c + QPointF(dx * unit, 2.5 * unit), 1.7 * unit, 1.7 * unit);
+  }
+  canvas.end();
 }
 
 QPoint TDButton::PlaceGlyph(const QRect& Face, QRect& TextRect) {
@@ -339,19 +390,23 @@ void TDButton::DrawCaption(const QRect& TextRect) {
   bool cut = false;
   if (!FCaption.empty()) {
     QFont f = font();
+    // A toggle that is up reads as plain text: struck-out words read as
+    // withdrawn. Down, it is underlined and its face sunk.
     f.setUnderline(FAutoChange && FDown);
-    f.setStrikeOut(FAutoChange && !FDown);
     TBitmapPainter canvas(FBitmap, FScale.Ratio);
     canvas.setFont(f);
-    canvas.setPen(ToQColor(isEnabled() ? clBtnText : clBtnShadow));
+    canvas.setPen(ToQColor(isEnabled() ? FTextColor : clBtnShadow));
     cut =
         DrawWrappedText(canvas, TextRect, taCenter, ShadowDepth(canvas), true, FCaption, tlCenter);
     canvas.end();
   }
   // A cut caption shows whole as the tooltip.
   if (cut) {
-    setToolTip(ToQString(DelChars(FCaption, u'&')));
-    FHintFromCut = true;
+    // A hint set from outside (the default an options row names) stays.
+    if (toolTip().isEmpty() || FHintFromCut) {
+      setToolTip(ToQString(DelChars(FCaption, u'&')));
+      FHintFromCut = true;
+    }
   } else if (FHintFromCut) {
     setToolTip(QString());
     FHintFromCut = false;

@@ -2,7 +2,12 @@
 // TDButton: the program's drawn push button: rounded shape, gradient face,
 // glyph from the graphics folder, automatic accelerator, toggle behaviour,
 // hover light and the press and release sound events. The face is drawn at
-// the device pixel ratio of the screen, sharp at any scale factor.
+// the device pixel ratio of the screen, sharp at any scale factor. A small
+// button captioned "<<" or "..." draws that as a symbol (two chevrons, three
+// dots): its room would cut the text to a dot. A button that is down (a
+// toggle, or the chosen one of a pair) shows a sunk face, its gradient
+// reversed; a toggle that is up shows its caption plain rather than struck
+// out, which would read as withdrawn.
 #include <QPushButton>
 
 class QShortcut;
@@ -30,6 +35,8 @@ std::u16string ButtonCaption(const std::u16string& Name, const std::u16string& C
 // Event is the new pressed state (0 or 1), Position the button's centre
 // across the monitor's work area of width Width + 1.
 extern const char16_t* const ButtonSoundEvents[2];
+// What each of them sounds for, as the sounds dialog describes it.
+extern const char16_t* const ButtonSoundDescriptions[2];
 using TButtonSoundHook = std::function<void(int32_t Event, int32_t Position, int32_t Width)>;
 extern TButtonSoundHook ButtonSoundHook;
 
@@ -51,6 +58,15 @@ public:
   void SetAutoChange(bool Value) { Set(FAutoChange, Value); }
   TColor Color() const { return FColor; }
   void SetColor(TColor Value) { Set(FColor, Value); }
+  // The caption's colour while enabled (clBtnText unless set): a button
+  // that shows a colour as its face draws its text in the contrasting one.
+  TColor TextColor() const { return FTextColor; }
+  void SetTextColor(TColor Value) { Set(FTextColor, Value); }
+  // A caption shown as it is, without a keyboard accelerator: for buttons
+  // whose caption is a value (a colour's name), which a label beside them
+  // gives the key.
+  bool PlainCaption() const { return FPlainCaption; }
+  void SetPlainCaption(bool Value);
   THighlight Highlight() const { return FHighlight; }
   void SetHighlight(THighlight Value) { Set(FHighlight, Value); }
   TButtonLayout Layout() const { return FLayout; }
@@ -98,6 +114,8 @@ private:
   bool FLastDown = false;
   bool FAutoChange = false;
   TColor FColor = clBtnFace;
+  TColor FTextColor = clBtnText;
+  bool FPlainCaption = false;
   TButtonLayout FLayout = blGlyphLeft;
   int32_t FSpacing = 4;
   int32_t FMargin = -1;
@@ -132,6 +150,8 @@ private:
   // Where the glyph goes inside Face; TextRect loses the glyph's room.
   QPoint PlaceGlyph(const QRect& Face, QRect& TextRect);
   void DrawCaption(const QRect& TextRect);
+  // The captions "<<" and "..." of a small button, as a symbol.
+  void DrawSymbol(const QRect& Face, bool Back);
   void DrawStateMarks(bool Pressed, bool Arrow);
   const TDBitmap* DeviceGlyph();
 };

@@ -1,6 +1,8 @@
 #include "components/uFileDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -57,7 +59,12 @@ bool ExecuteFileDialog(QFileDialog& Dialog, std::u16string& FileName) {
   const std::u16string full = FullDir(FileName);
   Dialog.setDirectory(ToQString(NearestExistingDir(FolderPart(full))));
   Dialog.selectFile(ToQString(FileNamePart(full)));
-  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return false;
+  const int result = Dialog.exec();
+  // The dialog is kept for the next use, hidden: a completion list still
+  // open for its name field would stay on the screen without it.
+  for (QCompleter* completer : Dialog.findChildren<QCompleter*>())
+    if (completer->popup()) completer->popup()->hide();
+  if (result != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return false;
   FileName = ShortDir(FromQString(Dialog.selectedFiles().first()));
   return true;
 }

@@ -95,7 +95,8 @@ void TfGColor::CreateControls() {
   const auto label = [this](const char* Name, const char16_t* Caption, int X, int Y, int W) {
     auto* l = new TDLabel(this);
     l->setObjectName(Name);
-    l->SetCaption(TranslateText(Caption));
+    // English here: translating the window gives every caption its key.
+    l->SetCaption(Caption);
     l->SetBevelOuter(bvNone);
     l->setGeometry(X, Y, W, 20);
     return l;
@@ -109,7 +110,7 @@ void TfGColor::CreateControls() {
   };
   const auto button = [this](const char16_t* Name, const char16_t* Caption, int X, int Y, int W,
                              int H) {
-    auto* b = new TDButton(Name, TranslateText(Caption), this);
+    auto* b = new TDButton(Name, Caption, this);
     b->setGeometry(X, Y, W, H);
     b->setAutoDefault(false);
     return b;
@@ -206,15 +207,18 @@ void TfGColor::CreateControls() {
   ComboBoxBitDepth->setObjectName("ComboBoxBitDepth");
   ComboBoxBitDepth->setGeometry(336, 256, 64, 20);
   for (int bits : BitDepths)
-    ComboBoxBitDepth->addItem(ToQString(IntToText(bits, ofDisplay) + TranslateText(u" bit")));
+    ComboBoxBitDepth->addItem(ToQString(IntToText(bits, ofDisplay) + u" bit"));
   ComboBoxBitDepth->setCurrentIndex(BitDepthCount - 1);
   PanelNowBitColor = button(u"PanelNowBitColor", u"", 404, 256, 77, 20);
+  // The panels show colour names; the labels beside them carry the keys.
+  for (TDButton* panel : {PanelDefaultColor, PanelPrevious, PanelNowColor, PanelNowBitColor})
+    panel->SetPlainCaption(true);
   LabelFormat = label("LabelFormat", u"&Format", 8, 284, 56);
   ComboBoxNF = new QComboBox(this);
   ComboBoxNF->setObjectName("ComboBoxNF");
   ComboBoxNF->setGeometry(68, 282, 110, 20);
-  ComboBoxNF->addItem(ToQString(TranslateText(u"Decadic")));
-  ComboBoxNF->addItem(ToQString(TranslateText(u"Hexadecimal")));
+  ComboBoxNF->addItem(QStringLiteral("Decadic"));
+  ComboBoxNF->addItem(QStringLiteral("Hexadecimal"));
   LabelNowXBit->SetFocusControl(ComboBoxBitDepth);
   LabelFormat->SetFocusControl(ComboBoxNF);
   LabelDefault->SetFocusControl(PanelDefaultColor);
@@ -261,7 +265,7 @@ void TfGColor::CreateControls() {
   };
   SetMenuImages(PopupMenu1, images);
   for (const TSystemColorItem& item : SystemColorMenu) {
-    QAction* a = PopupMenu1->addAction(ToQString(TranslateText(item.Caption)));
+    QAction* a = PopupMenu1->addAction(ToQString(item.Caption));
     a->setObjectName(ToQString(std::u16string(item.Caption) + u"1"));
     a->setData(item.Tag);
     SetMenuItemImageIndex(a, 0);
@@ -306,6 +310,7 @@ bool TfGColor::Execute(const std::u16string& Caption, TColor& Color, TColor Defa
   for (auto [panel, c] :
        {std::pair{PanelPrevious, CurColor}, std::pair{PanelDefaultColor, DefColor}}) {
     panel->SetColor(c);
+    panel->SetTextColor(c == clNone ? clWindowText : ContrastColor(c));
     panel->SetCaption(ColorToString(c));
   }
   FTyping = nullptr;
@@ -372,6 +377,7 @@ void TfGColor::Apply() {
 void TfGColor::RefreshColors() {
   const auto show = [](TDButton* Panel, TColor C) {
     Panel->SetColor(C);
+    Panel->SetTextColor(C == clNone ? clWindowText : ContrastColor(C));
     Panel->SetCaption(ColorToString(C));
   };
   show(PanelNowColor, FNowColor);

@@ -7,8 +7,10 @@
 // run: modal, or modeless above the other windows while an apply procedure
 // receives every change; a later GetColor takes an open dialog over.
 //
-// On Qt the system colour menu is one column (a menu has no column breaks),
-// and the colour panels write their captions in the button text colour.
+// On Qt the system colour menu is one column (a menu has no column breaks).
+// The colour panels write their captions in the colour contrasting with
+// their face, and without a key of their own: the labels beside them (Default,
+// Previous, Current, Reduced) carry the keys that reach them.
 #include <QComboBox>
 
 #include <functional>

@@ -22,6 +22,7 @@
 #include "components/uDButton.h"
 #include "components/uDForm.h"
 #include "components/uDLabel.h"
+#include "components/uDView.h"
 #include "framework/uDictionary.h"
 #include "toolkit/uQtText.h"
 
@@ -182,6 +183,10 @@ public:
       Caption(FWindow, group->title(), [group](const QString& Text) { group->setTitle(Text); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
       ComboItems(combo);
+    } else if (auto* view = dynamic_cast<TDView*>(widget)) {
+      for (TColumn& c : view->Columns())
+        if (auto t = Translated(ToQString(c.Caption))) c.Caption = FromQString(*t);
+      view->Invalidate();
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
       QTreeWidgetItem* header = tree->headerItem();
       for (int i = 0; header && i < header->columnCount(); ++i)

@@ -17,6 +17,9 @@ extern char** environ;
 namespace lentiva {
 
 TShellOpen ShellOpenHook;
+const char16_t ShellOpenerMissing[] =
+    u"The program xdg-open, which hands files and addresses to the desktop's programs, is not "
+    u"installed (it comes with the package xdg-utils)";
 
 std::u16string ShellOpen(const std::u16string& Target, const std::u16string&) {
   std::string program = "xdg-open";
@@ -24,6 +27,7 @@ std::u16string ShellOpen(const std::u16string& Target, const std::u16string&) {
   char* argv[] = {program.data(), target.data(), nullptr};
   pid_t pid;
   const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (error == ENOENT) return ShellOpenerMissing;
   if (error != 0) return u"xdg-open: " + FromUtf8(SystemErrorText(error));
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
@@ -41,6 +45,10 @@ void ShellExecuteAsync(const std::u16string& FileName, const std::u16string& Par
     for (;;) {
       const std::u16string error = open ? open(target, Params) : ShellOpen(target, Params);
       if (error.empty()) return;
+      if (error == ShellOpenerMissing) {
+        ErrorMsg(error + u": %1 cannot be opened.", {FileName});
+        return;
+      }
       // Asked on the user-interface thread; this thread waits for the answer.
       if (!IOErrorRetry(FileName, error)) return;
     }

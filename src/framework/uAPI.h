@@ -16,10 +16,14 @@ extern TShellOpen ShellOpenHook;
 
 // The default handler: xdg-open with Target as its one argument, never
 // through a shell. xdg-open takes no further arguments, so Params is unused.
+// Without xdg-open the answer is ShellOpenerMissing.
 std::u16string ShellOpen(const std::u16string& Target, const std::u16string& Params);
+extern const char16_t ShellOpenerMissing[];
 
 // Opens FileName (environment variables in percent signs expanded) on its own
-// thread; retries while the retry question says so.
+// thread; retries while the retry question says so. When the desktop has no
+// opener at all the error says what is missing, without offering a retry
+// that could not help.
 void ShellExecuteAsync(const std::u16string& FileName, const std::u16string& Params);
 
 } // namespace lentiva

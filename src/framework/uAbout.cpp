@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -120,9 +121,39 @@ TfAbout::TfAbout(QWidget* Owner) : TDForm(u"fAbout", Owner) {
   for (int i = 0; i < ProjectInfoNameCount; ++i)
     if (!GetProjectInfo(TProjectInfoName(i)).empty()) UsedValues.push_back(TProjectInfoName(i));
   FRandom.seed(uint32_t(RunStatistics.RunCount) + 1);
+  resize(FittingSize());
   LayoutControls();
   SetViewInfo(0);
   if (AppSettings) AppSettings->RegisterRW(this, [this](bool Save) { RWOptions(Save); });
+}
+
+QSize TfAbout::FittingSize() {
+  const QFontMetrics fm(DViewAbout->font());
+  const auto width = [&](const std::u16string& Text) {
+    return fm.horizontalAdvance(ToQString(Text)) + 16;
+  };
+  int name = width(TranslateText(u"Item Name")), value = width(TranslateText(u"Value"));
+  for (TProjectInfoName n : UsedValues) {
+    name = std::max(name, width(TranslateText(KeyToCaption(ProjectInfoKeys[n]))));
+    value = std::max(value, width(GetProjectInfo(n)));
+  }
+  for (const TStatisticsRow& r : StatisticsRows()) {
+    name = std::max(name, width(r.Name));
+    value = std::max(value, width(r.Value) + 40); // the run time grows
+  }
+  FNameWidth = name;
+  FValueWidth = value;
+  // As high as the longer of the two lists.
+  const int32_t rows = DViewAbout->RowCount();
+  DViewAbout->SetRowCount(std::max<int32_t>(UsedValueCount(), StatisticsRowCount));
+  const int viewHeight = DViewAbout->IdealHeight();
+  DViewAbout->SetRowCount(rows);
+  // Wide enough for the values of usual length; a longer one scrolls.
+  QSize need(std::max(344, std::min(name + value + 24 + 24, 640)),
+             std::max(451, 226 + viewHeight + 39));
+  if (const QScreen* s = screen())
+    need = need.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+  return need.expandedTo(QSize(344, 451));
 }
 
 TfAbout::~TfAbout() {
@@ -178,9 +209,14 @@ void TfAbout::SetViewInfo(int32_t Value) {
   ButtonVersionInfo->SetDown(Value == 0);
   ButtonStatistics->SetDown(Value == 1);
   const int32_t width = DViewAbout->width();
+  // The names' column fits the names, the values' takes the rest.
+  // A value longer than the rest of the width keeps its whole width: the
+  // list scrolls sideways rather than cutting it.
+  const int32_t names = FNameWidth > 0 ? std::min(FNameWidth, width / 2) : width / 3;
   DViewAbout->SetColumnCount(2);
-  DViewAbout->SetColumn(0, TranslateText(u"Item Name"), width / 3);
-  DViewAbout->SetColumn(1, TranslateText(u"Value"), std::max(24, 2 * width / 3 - 24));
+  DViewAbout->SetColumn(0, TranslateText(u"Item Name"), names);
+  DViewAbout->SetColumn(1, TranslateText(u"Value"),
+                        std::max({24, width - names - 24, FValueWidth}));
   DViewAbout->SetRowCount(ViewRowCount());
   DViewAbout->DeselectAll();
   DViewAbout->DataChanged();
@@ -298,6 +334,12 @@ bool TfAbout::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TfAbout::showEvent(QShowEvent* Event) {
+  // Never smaller than its contents need, whatever size was stored.
+  const QSize need = FittingSize();
+  if (width() < need.width() || height() < need.height()) {
+    resize(size().expandedTo(need));
+    SetViewInfo(FViewInfo);
+  }
   TDForm::showEvent(Event);
   // Enabling restarts the event count and the animation clock.
   Timer1->SetEnabled(true);

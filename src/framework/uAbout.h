@@ -7,6 +7,11 @@
 // active and refreshes the System Info window about once a second while that
 // is visible. There is one About window at a time.
 //
+// The list is as high as all its rows (within the screen), so no row is
+// half hidden; the name column fits the names and the value column takes the
+// rest, or the whole width of the longest value, the list then scrolling
+// sideways: no value is cut.
+//
 // The "Memory Status..." button is hidden, as the window was designed; the
 // memory status window it would open is kept ready but is not reachable.
 #include <QPoint>
@@ -97,6 +102,9 @@ private:
   void ButtonMemoryStatusClick();
   void RWOptions(bool Save);
   void LayoutControls();
+  // The size the list's contents need (FNameWidth, FValueWidth, the window).
+  QSize FittingSize();
+  int FNameWidth = 0, FValueWidth = 0;
 };
 
 // The About picture's file: the first existing "Logo." picture of the

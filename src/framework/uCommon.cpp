@@ -57,6 +57,7 @@ void InitOldDefaults() {
   InitOptionNames(GlobalOptionNames, GlobalOptions, GlobalOptionCount - 1);
   GlobalOptions[goQuickLaunchIcon].Hint =
       u"Linux desktops have no quick-launch bar: this option makes no shortcut.";
+  GlobalOptions[goQuickLaunchIcon].Hidden = true;
 }
 
 // The shortcut each of the first three options stands for.
@@ -191,7 +192,7 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     TCommonMenuItem exit = Entry(u"Exit1", u"Exit", [] {
       if (CommonHooks.CloseMainForm) CommonHooks.CloseMainForm();
     });
-    exit.ShortCut = u"Alt+F4";
+    exit.ShortCuts = {u"Ctrl+Q", u"Alt+F4"};
     items.push_back(std::move(exit));
   } else if (TopName == u"Options1") {
     // The language submenu goes first here, before the separator test.
@@ -218,9 +219,12 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     items.push_back(
         Entry(u"WebHomepage1", u"Web Homepage", [] { OpenWithShell(GetProjectInfo(piWeb)); }));
     const std::u16string local = ReadMeDir + u"index.html";
-    if (FileExistsEx(local))
-      items.push_back(
-          Entry(u"LocalHomepage1", u"Local Homepage", [local] { OpenWithShell(local); }));
+    if (FileExistsEx(local)) {
+      TCommonMenuItem help =
+          Entry(u"LocalHomepage1", u"Local Homepage", [local] { OpenWithShell(local); });
+      help.ShortCuts = {u"F1"};
+      items.push_back(std::move(help));
+    }
     items.push_back(Entry(u"Messages1", u"View Messages...", [] {
       if (CommonHooks.ShowMessages) CommonHooks.ShowMessages();
     }));

@@ -6,13 +6,14 @@
 // every main window gets.
 //
 // The menu entries are described here without any toolkit: the user
-// interface turns each TCommonMenuItem into a real menu entry.
+// interface turns each TCommonMenuItem into a real menu entry. Exit takes
+// Ctrl+Q besides Alt+F4, and the local help F1, as desktop programs do.
 //
 // The logon entry and the shortcuts are desktop entries of the Linux desktop
 // (framework/uShortcuts.h). The quick-launch option stays in the table, so
 // that stored settings keep their keys, but there is no quick-launch bar to
-// put a shortcut in: it reads false, and its hint in the options dialog
-// says why. After a shortcut or the logon entry is created or deleted, the
+// put a shortcut in: it reads false, and the options dialog does not offer
+// it. After a shortcut or the logon entry is created or deleted, the
 // option takes the state found on the disk, so that a failed attempt never
 // shows as done.
 //
@@ -55,7 +56,9 @@ extern TDateTime LastUpdate;
 struct TCommonMenuItem {
   std::u16string Name;
   std::u16string Caption;
-  std::u16string ShortCut; // for example "Alt+F4"
+  // The keys that choose the entry, the first one shown beside it (for
+  // example "Ctrl+Q", "Alt+F4").
+  std::vector<std::u16string> ShortCuts;
   std::function<void()> Action;
   std::vector<TCommonMenuItem> Items;
   int32_t Tag = 0;

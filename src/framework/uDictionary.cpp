@@ -268,6 +268,18 @@ bool TDictionary::IsTranslation(const std::u16string& Text) const {
   return FResults.count(Text) != 0;
 }
 
+void TDictionary::MarkTranslation(const std::u16string& Text) {
+  if (FResults.size() < MaxResults) FResults.insert(Text);
+}
+
+std::u16string TDictionary::TranslateWhole(const std::u16string& Text) {
+  if (!Translating()) return Text;
+  Translate(u""); // loads the pairs on first use
+  for (const TDictEntry& e : Entries)
+    if (e.En == Text) return e.Other;
+  return Text;
+}
+
 std::u16string TranslateText(const std::u16string& Text) {
   if (TranslateHook) return TranslateHook(Text);
   return AppDictionary ? AppDictionary->Translate(Text) : Text;

@@ -80,6 +80,13 @@ public:
   // Whether Text is a result Translate has given, so that a window pass can
   // leave texts alone that a window already translated itself.
   bool IsTranslation(const std::u16string& Text) const;
+  // Records Text as being in the chosen language already (composed of
+  // translated parts and of parts that must stay as they are).
+  void MarkTranslation(const std::u16string& Text);
+  // The translation of the whole of Text when the language file has a pair
+  // for exactly that text; Text itself otherwise. No word inside it is
+  // replaced on its own.
+  std::u16string TranslateWhole(const std::u16string& Text);
 
   // Called after the language index changed through reading the settings
   // or ChooseLanguage (the language menu checks its item).

@@ -300,7 +300,9 @@ void TfMsgDlg::ShowMessage(size_t Index) {
   SetCaption(TranslateText(MessageLevelNames[m.MsgType]));
   Image->setPixmap(LevelIcon(m.MsgType).pixmap(32, 32));
 
-  const std::u16string text = m.Text.rfind(u"Error Code", 0) == 0 ? m.Text : TranslateText(m.Text);
+  const bool translated = m.Text.rfind(u"Error Code", 0) == 0 ||
+                          (AppDictionary && AppDictionary->IsTranslation(m.Text));
+  const std::u16string text = translated ? m.Text : TranslateText(m.Text);
   // Blanks and tabs as written: lists such as the parameter help line up at
   // the memo's tab stops.
   MemoMsg->setHtml("<div style=\"white-space:pre-wrap\">" +

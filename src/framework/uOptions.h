@@ -38,6 +38,9 @@ struct TOption {
   // What the options dialog says of the option before its default, where
   // the name alone does not say enough.
   std::u16string Hint = {};
+  // The platform cannot do what the option asks: the options dialog does not
+  // offer it; its value is still stored.
+  bool Hidden = false;
 };
 using POptions = TOption*;
 

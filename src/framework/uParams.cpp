@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "expr/uParserMsg.h"
+#include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
@@ -240,11 +241,24 @@ TParamResult ExecuteParam(std::u16string Token) {
 }
 
 std::u16string ParamsHelpText() {
-  std::u16string text = u"Parameter\tDescription\n" + std::u16string(78, u'-') + u"\n";
+  // Parameter names, and what a description shows after ": " (the syntax and
+  // an example), are what the command line reads: they stay as they are.
+  // The rest is translated as a whole, never word by word.
+  const auto whole = [](const std::u16string& Text) {
+    return AppDictionary ? AppDictionary->TranslateWhole(Text) : Text;
+  };
+  std::u16string text = whole(u"Parameter") + u"\t" + whole(u"Description") + u"\n" +
+                        std::u16string(78, u'-') + u"\n";
   auto& t = Table();
-  for (size_t i = 0; i < t.Names.size(); ++i)
-    text += t.Names[i] + u"\t\t" + t.Descriptions[i] + u"\n";
-  return text + u".";
+  for (size_t i = 0; i < t.Names.size(); ++i) {
+    const std::u16string& d = t.Descriptions[i];
+    const size_t colon = d.find(u": ");
+    const std::u16string said = colon == std::u16string::npos ? d : d.substr(0, colon);
+    text += t.Names[i] + u"\t\t" + whole(said) + d.substr(said.size()) + u"\n";
+  }
+  text += u".";
+  if (AppDictionary) AppDictionary->MarkTranslation(text);
+  return text;
 }
 
 std::u16string TerminalHelpText() {

@@ -189,9 +189,9 @@ std::u16string OptionLabel(const std::u16string& Name) {
   return label;
 }
 
-TOptionsLayout OptionsLayout(int Count, int AvailableHeight, int AvailableWidth) {
+TOptionsLayout OptionsLayout(int Count, int AvailableHeight, int AvailableWidth, int Column) {
   const int rows = std::max(1, AvailableHeight / RowHeight);
-  const int most = std::max(1, AvailableWidth / ColumnWidth);
+  const int most = std::max(1, AvailableWidth / Column);
   int columns = std::min(most, std::max(1, Count / 16 + 1));
   const auto perColumn = [&](int C) { return std::max(1, (Count + C - 1) / C); };
   while (perColumn(columns) >= rows && columns < most) ++columns;
@@ -291,19 +291,34 @@ void TfOptions::CreateRows() {
   const QRect work = WorkArea(parentWidget());
   const int height = work.height() - frame.height() - BevelBottom - ButtonHeight - 24;
   const int width = work.width() - frame.width() - ColumnLeft;
-  FLayout = OptionsLayout(FCount, height, width);
+  const QFontMetrics metrics(font());
+  // A column wide enough for its longest label beside an editor of use.
+  int shown = 0;
+  for (int i = 0; i < FCount; ++i) {
+    const TOption& o = FOptions[i];
+    if (o.Hidden) continue;
+    ++shown;
+    if (o.Typ == vsButton) continue;
+    const int label = metrics.horizontalAdvance(ToQString(TranslateText(OptionLabel(o.Name)))) + 2;
+    const int editor = o.Typ == vsCheck ? SmallButton : 3 * SmallButton;
+    const int dialog = HasDialog(o.Typ) ? SmallButton : 0;
+    FEditorRight = std::max(FEditorRight, label + LabelGap + editor + dialog);
+  }
+  FColumnWidth = ColumnWidth + (FEditorRight - EditorRight);
+  FLayout = OptionsLayout(shown, height, width, FColumnWidth);
 
   auto* labelClick = new TLabelClick(this);
-  const QFontMetrics metrics(font());
   FRows.resize(size_t(FCount));
+  int place = 0;
   for (int i = 0; i < FCount; ++i) {
     const TOption& o = FOptions[i];
     if (o.Typ > vsColor) throw std::logic_error("Invalid option type.");
     TRow& row = FRows[size_t(i)];
-    const int x = ColumnLeft + (i / FLayout.RowsPerColumn) * ColumnWidth;
-    const int y = BevelBottom + (i % FLayout.RowsPerColumn) * RowHeight;
+    const int at = o.Hidden ? 0 : place++;
+    const int x = ColumnLeft + (at / FLayout.RowsPerColumn) * FColumnWidth;
+    const int y = BevelBottom + (at % FLayout.RowsPerColumn) * RowHeight;
     const bool dialog = HasDialog(o.Typ);
-    const int right = x + EditorRight - (dialog ? SmallButton : 0);
+    const int right = x + FEditorRight - (dialog ? SmallButton : 0);
     row.Hint = DefaultHint(o);
     row.Editor = CreateEditor(i);
     int editorX = x;
@@ -340,7 +355,7 @@ void TfOptions::CreateRows() {
     }
     if (o.Typ != vsButton) {
       row.Default = new TDButton(u"Default" + FromQString(QString::number(i)), u"<<", this);
-      row.Default->setGeometry(x + EditorRight, y + (RowHeight - SmallButton) / 2, SmallButton,
+      row.Default->setGeometry(x + FEditorRight, y + (RowHeight - SmallButton) / 2, SmallButton,
                                SmallButton);
       row.Default->setAutoDefault(false);
       row.Default->setVisible(false);
@@ -349,9 +364,14 @@ void TfOptions::CreateRows() {
     for (QWidget* w : {static_cast<QWidget*>(row.Label), row.Editor,
                        static_cast<QWidget*>(row.Dialog), static_cast<QWidget*>(row.Default)})
       if (w) w->setToolTip(ToQString(row.Hint));
+    if (o.Hidden)
+      for (QWidget* w :
+           {static_cast<QWidget*>(row.Label), row.Editor, static_cast<QWidget*>(row.Dialog)})
+        if (w) w->setVisible(false);
   }
 
-  const int clientWidth = std::max(ColumnLeft + FLayout.Columns * ColumnWidth, 3 * ButtonStep + 24);
+  const int clientWidth =
+      std::max(ColumnLeft + FLayout.Columns * FColumnWidth, 3 * ButtonStep + 24);
   const int clientHeight = BevelBottom + FLayout.RowsPerColumn * RowHeight + ButtonHeight + 24;
   BevelTop->setGeometry(4, 4, clientWidth - 8, BevelBottom - 4);
   CreateButtons(clientWidth, clientHeight);
@@ -376,10 +396,14 @@ void TfOptions::CreateButtons(int ClientWidth, int ClientHeight) {
   ButtonCancel->OnClick = [this](TDButton&) { reject(); };
   ButtonApply = button(u"ButtonApply", u"&Apply");
   ButtonApply->OnClick = [this](TDButton&) { Apply(); };
+  // Wider where a caption in the chosen language needs it.
   int x = ClientWidth;
   for (TDButton* b : {ButtonApply, ButtonCancel, ButtonOk}) {
-    x -= ButtonStep;
-    b->move(x, ClientHeight - 8 - ButtonHeight);
+    const int w =
+        std::max(ButtonWidth,
+                 b->fontMetrics().horizontalAdvance(ToQString(TranslateText(b->Caption()))) + 16);
+    x -= w + ButtonStep - ButtonWidth;
+    b->setGeometry(x, ClientHeight - 8 - ButtonHeight, w, ButtonHeight);
   }
 }
 
@@ -496,7 +520,7 @@ void TfOptions::Refresh() {
     if (FOptions[i].Typ == vsButton) continue;
     TParam v;
     differs = ReadEditor(i, v) || differs;
-    FRows[size_t(i)].Default->setVisible(!IsDefaultParam(FOptions[i], v));
+    FRows[size_t(i)].Default->setVisible(!FOptions[i].Hidden && !IsDefaultParam(FOptions[i], v));
   }
   ButtonApply->setEnabled(differs);
 }

@@ -8,6 +8,9 @@
 // a template's. Options fill columns of rows as tall as the monitor's work
 // area allows. The window's position is kept in the settings.
 //
+// An option the platform cannot do (Hidden) takes no row. A column is wider
+// than usual when a label needs it, so no label is cut.
+//
 // A real number has no value dialog: its "..." button is there, as for the
 // other number kinds, but disabled. A check box has no caption, so it is only
 // as wide as its box rather than the whole column: the row's empty rest would
@@ -64,7 +67,7 @@ struct TOptionsLayout {
   int Columns;
   int RowsPerColumn;
 };
-TOptionsLayout OptionsLayout(int Count, int AvailableHeight, int AvailableWidth);
+TOptionsLayout OptionsLayout(int Count, int AvailableHeight, int AvailableWidth, int Column = 318);
 // "StartMenuIcon" as "Start Menu Icon".
 std::u16string OptionLabel(const std::u16string& Name);
 
@@ -113,6 +116,9 @@ private:
   PParams FParams;
   std::vector<TRow> FRows;
   TOptionsLayout FLayout{1, 1};
+  // Columns' distance and where a row's editor ends, from the column's left.
+  int FColumnWidth = 318;
+  int FEditorRight = 274;
   std::unique_ptr<TParserMessages> FMessages;
 
   void CreateTop();

@@ -5,6 +5,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "components/uDButton.h"
 #include "components/uDIniFileControls.h"
@@ -16,6 +19,7 @@
 #include "framework/uDIniFile.h"
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
+#include "platform/uSoundPlayer.h"
 #include "sound/uWave.h"
 #include "toolkit/uQtText.h"
 
@@ -23,7 +27,7 @@ namespace lentiva {
 
 namespace {
 
-enum TSoundColumn { scEvent, scEnabled, scFileName, scLength };
+enum TSoundColumn { scEvent, scDescription, scEnabled, scFileName, scLength };
 enum TSoundItem { siPreview, siEnable, siDisable, siSelect, siSetDefault, siSetBeep };
 
 constexpr int Margin = 8;
@@ -33,6 +37,11 @@ TDButton* NewButton(QWidget* Parent, const char16_t* Name, const char16_t* Capti
   auto* b = new TDButton(Name, Caption, Parent);
   b->resize(ButtonWidth, ButtonHeight);
   return b;
+}
+
+// Wide enough for its caption in the chosen language.
+int FittingWidth(const TDButton* B) {
+  return std::max(ButtonWidth, B->fontMetrics().horizontalAdvance(B->text().remove(u'&')) + 16);
 }
 
 void RefreshFile(TDSound& D) {
@@ -88,6 +97,22 @@ TfSounds::TfSounds(QWidget* Parent) : TDForm(u"fSounds", Parent) {
   ButtonApply = NewButton(this, u"ButtonApply", u"&Apply");
   ButtonApply->OnClick = [this](TDButton&) { Apply(); };
 
+  const auto action = [this](const char16_t* Name, const char16_t* Caption, int Tag) {
+    TDButton* b = NewButton(this, Name, Caption);
+    b->setAutoDefault(false);
+    b->OnClick = [this, Tag](TDButton&) { RunItem(Tag); };
+    return b;
+  };
+  ButtonPreview = action(u"ButtonPreview", u"Pre&view", siPreview);
+  ButtonEnable = action(u"ButtonEnable", u"&Enable", siEnable);
+  ButtonDisable = action(u"ButtonDisable", u"D&isable", siDisable);
+  ButtonSelect = action(u"ButtonSelect", u"Se&lect...", siSelect);
+  ButtonSetDefault = action(u"ButtonSetDefault", u"Set De&fault", siSetDefault);
+  ButtonSetBeep = action(u"ButtonSetBeep", u"Set &Beep", siSetBeep);
+  LabelNoOutput = new QLabel("There is no sound output: nothing can be heard.", this);
+  LabelNoOutput->setObjectName("LabelNoOutput");
+  LabelNoOutput->hide();
+
   LabelSQ = new QLabel("&Sound Quality:", this);
   LabelSQ->setObjectName("LabelSQ");
   BevelSQ = new QFrame(this);
@@ -109,9 +134,10 @@ TfSounds::TfSounds(QWidget* Parent) : TDForm(u"fSounds", Parent) {
     w->hide();
 
   resize(560, 260);
-  DViewSounds->AddColumns({{u"Event", 114},
+  DViewSounds->AddColumns({{u"Event", 90},
+                           {u"Description", 150},
                            {u"Enabled", 56},
-                           {u"File Name", std::max(width() - 2 * Margin - 234, 64)},
+                           {u"File Name", std::max(width() - 2 * Margin - 384, 64)},
                            {u"Length", 64}});
   DViewSounds->OnGetData = [](TDView& View, std::u16string& Data, int32_t Col, int32_t Row,
                               const TRect&) {
@@ -121,6 +147,9 @@ TfSounds::TfSounds(QWidget* Parent) : TDForm(u"fSounds", Parent) {
     case scEvent:
       Data = Sounds[size_t(Row)].Name;
       if (!d.Enabled) View.CellFont().setStrikeOut(true);
+      break;
+    case scDescription:
+      Data = TranslateText(Sounds[size_t(Row)].Description);
       break;
     case scEnabled:
       Data = TranslateText(d.Enabled ? u"Yes" : u"No");
@@ -160,12 +189,24 @@ void TfSounds::resizeEvent(QResizeEvent* Event) {
   TDForm::resizeEvent(Event);
   const int w = width(), h = height();
   const int buttonsTop = h - Margin - ButtonHeight;
-  DViewSounds->setGeometry(Margin, Margin, w - 2 * Margin, buttonsTop - 2 * Margin);
-  int x = w - Margin - ButtonWidth;
-  for (TDButton* b : {ButtonApply, ButtonCancel, ButtonOK}) {
-    b->move(x, buttonsTop);
-    x -= ButtonWidth + Margin;
+  const int actionsTop = buttonsTop - Margin - ButtonHeight;
+  DViewSounds->setGeometry(Margin, Margin, w - 2 * Margin, actionsTop - 2 * Margin);
+  int x = Margin;
+  for (TDButton* b : {ButtonPreview, ButtonEnable, ButtonDisable, ButtonSelect, ButtonSetDefault,
+                      ButtonSetBeep}) {
+    b->setGeometry(x, actionsTop, FittingWidth(b), ButtonHeight);
+    x += b->width() + 4;
   }
+  const int actionsRight = x - 4 + Margin;
+  x = w - Margin;
+  for (TDButton* b : {ButtonApply, ButtonCancel, ButtonOK}) {
+    b->setGeometry(x - FittingWidth(b), buttonsTop, FittingWidth(b), ButtonHeight);
+    x -= b->width() + Margin;
+  }
+  LabelNoOutput->setGeometry(Margin, buttonsTop, std::max(0, x - Margin), ButtonHeight);
+  // Never narrower than its buttons.
+  const int least = std::max(actionsRight, w - x + Margin + LabelNoOutput->sizeHint().width());
+  if (minimumWidth() < least) setMinimumWidth(std::max(least, 458));
 }
 
 void TfSounds::showEvent(QShowEvent* Event) {
@@ -179,7 +220,29 @@ void TfSounds::Init() {
   LoadSoundsWorkingCopy();
   FChanged = false;
   DViewSounds->SetRowCount(int32_t(Sounds.size()));
+  // The descriptions show whole, in the chosen language.
+  const QFontMetrics fm(DViewSounds->font());
+  int32_t description = 150;
+  for (const TSound& sound : Sounds)
+    description = std::max<int32_t>(
+        description, fm.horizontalAdvance(ToQString(TranslateText(sound.Description))) + 12);
+  if (DViewSounds->ColumnCount() > scDescription)
+    DViewSounds->Columns()[size_t(scDescription)].Width = description;
   DViewSounds->DataChanged();
+  // The buttons act on the selected rows: a first row is selected from the
+  // start, so that they act at once.
+  bool any = false;
+  for (int32_t i = 0; i < DViewSounds->RowCount() && !any; ++i) any = DViewSounds->IsSelected(i);
+  if (!any && DViewSounds->RowCount() > 0) DViewSounds->SelectRow(0);
+}
+
+void TfSounds::CheckOutput(int Tries) {
+  // The output opens on a thread of its own: a failure shows a moment later.
+  if (!SoundOutputAvailable()) {
+    LabelNoOutput->show();
+    return;
+  }
+  if (Tries > 0) QTimer::singleShot(100, this, [this, Tries] { CheckOutput(Tries - 1); });
 }
 
 void TfSounds::Refresh() {
@@ -211,6 +274,7 @@ void TfSounds::RunItem(int Tag) {
         PlayWindowsSound(u".Default");
       else
         PlaySoundFile(SoundFileFullName(d.FileName));
+      CheckOutput(20);
       break;
     case siEnable:
     case siDisable:
@@ -218,8 +282,14 @@ void TfSounds::RunItem(int Tag) {
       changed = true;
       break;
     case siSelect: {
-      std::u16string name = d.FileName;
+      // The dialog starts at the file in use, or in the sounds folder.
+      std::u16string name = d.FileName.empty() ? SoundsDir : SoundFileFullName(d.FileName);
       if (SelectFile(name, u"", WaveFilter() + u"|" + AllFilesFilter())) {
+        // A file of the program's sounds folder keeps the folder's short form,
+        // which follows the program wherever it is installed.
+        const std::u16string full = FullDir(name);
+        if (!SoundsDir.empty() && full.compare(0, SoundsDir.size(), SoundsDir) == 0)
+          name = SoundsFolder + full.substr(SoundsDir.size());
         d.FileName = name;
         d.Wave = std::make_unique<TWave>();
         d.Wave->ReadFromFile(SoundFileFullName(name));

@@ -7,6 +7,13 @@
 // events, OK applies and closes, Cancel closes without applying. Window
 // position and the list's layout are kept in the settings.
 //
+// Each event shows what it sounds for beside its name. Every action of the
+// popup menu also has a button below the list, so the keyboard and a mouse
+// without a right button reach them all. "Select..." starts in the folder of
+// the event's file (the program's sounds folder for the shipped sounds). A
+// preview that cannot be heard, because there is no sound output, says so
+// below the list.
+//
 // The window sits above the sound events it edits (it is built from the drawn
 // controls), hence here and not beside them.
 //
@@ -43,6 +50,15 @@ public:
   TDButton* ButtonOK;
   TDButton* ButtonCancel;
   TDButton* ButtonApply;
+  // The popup items as buttons, in the same order.
+  TDButton* ButtonPreview;
+  TDButton* ButtonEnable;
+  TDButton* ButtonDisable;
+  TDButton* ButtonSelect;
+  TDButton* ButtonSetDefault;
+  TDButton* ButtonSetBeep;
+  // Says that a preview cannot be heard; hidden otherwise.
+  QLabel* LabelNoOutput;
   // The streaming mixer's group, never shown.
   QLabel* LabelSQ;
   QFrame* BevelSQ;
@@ -74,6 +90,8 @@ private:
   bool FChanged = false;
   void RWOptions(bool Save);
   void UpdatePopup();
+  // Shows LabelNoOutput once the output has failed to open.
+  void CheckOutput(int Tries);
 };
 
 // Opens the sounds dialog modally over the active window (loading the sound

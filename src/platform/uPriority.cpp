@@ -1,5 +1,6 @@
 #include "platform/uPriority.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,14 +30,6 @@ constexpr int RealTimePriority = 2;
 pid_t CurrentThreadId() {
   return pid_t(syscall(SYS_gettid));
 }
-
-// What a thread runs at: its scheduling policy, real-time priority and nice.
-struct TThreadPriority {
-  pid_t Tid;
-  int Policy;
-  int RealTime;
-  int Nice;
-};
 
 bool ReadPriority(pid_t Tid, TThreadPriority& P) {
   P.Tid = Tid;
@@ -186,6 +179,42 @@ TPriorityClass GetProcessPriorityClass() {
   if (!ReadPriority(getpid(), main)) return pcNormal;
   if (main.Policy == SCHED_RR || main.Policy == SCHED_FIFO) return pcRealTime;
   return main.Nice < 0 ? pcHigh : pcNormal;
+}
+
+std::vector<TThreadPriority> ReadProcessPriorities() {
+  std::vector<TThreadPriority> threads;
+  const pid_t mainId = getpid();
+  TThreadPriority p;
+  if (ReadPriority(mainId, p)) threads.push_back(p);
+  for (pid_t tid : ProcessThreads())
+    if (tid != mainId && ReadPriority(tid, p)) threads.push_back(p);
+  return threads;
+}
+
+bool RestoreProcessPriorities(const std::vector<TThreadPriority>& Saved, std::u16string& Error) {
+  Error.clear();
+  TPriorityClass mainClass = pcNormal;
+  int mainNice = 0;
+  std::vector<pid_t> known;
+  for (const TThreadPriority& p : Saved) {
+    known.push_back(p.Tid);
+    if (p.Tid == getpid()) {
+      mainClass = p.Policy == SCHED_RR || p.Policy == SCHED_FIFO ? pcRealTime
+                  : p.Nice < 0                                   ? pcHigh
+                                                                 : pcNormal;
+      mainNice = p.Nice;
+    }
+    const int error = ApplyPriority(p);
+    if (error != 0 && error != ESRCH && Error.empty()) Error = RefusalText(mainClass, error);
+  }
+  for (pid_t tid : ProcessThreads()) {
+    TThreadPriority current;
+    if (std::find(known.begin(), known.end(), tid) != known.end() || !ReadPriority(tid, current))
+      continue;
+    const int error = ApplyPriority(Target(mainClass, current, mainNice));
+    if (error != 0 && error != ESRCH && Error.empty()) Error = RefusalText(mainClass, error);
+  }
+  return Error.empty();
 }
 
 bool SetThreadPriorityLower() {

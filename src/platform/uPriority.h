@@ -15,6 +15,8 @@
 // program's normal end.
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace lentiva {
 
@@ -28,6 +30,21 @@ bool SetProcessPriorityClass(TPriorityClass Class, std::u16string& Error);
 
 // The class the main thread runs at.
 TPriorityClass GetProcessPriorityClass();
+
+// What one thread runs at: its scheduling policy, real-time priority and nice.
+struct TThreadPriority {
+  pid_t Tid = 0;
+  int Policy = 0;
+  int RealTime = 0;
+  int Nice = 0;
+};
+// Every thread of the process as it runs now, the main thread first.
+std::vector<TThreadPriority> ReadProcessPriorities();
+// Puts every thread of Saved back as it was (a thread that has ended needs
+// nothing); a thread started since gets the class of the restored main
+// thread with its own offset from it. False when the system refuses, with
+// Error saying why.
+bool RestoreProcessPriorities(const std::vector<TThreadPriority>& Saved, std::u16string& Error);
 
 // Puts the calling thread one step below the main thread's priority. Lowering
 // one's own priority is never refused; false only when the system fails.

@@ -99,6 +99,44 @@ bool ParseProcessorTimes(const std::string& Text, int64_t TicksPerSecond, TProce
   return true;
 }
 
+std::string ParseProcessorModelName(const std::string& CpuInfo) {
+  static const char* const Keys[] = {"model name", "cpu model", "Processor", "Hardware"};
+  for (const char* key : Keys) {
+    const std::string k = key;
+    for (size_t line = 0; line < CpuInfo.size();) {
+      size_t end = CpuInfo.find('\n', line);
+      if (end == std::string::npos) end = CpuInfo.size();
+      const size_t colon = CpuInfo.find(':', line);
+      if (colon < end && CpuInfo.compare(line, k.size(), k) == 0 &&
+          CpuInfo.find_first_not_of(" \t", line + k.size()) == colon) {
+        const size_t first = CpuInfo.find_first_not_of(" \t", colon + 1);
+        const size_t last = CpuInfo.find_last_not_of(" \t\r", end - 1);
+        if (first < end && last != std::string::npos && last >= first)
+          return CpuInfo.substr(first, last - first + 1);
+      }
+      line = end + 1;
+    }
+  }
+  return {};
+}
+
+std::string ProcessorModelName() {
+  const int fd = open("/proc/cpuinfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  // The first processor's entry is enough.
+  std::string text(16384, '\0');
+  size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t n = read(fd, text.data() + length, text.size() - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    length += size_t(n);
+  }
+  close(fd);
+  text.resize(length);
+  return ParseProcessorModelName(text);
+}
+
 bool ReadProcessorTimes(TProcessorTimes& Times) {
   // Read once a second for the whole life of the program: the file stays
   // open, and only its processor lines, which come first, are read.

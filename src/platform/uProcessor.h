@@ -31,6 +31,13 @@ struct TProcessorTimes {
   int32_t Processors = 0;
 };
 
+// The processor's name as the system reports it: the first "model name" of
+// /proc/cpuinfo (other architectures: "cpu model", "Processor" or
+// "Hardware"), blanks trimmed; empty when there is none.
+std::string ProcessorModelName();
+// The same from the text of /proc/cpuinfo.
+std::string ParseProcessorModelName(const std::string& CpuInfo);
+
 // Reads the counters from /proc/stat; false when they cannot be read.
 bool ReadProcessorTimes(TProcessorTimes& Times);
 // Parses the text of /proc/stat with TicksPerSecond clock ticks per second.

@@ -16,8 +16,6 @@ TSoundsDialogPort* SoundsDialog = nullptr;
 
 namespace {
 
-constexpr const char16_t* SoundsFolder = u"Sounds/";
-
 // The settings object the handler is registered with; null when it is not.
 TDIniFile* RegisteredIn = nullptr;
 // The stereo copy being played; the player keeps its own, this is the last.
@@ -29,11 +27,14 @@ bool PannableFormat(const TWaveFormatChunk& Format) {
 
 } // namespace
 
-int32_t RegisterSounds(const std::vector<std::u16string>& Names, bool Disabled) {
+int32_t RegisterSounds(const std::vector<std::u16string>& Names, bool Disabled,
+                       const std::vector<std::u16string>& Descriptions) {
   const int32_t first = int32_t(Sounds.size());
-  for (const auto& name : Names) {
+  for (size_t i = 0; i < Names.size(); ++i) {
+    const std::u16string& name = Names[i];
     TSound s;
     s.Name = name;
+    if (i < Descriptions.size()) s.Description = Descriptions[i];
     if (name != u"Warning") s.DefaultFileName = SoundsFolder + name + u".wav";
     s.FileName = s.DefaultFileName;
     s.Enabled = !Disabled;

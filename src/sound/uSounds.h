@@ -31,6 +31,9 @@ struct TSound {
   std::u16string Name; // also its settings key
   std::u16string FileName;
   std::u16string DefaultFileName; // empty for "Warning"
+  // When the event sounds, in the user's words ("A button is pressed"); the
+  // sounds dialog shows it beside the name.
+  std::u16string Description;
 };
 
 // The sounds dialog's working copy of one event.
@@ -51,6 +54,8 @@ extern bool MusicEnabled;
 // The dialog changed an event during this run: the events' keys are written.
 extern bool SoundsChanged;
 constexpr const char16_t* SoundsSection = u"Sounds";
+// The short form of the program's sounds folder in events' file names.
+constexpr const char16_t* SoundsFolder = u"Sounds/";
 
 // What the sounds dialog must offer the unit while it is open.
 class TSoundsDialogPort {
@@ -63,8 +68,10 @@ public:
 // The open sounds dialog, or null.
 extern TSoundsDialogPort* SoundsDialog;
 
-// Appends one event per name; returns the number of the first.
-int32_t RegisterSounds(const std::vector<std::u16string>& Names, bool Disabled);
+// Appends one event per name, with the description of the same place when
+// given; returns the number of the first.
+int32_t RegisterSounds(const std::vector<std::u16string>& Names, bool Disabled,
+                       const std::vector<std::u16string>& Descriptions = {});
 // The number of the event of that name, or -1.
 int32_t SoundIndex(const std::u16string& Name);
 // Plays event Index panned by Position within Range (0 full left, Range full right).

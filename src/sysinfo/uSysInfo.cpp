@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "engine/uMath.h"
 #include "platform/uPriority.h"
@@ -96,6 +97,7 @@ void FillCPUID(TSysInfo& Info) {
       Info.CPU2 = r.EBX;
     }
   }
+  Info.ModelName = FromUtf8(ProcessorModelName());
   Info.LogicalProcessorCount = GetProcessorCount();
 }
 
@@ -120,6 +122,9 @@ void MeasureCPUFrequency(TSysInfo& Info) {
     const int32_t k = MeasureBlockSizeIndex();
     mask = k > 0 && k < 32 ? uint32_t((uint64_t(1) << k) - 1) : 0;
   }
+  // Every thread goes back to what it ran at: the class the user chose and
+  // the burn workers' step below it.
+  const std::vector<TThreadPriority> before = ReadProcessPriorities();
   std::u16string error;
   const bool realTime = SetProcessPriorityClass(pcRealTime, error);
   if (!realTime) LogAdd(u"Processor clock measured at the current priority: " + error, mlDebug);
@@ -144,7 +149,7 @@ void MeasureCPUFrequency(TSysInfo& Info) {
     StoreFrequency(Info, 0);
     Info.CPUPower = 0;
   }
-  if (!SetProcessPriorityClass(pcNormal, error)) LogAdd(error, mlWarning);
+  if (realTime && !RestoreProcessPriorities(before, error)) LogAdd(error, mlWarning);
 }
 
 void FillDynamicInfo(TSysInfo& Info) {

@@ -16,6 +16,9 @@ struct TSysInfo {
   uint32_t CPU = 0;                          // identification leaf 1 EAX: stepping, model, family
   uint32_t CPU2 = 0;                         // identification leaf 1 EBX
   std::string CPUStr = std::string(12, ' '); // vendor text of leaf 0
+  // The processor's name as the system reports it (/proc/cpuinfo); names the
+  // processors the identification table has no row for.
+  std::u16string ModelName;
   int32_t LogicalProcessorCount = 0;
   // Measured time-stamp counter rate in hertz, 0 when unknown. The burn
   // workers read it while the user-interface thread may measure it again.
@@ -44,7 +47,10 @@ bool CPUIDAvailable();
 void FillCPUID(TSysInfo& Info);
 void FillMemoryStatus(TSysInfo& Info);
 // Measures the time-stamp counter rate and the memory-write rate, at real-time
-// priority when the system allows it.
+// priority when the system allows it. Afterwards every thread of the process
+// runs at the priority it had before (the class the user chose, the burn
+// workers one step below it), not at the normal class: a measurement never
+// changes the priority behind the user's back.
 void MeasureCPUFrequency(TSysInfo& Info);
 void FillDynamicInfo(TSysInfo& Info);
 

@@ -1,5 +1,7 @@
 #include "sysinfo/uSysInfoText.h"
 
+#include <algorithm>
+
 #include "expr/uOutputFormat.h"
 
 namespace lentiva {
@@ -60,20 +62,34 @@ std::u16string IntelName(uint32_t Family, uint32_t Model) {
   return u"Unknown";
 }
 
-std::u16string Whole(int64_t V) {
-  return Int64ToText(V, ofDisplay);
-}
-
 std::u16string Bytes(uint64_t V) {
   return BytesToText(int64_t(V), ofDisplay);
 }
 
 } // namespace
 
-std::u16string CPUName(const std::string& Vendor, uint32_t CPU) {
+uint32_t CPUDisplayFamily(uint32_t CPU) {
+  const uint32_t family = CPUFamily(CPU);
+  return family == 15 ? family + ((CPU >> 20) & 0xFF) : family;
+}
+
+uint32_t CPUDisplayModel(uint32_t CPU) {
+  const uint32_t family = CPUFamily(CPU);
+  return family == 6 || family == 15 ? CPUModel(CPU) + (((CPU >> 16) & 15) << 4) : CPUModel(CPU);
+}
+
+std::u16string CPUName(const std::string& Vendor, uint32_t CPU, const std::u16string& ModelName) {
   const uint32_t family = CPUFamily(CPU), model = CPUModel(CPU);
-  if (Vendor == "AuthenticAMD") return u"AMD " + AMDName(family, model);
-  if (Vendor == "GenuineIntel") return u"Intel " + IntelName(family, model);
+  // The table's rows are for the basic fields alone.
+  const bool extended = CPUDisplayFamily(CPU) != family || CPUDisplayModel(CPU) != model;
+  std::u16string name = u"Unknown";
+  if (!extended) {
+    if (Vendor == "AuthenticAMD") name = AMDName(family, model);
+    if (Vendor == "GenuineIntel") name = IntelName(family, model);
+  }
+  if (name == u"Unknown" && !ModelName.empty()) return ModelName;
+  if (Vendor == "AuthenticAMD") return u"AMD " + name;
+  if (Vendor == "GenuineIntel") return u"Intel " + name;
   static const struct {
     const char* Vendor;
     const char16_t* Name;
@@ -87,12 +103,23 @@ std::u16string CPUName(const std::string& Vendor, uint32_t CPU) {
   return u"Unknown";
 }
 
+std::u16string FrequencyText(int64_t Hertz) {
+  static const struct {
+    int64_t Scale;
+    const char16_t* Unit;
+  } Units[] = {{1000000000, u" GHz"}, {1000000, u" MHz"}, {1000, u" kHz"}};
+  for (const auto& u : Units)
+    if (Hertz >= u.Scale)
+      return NumToText((Hertz + u.Scale / 2000) / (u.Scale / 1000), 3, ofDisplay) + u.Unit;
+  return Int64ToText(Hertz, ofDisplay) + u" Hz";
+}
+
 std::u16string CPUText(const TSysInfo& Info) {
   const std::u16string& sep = LocaleListSeparator;
-  std::u16string s = CPUName(Info.CPUStr, Info.CPU);
+  std::u16string s = CPUName(Info.CPUStr, Info.CPU, Info.ModelName);
   if (!s.empty()) s += sep;
-  s += u"Family: " + IntToText(int32_t(CPUFamily(Info.CPU)), ofDisplay) + sep;
-  s += u"Model: " + IntToText(int32_t(CPUModel(Info.CPU)), ofDisplay) + sep;
+  s += u"Family: " + IntToText(int32_t(CPUDisplayFamily(Info.CPU)), ofDisplay) + sep;
+  s += u"Model: " + IntToText(int32_t(CPUDisplayModel(Info.CPU)), ofDisplay) + sep;
   s += u"Stepping: " + IntToText(int32_t(CPUStepping(Info.CPU)), ofDisplay) + sep;
   s += u"Cores: " + IntToText(Info.LogicalProcessorCount, ofDisplay);
   return s;
@@ -103,9 +130,9 @@ TSysInfoTexts SysInfoTexts(const TSysInfo& Info) {
   t.OS = OSToStr(Info.OS);
   t.CPU = CPUText(Info);
   t.CPUUsage = IntToText(Info.CPUUsage, 2, ofDisplay) + u"%";
-  t.CPUFrequency = Whole(Info.CPUFrequency.load()) + u" Hz";
-  t.Duron = Whole(Info.CPUPower) + u" Hz";
-  t.Counter = Whole(Info.PerformanceFrequency) + u" Hz";
+  t.CPUFrequency = FrequencyText(Info.CPUFrequency.load());
+  t.Duron = Bytes(uint64_t(std::max<int64_t>(0, Info.CPUPower))) + u"/s";
+  t.Counter = FrequencyText(Info.PerformanceFrequency);
   const TMemoryStatus& m = Info.MS;
   // A status read half-way could hold more available than total; never
   // show a negative use.
@@ -118,6 +145,7 @@ TSysInfoTexts SysInfoTexts(const TSysInfo& Info) {
   t.FU = Bytes(used(m.TotalPageFile, m.AvailPageFile));
   t.FF = Bytes(m.AvailPageFile);
   t.FT = Bytes(m.TotalPageFile);
+  t.HasCommitSpace = m.TotalPageFile > m.TotalPhys;
   return t;
 }
 

@@ -2,6 +2,10 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
+#include "components/uTranslateForm.h"
+
 #include "sysinfo/uSysInfoText.h"
 #include "toolkit/uQtText.h"
 
@@ -11,29 +15,27 @@ namespace {
 
 QPointer<TfSysInfo> Window;
 
-QLabel* NewLabel(QWidget* Parent, const char* Name, const char16_t* Caption, int X, int Y, int W) {
+QLabel* NewLabel(QWidget* Parent, const char* Name, const char16_t* Caption) {
   auto* l = new QLabel(ToQString(Caption), Parent);
   l->setObjectName(Name);
-  l->setGeometry(X, Y, W, 21);
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return l;
 }
 
-TDEdit* NewEdit(QWidget* Parent, const char* Name, int X, int Y, int W) {
+TDEdit* NewEdit(QWidget* Parent, const char* Name) {
   auto* e = new TDEdit(Parent);
   e->setObjectName(Name);
-  e->setGeometry(X, Y, W, 21);
   e->setReadOnly(true);
+  // Selectable with the mouse, skipped by Tab.
+  e->setFocusPolicy(Qt::ClickFocus);
   return e;
 }
 
-QFrame* NewBevel(QWidget* Parent, const char* Name, int X, int Y, int W, int H) {
+QFrame* NewBevel(QWidget* Parent, const char* Name) {
   auto* b = new QFrame(Parent);
   b->setObjectName(Name);
-  b->setFrameShape(H <= 2 ? QFrame::HLine : QFrame::Box);
+  b->setFrameShape(QFrame::Box);
   b->setFrameShadow(QFrame::Sunken);
-  b->setGeometry(X, Y, W, H);
-  b->lower();
   return b;
 }
 
@@ -42,6 +44,8 @@ void SetText(TDEdit* Edit, const std::u16string& Text) {
   if (Edit->text() != t) {
     Edit->setText(t);
     Edit->setCursorPosition(0);
+    // A text longer than its field shows whole as the hint.
+    Edit->setToolTip(Edit->fontMetrics().horizontalAdvance(t) + 8 > Edit->width() ? t : QString());
   }
 }
 
@@ -51,53 +55,130 @@ TfSysInfo::TfSysInfo(QWidget* Owner) : TDForm(u"fSysInfo", Owner) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   SetCaption(u"System Info");
-  setFixedSize(304, 297);
 
-  constexpr int L = 8, E = 104, W = 304 - E - 12;
-  Bevel1 = NewBevel(this, "Bevel1", 4, 4, 296, 54);
-  LabelTOperatingSystem = NewLabel(this, "LabelTOperatingSystem", u"OS Id", L + 4, 8, 92);
-  EditOS = NewEdit(this, "EditOS", E, 8, W);
-  DLabel3 = NewLabel(this, "DLabel3", u"CPU Id", L + 4, 32, 92);
-  EditCPU = NewEdit(this, "EditCPU", E, 32, W);
-
-  Bevel2 = NewBevel(this, "Bevel2", 4, 62, 296, 54);
-  DLabelCPUUsage = NewLabel(this, "DLabelCPUUsage", u"CPU Usage", L + 4, 66, 92);
-  EditCPUUsage = NewEdit(this, "EditCPUUsage", E, 66, W);
-  DLabelCPUFrequency = NewLabel(this, "DLabelCPUFrequency", u"CPU Frequency", L + 4, 90, 92);
-  EditCPUFrequency = NewEdit(this, "EditCPUFrequency", E, 90, W);
-
-  Bevel3 = NewBevel(this, "Bevel3", 4, 120, 296, 54);
-  LabelAMDDuronCmp = NewLabel(this, "LabelAMDDuronCmp", u"AMD Duron Cmp", L + 4, 124, 92);
-  EditDuron = NewEdit(this, "EditDuron", E, 124, 112);
+  Bevel1 = NewBevel(this, "Bevel1");
+  LabelTOperatingSystem = NewLabel(this, "LabelTOperatingSystem", u"OS Id");
+  EditOS = NewEdit(this, "EditOS");
+  DLabel3 = NewLabel(this, "DLabel3", u"CPU Id");
+  EditCPU = NewEdit(this, "EditCPU");
+  Bevel2 = NewBevel(this, "Bevel2");
+  DLabelCPUUsage = NewLabel(this, "DLabelCPUUsage", u"CPU Usage");
+  EditCPUUsage = NewEdit(this, "EditCPUUsage");
+  DLabelCPUFrequency = NewLabel(this, "DLabelCPUFrequency", u"CPU Frequency");
+  EditCPUFrequency = NewEdit(this, "EditCPUFrequency");
+  Bevel3 = NewBevel(this, "Bevel3");
+  LabelAMDDuronCmp = NewLabel(this, "LabelAMDDuronCmp", u"AMD Duron Cmp");
+  LabelAMDDuronCmp->setToolTip("Memory written per second while the clock was measured, "
+                               "into a block of the size chosen beside it");
+  EditDuron = NewEdit(this, "EditDuron");
   ComboBoxSize = new QComboBox(this);
   ComboBoxSize->setObjectName("ComboBoxSize");
-  ComboBoxSize->setGeometry(E + 116, 124, W - 116, 21);
-  LabelMBoardCounter = NewLabel(this, "LabelMBoardCounter", u"M-Board Counter", L + 4, 148, 92);
-  EditCounter = NewEdit(this, "EditCounter", E, 148, W);
-
-  Bevel4 = NewBevel(this, "Bevel4", 4, 178, 296, 74);
-  constexpr int CW = 60, C1 = E, C2 = E + CW + 4, C3 = E + 2 * (CW + 4);
-  LabelUsed = NewLabel(this, "LabelUsed", u"Used", C1, 180, CW);
-  LabelFree = NewLabel(this, "LabelFree", u"Free", C2, 180, CW);
-  LabelTotal = NewLabel(this, "LabelTotal", u"Total", C3, 180, CW);
+  LabelMBoardCounter = NewLabel(this, "LabelMBoardCounter", u"M-Board Counter");
+  EditCounter = NewEdit(this, "EditCounter");
+  Bevel4 = NewBevel(this, "Bevel4");
+  LabelUsed = NewLabel(this, "LabelUsed", u"Used");
+  LabelFree = NewLabel(this, "LabelFree", u"Free");
+  LabelTotal = NewLabel(this, "LabelTotal", u"Total");
   for (QLabel* head : {LabelUsed, LabelFree, LabelTotal}) head->setAlignment(Qt::AlignCenter);
-  LabelTPhysicalMemory = NewLabel(this, "LabelTPhysicalMemory", u"Physical Memory", L + 4, 202, 92);
-  edMU = NewEdit(this, "edMU", C1, 202, CW);
-  edMF = NewEdit(this, "edMF", C2, 202, CW);
-  edMT = NewEdit(this, "edMT", C3, 202, CW);
-  LabelTPageFile = NewLabel(this, "LabelTPageFile", u"Commit Charge", L + 4, 226, 92);
-  edFU = NewEdit(this, "edFU", C1, 226, CW);
-  edFF = NewEdit(this, "edFF", C2, 226, CW);
-  edFT = NewEdit(this, "edFT", C3, 226, CW);
+  LabelTPhysicalMemory = NewLabel(this, "LabelTPhysicalMemory", u"Physical Memory");
+  edMU = NewEdit(this, "edMU");
+  edMF = NewEdit(this, "edMF");
+  edMT = NewEdit(this, "edMT");
+  LabelTPageFile = NewLabel(this, "LabelTPageFile", u"Commit Charge");
+  edFU = NewEdit(this, "edFU");
+  edFF = NewEdit(this, "edFF");
+  edFT = NewEdit(this, "edFT");
   for (TDEdit* e : {edMU, edMF, edMT, edFU, edFF, edFT}) e->setAlignment(Qt::AlignRight);
+  for (QFrame* b : {Bevel1, Bevel2, Bevel3, Bevel4}) b->lower();
 
-  Bevel5 = NewBevel(this, "Bevel5", 4, 258, 296, 2);
+  Bevel5 = NewBevel(this, "Bevel5");
+  Bevel5->setFrameShape(QFrame::HLine);
   ButtonOk = new TDButton(u"ButtonOk", u"&OK", this);
-  ButtonOk->setGeometry((304 - 76) / 2, 266, 76, 24);
   ButtonOk->setDefault(true);
   ButtonOk->SetCancel(true);
   ButtonOk->OnClick = [this](TDButton&) { accept(); };
   FormCreate();
+  LayoutControls();
+}
+
+void TfSysInfo::LayoutControls() {
+  constexpr int Row = 24, L = 12, Gap = 8, FieldMin = 188;
+  // The labels' column fits the widest caption.
+  int labelWidth = 88;
+  for (QLabel* l : {LabelTOperatingSystem, DLabel3, DLabelCPUUsage, DLabelCPUFrequency,
+                    LabelAMDDuronCmp, LabelMBoardCounter, LabelTPhysicalMemory, LabelTPageFile})
+    labelWidth = std::max(labelWidth, l->sizeHint().width());
+  const int e = L + labelWidth + Gap;
+  // The memory columns fit their heads and figures.
+  int column = 60;
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelUsed, LabelFree, LabelTotal, edMU, edMF,
+                                                    edMT, edFU, edFF, edFT})
+    column = std::max(
+        column, qobject_cast<QLabel*>(w)
+                    ? w->sizeHint().width()
+                    : w->fontMetrics().horizontalAdvance(static_cast<TDEdit*>(w)->text()) + 12);
+  const int fieldWidth = std::max(FieldMin, 3 * column + 8);
+  const int w = e + fieldWidth + 12;
+  column = (fieldWidth - 8) / 3;
+
+  int y = 8;
+  const auto row = [&](QLabel* Label, QWidget* Field) {
+    Label->setGeometry(L, y, labelWidth, 21);
+    if (Field) Field->setGeometry(e, y, fieldWidth, 21);
+    y += Row;
+  };
+  const auto group = [&](QFrame* Bevel, int Top) {
+    Bevel->setGeometry(4, Top - 4, w - 8, y - Top + 2);
+  };
+  int top = y;
+  row(LabelTOperatingSystem, EditOS);
+  row(DLabel3, EditCPU);
+  group(Bevel1, top);
+  y += 6;
+  top = y;
+  row(DLabelCPUUsage, EditCPUUsage);
+  row(DLabelCPUFrequency, EditCPUFrequency);
+  group(Bevel2, top);
+  y += 6;
+  top = y;
+  const int duron = (fieldWidth - 4) / 2;
+  EditDuron->setGeometry(e, y, duron, 21);
+  ComboBoxSize->setGeometry(e + duron + 4, y, fieldWidth - duron - 4, 21);
+  row(LabelAMDDuronCmp, nullptr);
+  row(LabelMBoardCounter, EditCounter);
+  group(Bevel3, top);
+  y += 6;
+  top = y;
+  const auto columns = [&](QWidget* A, QWidget* B, QWidget* C) {
+    int x = e;
+    for (QWidget* c : {A, B, C}) {
+      c->setGeometry(x, y, column, 21);
+      x += column + 4;
+    }
+  };
+  columns(LabelUsed, LabelFree, LabelTotal);
+  y += Row - 2;
+  columns(edMU, edMF, edMT);
+  row(LabelTPhysicalMemory, nullptr);
+  for (QWidget* c : std::initializer_list<QWidget*>{LabelTPageFile, edFU, edFF, edFT})
+    c->setVisible(FCommitRow);
+  if (FCommitRow) {
+    columns(edFU, edFF, edFT);
+    row(LabelTPageFile, nullptr);
+  }
+  group(Bevel4, top);
+  y += 4;
+  Bevel5->setGeometry(4, y, w - 8, 2);
+  y += 8;
+  ButtonOk->setGeometry((w - 76) / 2, y, 76, 24);
+  setFixedSize(w, y + 24 + 7);
+}
+
+void TfSysInfo::showEvent(QShowEvent* Event) {
+  // The captions in the chosen language decide the layout.
+  TranslateForm(this);
+  LayoutControls();
+  TDForm::showEvent(Event);
 }
 
 TfSysInfo::~TfSysInfo() = default;
@@ -126,6 +207,11 @@ void TfSysInfo::FillComp(const TSysInfo* Info) {
   SetText(edFU, t.FU);
   SetText(edFF, t.FF);
   SetText(edFT, t.FT);
+  bool relayout = FCommitRow != t.HasCommitSpace;
+  FCommitRow = t.HasCommitSpace;
+  for (TDEdit* e : {edMU, edMF, edMT, edFU, edFF, edFT})
+    relayout = relayout || e->fontMetrics().horizontalAdvance(e->text()) + 12 > e->width();
+  if (relayout) LayoutControls();
 }
 
 void DisplaySysInfo(const TSysInfo& Info, QWidget* Owner) {

@@ -5,6 +5,13 @@
 // and its block-size list decides the memory block of every later clock
 // measurement.
 //
+// The labels' column is as wide as its widest caption in the chosen
+// language, so no caption runs into its field; the window grows with it.
+// The commit space's row shows only where there is more of it than physical
+// memory (there is swap): without, it would repeat the memory's figures.
+// Read-only fields are skipped by Tab: their text can still be selected
+// with the mouse and copied.
+//
 // The window belongs to the owner of its first display. When that owner goes
 // (the About window that opened it is freed on closing), the window goes with
 // it and the next display makes a new one, instead of keeping a reference to
@@ -51,8 +58,14 @@ public:
   QFrame *Bevel1, *Bevel2, *Bevel3, *Bevel4, *Bevel5;
   TDButton* ButtonOk;
 
+protected:
+  void showEvent(QShowEvent* Event) override;
+
 private:
   void FormCreate();
+  // Places the controls for the captions as they read now.
+  void LayoutControls();
+  bool FCommitRow = true;
 };
 
 // Creates the window on first use (owned by Owner), fills it from Info and

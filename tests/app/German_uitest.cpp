@@ -19,23 +19,38 @@
 #include <set>
 #include <vector>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+
 #include "app/uCommonForm.h"
 #include "app/uGetInt.h"
 #include "app/uGetStr.h"
 #include "app/uGetTime.h"
 #include "app/uMain.h"
 #include "components/uDButton.h"
+#include "components/uDLabel.h"
+#include "components/uDView.h"
+#include "components/uGColor.h"
 #include "components/uTranslateForm.h"
 #include "components/ufFind.h"
+#include "engine/uBurnControl.h"
+#include "framework/uAbout.h"
+#include "framework/uCommon.h"
 #include "framework/uDIniFile.h"
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "framework/uMsg.h"
 #include "framework/uMsgDlg.h"
 #include "framework/uParams.h"
+#include "framework/ufOptions.h"
+#include "framework/ufSounds.h"
+#include "platform/uAffinity.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
+#include "support/WindowChecks.h"
+#include "sysinfo/ufSysInfo.h"
 #include "toolkit/uQtText.h"
 #include "util/uTextFilter.h"
 
@@ -47,8 +62,15 @@ struct TCaption {
   QString Text;
 };
 
+using test::ExpectNothingCut;
+using test::HasWord;
+
 QString Plain(const QString& Text) {
-  return ToQString(RemoveAcceleratorMarks(FromQString(Text)));
+  return test::PlainCaption(Text);
+}
+
+bool IsArrow(const QString& Text) {
+  return test::IsArrowCaption(Text);
 }
 
 void AddMenu(std::vector<TCaption>& Out, QMenu* Menu, const QString& Path) {
@@ -77,51 +99,74 @@ std::vector<TCaption> Captions(QWidget* Window) {
   return out;
 }
 
-// The program's buttons draw arrows for these captions.
-bool IsArrow(const QString& Text) {
-  return Text == "Left" || Text == "Right" || Text == "Up" || Text == "Down";
-}
-
-bool HasWord(const QString& Text) {
-  int letters = 0;
-  for (QChar c : Text) letters += c.isLetter();
-  return letters > 1; // single letters are unit symbols (H, M, S, D)
-}
-
-// Captions that no window control cuts: each label, check box and button has
-// room for its text, inside its parent, without covering a visible neighbour.
-void ExpectNothingCut(QWidget* Window, const char* Name) {
-  for (QWidget* w : Window->findChildren<QWidget*>()) {
-    if (!w->isVisible()) continue;
-    QString text;
-    int need = 0;
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-      text = l->text();
-      need = l->sizeHint().width();
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      text = b->text();
-      need = qobject_cast<QPushButton*>(b) ? b->fontMetrics().horizontalAdvance(Plain(text)) + 8
-                                           : b->sizeHint().width();
-    } else {
-      continue;
+// Every text a user reads in a window: its title, captions, list items,
+// hints, menus (its own and its popups'), list columns and cells. Field
+// contents are data and left out.
+QStringList WindowTexts(QWidget* Window) {
+  QStringList out;
+  const auto menu = [&out](QWidget* M, const auto& Self) -> void {
+    for (QAction* a : M->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      out << a->text() << a->toolTip();
+      if (a->menu()) Self(a->menu(), Self);
     }
-    if (!HasWord(text) || IsArrow(text)) continue;
-    EXPECT_LE(need, w->width()) << Name << ": " << text.toStdString();
-    const QRect used(w->pos(), QSize(need, w->height()));
-    EXPECT_LE(used.right(), w->parentWidget()->width()) << Name << ": " << text.toStdString();
-    if (w->testAttribute(Qt::WA_LaidOut)) continue;
-    for (QObject* o : w->parentWidget()->children()) {
-      auto* sibling = qobject_cast<QWidget*>(o);
-      if (!sibling || sibling == w || !sibling->isVisible() || sibling->isWindow()) continue;
-      EXPECT_FALSE(used.intersects(sibling->geometry()))
-          << Name << ": " << text.toStdString() << " covers "
-          << sibling->objectName().toStdString();
+  };
+  out << Window->windowTitle();
+  for (QWidget* w : Window->findChildren<QWidget*>()) {
+    if (w->isWindow() && !qobject_cast<QMenu*>(w)) continue;
+    // The colour dialog's system colours go by the names colour values are
+    // written with (clBtnFace).
+    if (w->objectName() == "PopupMenu1") continue;
+    const bool shown = w->isVisibleTo(Window) || qobject_cast<QMenu*>(w);
+    if (!shown) continue;
+    // A field's hint shows its whole text: data, like the text.
+    if (!qobject_cast<QMenu*>(w) && !qobject_cast<QLineEdit*>(w)) out << w->toolTip();
+    if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+    if (auto* l = dynamic_cast<TDLabel*>(w)) out << ToQString(l->Caption());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) out << b->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      if (!c->isEditable())
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    if (auto* m = qobject_cast<QMenu*>(w)) menu(m, menu);
+    if (auto* bar = qobject_cast<QMenuBar*>(w)) menu(bar, menu);
+    if (auto* v = dynamic_cast<TDView*>(w)) {
+      for (const TColumn& c : v->Columns()) out << ToQString(c.Caption);
+      for (int32_t r = 0; r < v->RowCount() && v->OnGetData; ++r)
+        for (int32_t c = 0; c < v->ColumnCount(); ++c) {
+          // Values and file names are data.
+          const std::u16string& caption = v->Columns()[size_t(c)].Caption;
+          if (c > 0 &&
+              (caption == TranslateText(u"Value") || caption == TranslateText(u"File Name")))
+            continue;
+          std::u16string data;
+          v->OnGetData(*v, data, c, r, TRect{0, 0, 0, 0});
+          out << ToQString(data);
+        }
     }
   }
-  for (QMenuBar* bar : Window->findChildren<QMenuBar*>())
-    for (QAction* a : bar->actions())
-      EXPECT_LE(bar->actionGeometry(a).right(), bar->width()) << a->text().toStdString();
+  return out;
 }
+
+QSet<QString> Words(const QStringList& Texts) {
+  QSet<QString> words;
+  static const QRegularExpression word("[A-Za-z\\x{00C0}-\\x{024F}]{2,}");
+  for (const QString& t : Texts) {
+    // File names, paths and addresses are data.
+    for (const QString& part : Plain(t).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+      if (part.contains('/') || part.contains('@') || part.contains(".wav")) continue;
+      auto it = word.globalMatch(part);
+      while (it.hasNext()) words.insert(it.next().captured());
+    }
+  }
+  return words;
+}
+
+// Names that stay in every language: the product, units, symbols and the
+// sound events' names.
+const QSet<QString> StayAsTheyAre = {"Lentiva", "CPU",   "OK",      "Hz",    "GHz",     "MHz",
+                                     "kHz",     "KiB",   "MiB",     "GiB",   "RGB",     "BDown",
+                                     "BUp",     "Id",    "Mirtola", "bytes", "clWhite", "clBtnFace",
+                                     "Linux",   "EMail", "Web",     "Debug"};
 
 class GermanTest : public ::testing::Test {
 protected:
@@ -181,10 +226,102 @@ protected:
     ExpectGerman(english, german, Name);
   }
 
+  // The English words of the window Open makes that are left in German.
+  QStringList EnglishLeft(const char* Name, const std::function<QWidget*()>& Open,
+                          const std::function<void(QWidget*)>& Close) {
+    QSet<QString> english, german;
+    for (int32_t language : {-1, German}) {
+      Dict->ChooseLanguage(language);
+      QWidget* w = Open();
+      TranslateForm(w);
+      (language < 0 ? english : german) = Words(WindowTexts(w));
+      if (language >= 0) {
+        // Every German caption has its room.
+        w->show();
+        QTest::qWait(20);
+        ExpectNothingCut(w, Name);
+        test::SaveScreenshot(test::Grab(*w), std::string(Name) + "_german");
+      }
+      Close(w);
+    }
+    QSet<QString> allowed = StayAsTheyAre;
+    for (const TDictEntry& e : Dict->Entries) allowed.unite(Words({ToQString(e.Other)}));
+    QStringList left;
+    for (const QString& w : german)
+      if (english.contains(w) && !allowed.contains(w)) left << w;
+    left.sort();
+    return left;
+  }
+
   std::unique_ptr<TDictionary> Dict;
   int32_t German = -1;
   QSet<QString> Same;
 };
+
+// Each window of the program, walked with the German dictionary: no English
+// word is left but the names that stay.
+TEST_F(GermanTest, EveryWindowLeavesNoEnglishWord) {
+  const auto done = [](QWidget* W) { delete W; };
+  std::unique_ptr<TfMain> keep;
+  const std::pair<const char*, std::function<QWidget*()>> windows[] = {
+      {"main window",
+       [] {
+         auto* f = new TfMain;
+         CreateCommonMenu(f->MainMenu1);
+         return static_cast<QWidget*>(f);
+       }},
+      {"global options",
+       [] {
+         InitGlobalOptions();
+         return static_cast<QWidget*>(new TfOptions(nullptr, u"Global Options", GlobalOptions,
+                                                    GlobalOptionCount, 0, nullptr, nullptr,
+                                                    GlobalParams));
+       }},
+      {"about", [] { return static_cast<QWidget*>(new TfAbout); }},
+      {"statistics",
+       [] {
+         auto* a = new TfAbout;
+         a->SetViewInfo(1);
+         return static_cast<QWidget*>(a);
+       }},
+      {"sounds", [] { return static_cast<QWidget*>(new TfSounds); }},
+      {"system info",
+       [] {
+         auto* w = new TfSysInfo;
+         w->FillComp(&SysInfo);
+         return static_cast<QWidget*>(w);
+       }},
+      {"colour dialog", [] { return static_cast<QWidget*>(new TfGColor(nullptr)); }},
+  };
+  for (const auto& [name, open] : windows) {
+    const QStringList left = EnglishLeft(name, open, [&](QWidget* W) {
+      if (auto* f = dynamic_cast<TfMain*>(W)) {
+        f->close();
+        ClearParams();
+      }
+      done(W);
+    });
+    EXPECT_TRUE(left.isEmpty()) << name << ": " << left.join(", ").toStdString();
+  }
+}
+
+// Help > View Parameters: the descriptions in German, the parameter names
+// and their examples as the command line reads them.
+TEST_F(GermanTest, ParameterNamesStayAsTheCommandLineReadsThem) {
+  AddParam(u"run", u"Slowdown processor", [](const std::u16string&) {});
+  AddParam(u"Burn", u"Burn share in per cent: Burn=30", [](const std::u16string&) {});
+  AddStandardParams();
+  const std::u16string help = ParamsHelpText();
+  for (const char16_t* kept :
+       {u"\nrun\t", u"\nBurn\t", u"Burn=30", u"\nHelp\t", u"--help", u"\nExit\t", u"\nMinimized\t"})
+    EXPECT_NE(help.find(kept), std::u16string::npos) << ToUtf8(kept) << "\n" << ToUtf8(help);
+  EXPECT_EQ(help.find(u"Ausführen"), std::u16string::npos) << ToUtf8(help);
+  EXPECT_NE(help.find(u"Beschreibung"), std::u16string::npos) << ToUtf8(help);
+  EXPECT_NE(help.find(u"Belastung in Prozent: Burn=30"), std::u16string::npos) << ToUtf8(help);
+  // The message dialog shows it as it is.
+  EXPECT_TRUE(Dict->IsTranslation(help));
+  ClearParams();
+}
 
 TEST_F(GermanTest, MainWindowAndItsMenus) {
   std::vector<TCaption> english;
@@ -192,6 +329,12 @@ TEST_F(GermanTest, MainWindowAndItsMenus) {
     Dict->ChooseLanguage(language);
     auto form = std::make_unique<TfMain>();
     CreateCommonMenu(form->MainMenu1);
+    // The additions' rows too: the speed, the graph and what restricts the burn.
+    form->ShowSpeed1->setChecked(true);
+    form->ShowSpeed1Click();
+    form->ShowGraph1->setChecked(true);
+    form->ShowGraph1Click();
+    form->ChooseProcessors(ProcessorListText({AvailableProcessors().back()}));
     TranslateForm(form.get());
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -224,6 +367,7 @@ TEST_F(GermanTest, MainWindowAndItsMenus) {
     form->close();
     form.reset();
     ClearParams();
+    SetBurnProcessors({});
   }
 }
 

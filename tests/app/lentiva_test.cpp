@@ -206,7 +206,7 @@ TEST_F(ProgramTest, HeadlessRunEndsByItselfAndLeavesSettingsAndLog) {
   // has no place of its own: neither is stored.
   const std::string ini = test::ReadFileBytes(Ini);
   for (const char* part :
-       {"[Options]", "cbIdleTime=10", "Threads=1", "Freeze Limit=5000",
+       {"[Options]", "cbIdleTime=0.05", "Threads=1", "Freeze Limit=5000",
         "LastUpdate=", "[Global Options]", "CheckForUpdateDaysPeriod=14", "[Statistics]"})
     EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
   for (const char* part : {"cbBurnPercent=30", "Threads=2", "[fMain]"})

@@ -9,12 +9,16 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 #include "components/uDBitmap.h"
 #include "components/uMenus.h"
+#include "framework/uCommon.h"
 #include "framework/uFiles.h"
+#include "platform/uUnicode.h"
 #include "support/Restore.h"
+#include "support/TestEnv.h"
 #include "support/UiTestApp.h"
 
 namespace lentiva {
@@ -67,6 +71,60 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
     EXPECT_NE(panel->findChild<QWidget*>(name), nullptr) << name;
   for (const char* name : {"Sounds1I", "AboutI", "CheckForUpdate1I"})
     EXPECT_EQ(panel->findChild<QWidget*>(name), nullptr) << name;
+}
+
+// The first run's dialog over a window started minimised ("-Minimized", as
+// the logon entry starts the program) would bring the window back: it waits
+// until the user restores the window.
+TEST(CommonFormMenu, FirstRunDialogWaitsWhileTheWindowIsMinimised) {
+  test::UiApp();
+  QWidget form;
+  form.showMinimized();
+  int calls = 0;
+  WhenNotMinimized(&form, [&] { ++calls; });
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 0);
+  form.showNormal();
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 1);
+  form.showMinimized();
+  form.showNormal();
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 1);
+  // A window that shows normally gets it once the message loop runs.
+  QWidget other;
+  other.show();
+  WhenNotMinimized(&other, [&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  QTest::qWait(50);
+  EXPECT_EQ(calls, 2);
+}
+
+// Desktop keys: Ctrl+Q ends the program besides Alt+F4, F1 opens the local help.
+TEST(CommonFormMenu, ExitAndLocalHelpTakeTheDesktopKeys) {
+  test::UiApp();
+  const std::string readMe = test::MakeTempDir("readme");
+  test::WriteFileBytes(readMe + "index.html", "<html></html>");
+  test::TRestore<std::u16string> dir(ReadMeDir, FromUtf8(readMe));
+  test::TRestore<TCommonHooks> hooks(CommonHooks);
+  int closes = 0;
+  CommonHooks.CloseMainForm = [&] { ++closes; };
+  QWidget form;
+  auto* bar = new QMenuBar(&form);
+  for (const char* name : {"File1", "Options1", "Help1"}) bar->addMenu(name)->setObjectName(name);
+  PrepareFormMenu(&form);
+  QAction* exit = Find(bar, "Exit1");
+  QAction* help = Find(bar, "LocalHomepage1");
+  ASSERT_NE(exit, nullptr);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(exit->shortcuts(),
+            (QList<QKeySequence>{QKeySequence("Ctrl+Q"), QKeySequence("Alt+F4")}));
+  EXPECT_EQ(help->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_F1)});
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(closes, 1);
 }
 
 } // namespace

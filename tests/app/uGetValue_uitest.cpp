@@ -228,6 +228,7 @@ TEST(ValueDialogs, AreProgramFormsWithDrawnButtons) {
     EXPECT_EQ(d.ButtonMin->Caption(), u"&Min");
     const QImage shot = test::Grab(d);
     test::SaveScreenshot(shot, "value_dialog_time");
+    test::SaveScreenshot(test::RenderAt(*d.SpinButtonS, 2), "updown_2");
     // Lighter at the top left than at the bottom right, where no control lies.
     EXPECT_GT(qGray(shot.pixel(2, 2)), qGray(shot.pixel(358, 280)));
     EXPECT_TRUE(QTest::qWaitForWindowActive(&d));

@@ -119,13 +119,18 @@ protected:
   std::unique_ptr<TfMain> Form;
 };
 
-TEST_F(MainWindowTest, FirstStartClampsTheTenSecondTimesAndStartsAtHalf) {
-  EXPECT_EQ(Text(Form->cbIdleTime), u"10");
-  EXPECT_TRUE(Invalid(Form->cbIdleTime));
-  EXPECT_TRUE(Invalid(Form->cbBurnTime));
-  EXPECT_FALSE(Form->cbIdleTime->toolTip().isEmpty());
-  EXPECT_EQ(IdleTime.load(), 1000);
-  EXPECT_EQ(BurnTime, 1000);
+TEST_F(MainWindowTest, FirstStartShowsTimesInsideTheirRangeAndStartsAtHalf) {
+  // The fields' first texts are values their own range accepts: nothing is
+  // marked in error on a first start.
+  EXPECT_EQ(Text(Form->cbIdleTime), u"0.05");
+  EXPECT_EQ(Text(Form->cbBurnTime), u"0.05");
+  for (QComboBox* field : {Form->cbIdleTime, Form->cbBurnTime, Form->cbIdlePercent,
+                           Form->cbBurnPercent, Form->ComboBoxThreads}) {
+    EXPECT_FALSE(Invalid(field)) << field->objectName().toStdString();
+    EXPECT_TRUE(field->toolTip().isEmpty()) << field->objectName().toStdString();
+  }
+  EXPECT_EQ(IdleTime.load(), 50);
+  EXPECT_EQ(BurnTime, 50);
   EXPECT_EQ(BurnShare.load(), 500);
   EXPECT_EQ(Text(Form->cbBurnPercent), u"50.0");
   EXPECT_EQ(Form->TrackBarUsed->value(), 50);
@@ -190,6 +195,8 @@ TEST_F(MainWindowTest, BackgroundFollowsTheGlobalOptions) {
 }
 
 TEST_F(MainWindowTest, TrackBarToThirty) {
+  Type(Form->cbIdleTime, "10");
+  ASSERT_TRUE(Invalid(Form->cbIdleTime));
   Form->TrackBarUsed->setFocus();
   QTest::keyClick(Form->TrackBarUsed, Qt::Key_Home);
   for (int i = 0; i < 3; ++i) QTest::keyClick(Form->TrackBarUsed, Qt::Key_PageUp);
@@ -200,7 +207,7 @@ TEST_F(MainWindowTest, TrackBarToThirty) {
   EXPECT_EQ(Text(Form->cbBurnTime), u"0.03");
   EXPECT_EQ(Text(Form->cbIdlePercent), u"70.0");
   EXPECT_EQ(Text(Form->cbBurnPercent), u"30.0");
-  // The window's own writes clear the marking the first start left.
+  // The window's own writes clear the marking a typed value left.
   EXPECT_FALSE(Invalid(Form->cbIdleTime));
 }
 
@@ -495,11 +502,28 @@ TEST_F(MainWindowTest, PriorityMenuShowsWhatTheSystemGranted) {
   EXPECT_NE(text.find(u"High"), std::u16string::npos) << ToUtf8(text);
 }
 
+TEST_F(MainWindowTest, PriorityMenuFollowsAChangeMadeElsewhere) {
+  std::u16string error;
+  ASSERT_TRUE(SetProcessPriorityClass(pcNormal, error)) << ToUtf8(error);
+  Form->Normal1->setChecked(true);
+  if (!SetProcessPriorityClass(pcHigh, error)) GTEST_SKIP() << "no high priority here";
+  // Opening the menu shows the class the process runs at now.
+  Form->Options1->popup(Form->mapToGlobal(QPoint(0, 0)));
+  Form->Prioroty1->popup(Form->mapToGlobal(QPoint(0, 0)));
+  EXPECT_TRUE(Form->High1->isChecked());
+  Form->Prioroty1->close();
+  Form->Options1->close();
+  SetProcessPriorityClass(pcNormal, error);
+}
+
 TEST_F(MainWindowTest, TabReachesEveryControlInLayoutOrder) {
-  QWidget* const order[] = {Form->TrackBarUsed,    Form->cbIdlePercent, Form->cbBurnPercent,
-                            Form->edCPUUsage,      Form->cbIdleTime,    Form->cbBurnTime,
-                            Form->ComboBoxThreads, Form->ButtonRun,     Form->ButtonPause,
-                            Form->ButtonStop,      Form->TrackBarUsed};
+  // Read-only fields are no stops.
+  for (TDEdit* field : {Form->edCPUUsage, Form->edSpeed, Form->edAchieved})
+    EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus) << field->objectName().toStdString();
+  QWidget* const order[] = {Form->TrackBarUsed, Form->cbIdlePercent, Form->cbBurnPercent,
+                            Form->cbIdleTime,   Form->cbBurnTime,    Form->ComboBoxThreads,
+                            Form->ButtonRun,    Form->ButtonPause,   Form->ButtonStop,
+                            Form->TrackBarUsed};
   Form->activateWindow();
   Form->TrackBarUsed->setFocus();
   ASSERT_TRUE(WaitFor([&] { return Form->TrackBarUsed->hasFocus(); }));
@@ -513,8 +537,9 @@ TEST_F(MainWindowTest, TabReachesEveryControlInLayoutOrder) {
 }
 
 TEST_F(MainWindowTest, TimeFieldsShowOneColourToTheirFrame) {
-  // The first start marks both time fields: the error colour must reach the
+  // A time out of range marks the field: the error colour must reach the
   // frame at both ends, with no stripe of another colour at the right.
+  Type(Form->cbIdleTime, "10");
   ASSERT_TRUE(Form->cbIdleTime->property("Invalid").toBool());
   const QImage field = test::Grab(*Form->cbIdleTime);
   test::SaveScreenshot(field, "main_time_field");

@@ -307,6 +307,30 @@ TEST(TDBitmap, ArrowsPointEachWay) {
   EXPECT_EQ(Px(frame, 1, 1), 0xC0C0C0u); // pressed frame; too small for an arrow
 }
 
+// In a wide box (one half of an up-down pair) the arrow keeps its shape,
+// centred, instead of being stretched flat across the box.
+TEST(TDBitmap, ArrowInAWideBoxKeepsItsShape) {
+  for (const int32_t orient : {0, 1}) {
+    const bool across = orient == 1;
+    TDBitmap b;
+    const int32_t w = across ? 16 : 44, h = across ? 44 : 16;
+    b.SetSize(w, h, clBlack);
+    b.DrawArrow(0, 0, w - 1, h - 1, false, false, orient, ef16);
+    int32_t left = w, right = -1, top = h, bottom = -1;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (Px(b, x, y) == (ColorToPixel(0x85614D) & 0xFFFFFF)) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left) << orient;
+    const int32_t along = across ? bottom - top + 1 : right - left + 1;
+    const int32_t depth = across ? right - left + 1 : bottom - top + 1;
+    EXPECT_LE(along, 3 * depth) << orient;
+    EXPECT_NEAR((left + right) / 2.0, (w - 1) / 2.0, 1.5) << orient;
+  }
+}
+
 TEST(TDBitmap, ColourCountAndHistogram) {
   TDBitmap b;
   b.SetSize(4, 2, clBlack);

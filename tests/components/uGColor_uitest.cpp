@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "components/uDEdit.h"
 #include "components/uDImage.h"
 #include "components/uDLabel.h"
+#include "components/uDrawStyle.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uDIniFile.h"
 #include "platform/uUnicode.h"
@@ -214,6 +217,38 @@ TEST_F(GColorTest, SettingsAndNumberFormat) {
   EXPECT_EQ(ini.ReadString(u"ColorDialog", u"BitDepth", u""), u"1");
   EXPECT_EQ(NumericBase, 10);
   EXPECT_TRUE(UseThousandSeparator);
+}
+
+// The colour panels draw their text in the colour that contrasts with their
+// face, and their captions take no keys: the labels beside them have those,
+// each its own.
+TEST_F(GColorTest, PanelsReadableAndKeysDistinct) {
+  TfGColor& d = OpenLive(clBlack, 0xFF0000);
+  d.repaint();
+  for (TDButton* panel : {d.PanelNowColor, d.PanelPrevious, d.PanelDefaultColor}) {
+    const TColor face = panel->Color();
+    EXPECT_EQ(panel->TextColor(), ContrastColor(face)) << panel->objectName().toStdString();
+    EXPECT_TRUE(QKeySequence::mnemonic(panel->text()).isEmpty()) << panel->text().toStdString();
+    // The text's own colour is on the face.
+    const QImage face2 = test::Grab(*panel);
+    int text = 0;
+    for (int y = 0; y < face2.height(); ++y)
+      for (int x = 0; x < face2.width(); ++x)
+        text += (face2.pixel(x, y) & 0xFFFFFF) == (ToQColor(ContrastColor(face)).rgb() & 0xFFFFFF);
+    EXPECT_GT(text, 10) << panel->objectName().toStdString();
+  }
+  QList<QKeySequence> keys;
+  for (QWidget* w : d.findChildren<QWidget*>()) {
+    QString caption;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+    if (auto* l = dynamic_cast<TDLabel*>(w)) caption = ToQString(l->Caption());
+    const QKeySequence key = QKeySequence::mnemonic(caption);
+    // The three Invert buttons share theirs, one per colour row.
+    if (key.isEmpty() || caption.contains("Invert")) continue;
+    EXPECT_FALSE(keys.contains(key)) << caption.toStdString();
+    keys.append(key);
+  }
+  EXPECT_GE(keys.size(), 10);
 }
 
 TEST_F(GColorTest, Screenshot) {

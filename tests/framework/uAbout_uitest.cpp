@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QTest>
+
 #include <QTimer>
+#include <algorithm>
 
 #include "components/TimerTestClock.h"
 #include "components/uDView.h"
+#include "components/uDWinControl.h"
 #include "framework/uFiles.h"
 #include "platform/uUnicode.h"
+#include "support/Restore.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
 #include "sysinfo/ufSysInfo.h"
@@ -97,7 +102,7 @@ TEST_F(AboutTest, OpensAnimatesAndListsTheVersionEntriesAndStatistics) {
   ASSERT_EQ(view.ColumnCount(), 2);
   EXPECT_EQ(view.Columns()[0].Caption, u"Item Name");
   EXPECT_EQ(view.Columns()[1].Caption, u"Value");
-  EXPECT_EQ(view.Columns()[0].Width, view.width() / 3);
+  EXPECT_LT(view.Columns()[0].Width, view.width() / 2);
   EXPECT_EQ(view.RowCount(), a->UsedValueCount());
   EXPECT_EQ(view.SelCount(), 0);
 
@@ -160,6 +165,30 @@ TEST_F(AboutTest, SystemInfoButtonOpensThatWindowRefreshedEverySecond) {
   t->start();
   QTest::mouseClick(a->ButtonSysInfo, Qt::LeftButton);
   EXPECT_TRUE(shown);
+}
+
+// Every entry shows whole: no value is cut, no row half hidden, and the
+// chosen view's button shows pressed from the start.
+TEST_F(AboutTest, EntriesShowWholeAndTheChosenViewPressed) {
+  test::TRestore<bool> texture(WindowOptions.BackgroundTexture, true);
+  TfAbout* a = Open();
+  ASSERT_NE(a, nullptr);
+  QTest::qWait(50);
+  TDView* view = a->DViewAbout;
+  EXPECT_GE(view->height(), view->IdealHeight()) << "every row of the list shows";
+  const QFontMetrics fm(view->font());
+  int longest = 0;
+  for (int32_t r = 0; r < a->ViewRowCount(); ++r)
+    longest = std::max(longest, fm.horizontalAdvance(ToQString(a->CellText(1, r))));
+  EXPECT_GE(view->Columns()[1].Width, longest) << "no value is cut";
+  EXPECT_TRUE(a->ButtonVersionInfo->Down());
+  EXPECT_FALSE(a->ButtonStatistics->Down());
+  // Down looks sunk: its face is darker at the top left than the other's.
+  const QImage down = test::Grab(*a->ButtonVersionInfo), up = test::Grab(*a->ButtonStatistics);
+  const QPoint p(6, 5);
+  EXPECT_NE(down.pixel(p), up.pixel(p));
+  if (qGray(up.pixel(p)) > 24) EXPECT_LT(qGray(down.pixel(p)) + 12, qGray(up.pixel(p)));
+  test::SaveScreenshot(test::Grab(*a), "about_whole");
 }
 
 TEST_F(AboutTest, PictureSizes) {

@@ -17,9 +17,11 @@
 #include "framework/uAPI.h"
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
+#include "platform/uClock.h"
 #include "platform/uUnicode.h"
 #include "support/AnsweringDialog.h"
 #include "support/LogCapture.h"
+#include "support/Restore.h"
 #include "support/TestEnv.h"
 #include "util/uFile.h"
 
@@ -152,6 +154,23 @@ TEST(ProjectInfo, RunStatisticsContinueFromTheStoredTotals) {
   EXPECT_EQ(rows[0].Name, u"Run Count");
   EXPECT_EQ(rows[0].Value, u"6");
   EXPECT_EQ(rows[6].Name, u"I/O Write Bytes");
+}
+
+TEST(ProjectInfo, TotalRunTimeCountsTheRunGoingOn) {
+  // The first run, 14 minutes in: nothing stored yet, and the total is the
+  // run so far rather than 0.
+  RestartRunStatistics();
+  test::TRestore<uint32_t> start(RunStatistics.StartTick, GetTickCount() - 14 * 60 * 1000);
+  auto rows = StatisticsRows();
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[1].Value, u"0:14:00");
+  EXPECT_EQ(rows[2].Name, u"Total Run Time");
+  EXPECT_EQ(rows[2].Value.substr(0, 7), u"0:14:00") << ToUtf8(rows[2].Value);
+  // Later runs add theirs to the stored total.
+  RunStatistics.RunTimeBase = 60 * 60 * 1000;
+  rows = StatisticsRows();
+  EXPECT_EQ(rows[2].Value.substr(0, 7), u"1:14:00") << ToUtf8(rows[2].Value);
+  RestartRunStatistics();
 }
 
 class UpdateCheckTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
+#include "support/WindowChecks.h"
 #include "toolkit/uQtText.h"
 
 namespace lentiva {
@@ -78,18 +79,26 @@ protected:
 
 TEST_F(OptionsDialogTest, NineOptionsInOneColumnTwentyInTwo) {
   TfOptions& d = Open();
+  // The quick-launch option, which Linux cannot do, takes no row.
   EXPECT_EQ(d.Layout().Columns, 1);
-  EXPECT_EQ(d.Layout().RowsPerColumn, 9);
+  EXPECT_EQ(d.Layout().RowsPerColumn, 8);
+  EXPECT_FALSE(d.Row(goQuickLaunchIcon).Editor->isVisible());
+  EXPECT_FALSE(d.Row(goQuickLaunchIcon).Label->isVisible());
   const QRect first = d.Row(0).Label->geometry();
   const QRect last = d.Row(8).Label->geometry();
   EXPECT_EQ(first.left(), 8);
   EXPECT_EQ(last.left(), 8);
-  EXPECT_EQ(last.top() - first.top(), 8 * 32);
-  // Every row's editor ends where its buttons start, inside the window.
+  EXPECT_EQ(last.top() - first.top(), 7 * 32);
+  // Every row's editor ends where its buttons start, inside the window;
+  // the buttons line up, at 274 or further when a label needs the room.
+  const int defaultLeft = d.Row(0).Default->geometry().left();
+  EXPECT_GE(defaultLeft, 8 + 274);
   for (int i = 0; i < GlobalOptionCount; ++i) {
     const auto& row = d.Row(i);
     EXPECT_EQ(row.Label->buddy(), row.Editor);
-    EXPECT_EQ(row.Default->geometry().left(), 8 + 274) << i;
+    // No label is cut.
+    EXPECT_EQ(FromQString(row.Label->text()), OptionLabel(GlobalOptions[i].Name)) << i;
+    EXPECT_EQ(row.Default->geometry().left(), defaultLeft) << i;
     EXPECT_LE(row.Default->geometry().right(), d.width()) << i;
     EXPECT_LT(row.Editor->geometry().right(),
               (row.Dialog ? row.Dialog : row.Default)->geometry().left())
@@ -99,7 +108,6 @@ TEST_F(OptionsDialogTest, NineOptionsInOneColumnTwentyInTwo) {
   EXPECT_EQ(d.Row(8).Label->text(), "Check For Update Days Period");
   EXPECT_EQ(FromQString(d.Row(8).Editor->toolTip()), u"Default: 14 [0..365]");
   EXPECT_EQ(FromQString(d.Row(0).Label->toolTip()), u"Default: true");
-  EXPECT_NE(d.Row(2).Editor->toolTip().indexOf("quick-launch"), -1);
   EXPECT_GE(d.ButtonApply->geometry().top(), d.Row(8).Label->geometry().bottom());
   EXPECT_EQ(d.height() - d.ButtonOk->geometry().bottom() - 1, 8);
   EXPECT_EQ(d.ComboBoxTemplate->itemText(0), "Previous");
@@ -119,6 +127,37 @@ TEST_F(OptionsDialogTest, NineOptionsInOneColumnTwentyInTwo) {
   EXPECT_EQ(twenty.Row(10).Label->geometry().left(), 8 + 318);
   EXPECT_EQ(twenty.Row(10).Label->geometry().top(), twenty.Row(0).Label->geometry().top());
   EXPECT_GE(twenty.width(), 8 + 318 + 274 + 20);
+}
+
+// The "<<" and "..." buttons draw symbols that can be told apart and read
+// at any scale, and "<<" says what the default is.
+TEST_F(OptionsDialogTest, SmallButtonsReadableAndTheDefaultNamed) {
+  TfOptions& d = Open();
+  Type(Edit(goCheckForUpdateDaysPeriod), "3");
+  TDButton* back = d.Row(goCheckForUpdateDaysPeriod).Default;
+  TDButton* dialog = d.Row(goCheckForUpdateDaysPeriod).Dialog;
+  ASSERT_TRUE(back->isVisible());
+  ASSERT_NE(dialog, nullptr);
+  for (const qreal ratio : {1.0, 2.0}) {
+    const QImage a = test::RenderAt(*back, ratio), b = test::RenderAt(*dialog, ratio);
+    // Dark strokes of the symbol, well beyond a dot of a cut caption.
+    const auto ink = [](const QImage& I) {
+      int n = 0;
+      for (int y = 0; y < I.height(); ++y)
+        for (int x = 0; x < I.width(); ++x) n += qGray(I.pixel(x, y)) < 96;
+      return n;
+    };
+    EXPECT_GE(ink(a), 12 * ratio * ratio) << ratio;
+    EXPECT_GE(ink(b), 8 * ratio * ratio) << ratio;
+    EXPECT_NE(a, b) << ratio;
+    if (ratio == 2) {
+      EXPECT_GT(test::MixedBlocks(a), 4) << "drawn at the screen's ratio";
+    }
+    test::SaveScreenshot(a, "options_default_button_" + std::to_string(int(ratio)));
+  }
+  d.repaint();
+  EXPECT_EQ(FromQString(back->toolTip()), u"Default: 14 [0..365]");
+  test::ExpectNothingCut(&d, "global options");
 }
 
 TEST_F(OptionsDialogTest, DefaultButtonAndApplyFollowTheShownValues) {

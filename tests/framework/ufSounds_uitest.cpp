@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -16,9 +22,12 @@
 #include "components/uDButton.h"
 #include "components/uDView.h"
 #include "framework/uDIniFile.h"
+#include "platform/uSoundPlayer.h"
 #include "sound/WaveTestUtil.h"
 #include "support/FilesTestEnv.h"
+#include "support/Restore.h"
 #include "support/UiTestApp.h"
+#include "support/WindowChecks.h"
 
 namespace lentiva {
 namespace {
@@ -37,7 +46,9 @@ protected:
     SoundsChanged = false;
     WriteFileBytes(Prog + "settings.ini", "");
     AppSettings = new TDIniFile(U16(Prog + "settings.ini"));
-    if (SoundIndex(u"BDown") < 0) RegisterSounds({u"BDown", u"BUp"}, true);
+    if (SoundIndex(u"BDown") < 0)
+      RegisterSounds({ButtonSoundEvents[0], ButtonSoundEvents[1]}, true,
+                     {ButtonSoundDescriptions[0], ButtonSoundDescriptions[1]});
     Down = SoundIndex(u"BDown");
     ASSERT_GE(Down, 0) << "the buttons register their events";
     Tone = U16(Prog + "tone.wav");
@@ -75,9 +86,11 @@ TEST_F(SoundsDialogTest, ListsTheWorkingCopyAndEditsTheSelectedRows) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   EXPECT_EQ(d.DViewSounds->RowCount(), int32_t(Sounds.size()));
   EXPECT_EQ(Cell(d, 0, Down), u"BDown");
-  EXPECT_EQ(Cell(d, 1, Down), u"No");
-  EXPECT_EQ(Cell(d, 2, Down), Tone);
-  EXPECT_EQ(Cell(d, 3, Down), u"0.100");
+  EXPECT_EQ(Cell(d, 1, Down), u"A button is pressed");
+  EXPECT_EQ(Cell(d, 1, SoundIndex(u"BUp")), u"A button is released");
+  EXPECT_EQ(Cell(d, 2, Down), u"No");
+  EXPECT_EQ(Cell(d, 3, Down), Tone);
+  EXPECT_EQ(Cell(d, 4, Down), u"0.100");
   EXPECT_TRUE(d.ButtonSounds->isHidden());
   EXPECT_TRUE(d.ComboBoxFrequency->isHidden());
 
@@ -87,14 +100,14 @@ TEST_F(SoundsDialogTest, ListsTheWorkingCopyAndEditsTheSelectedRows) {
   EXPECT_TRUE(d.Enable1->isEnabled());
   EXPECT_TRUE(d.Disable1->isChecked());
   d.Enable1->trigger();
-  EXPECT_EQ(Cell(d, 1, Down), u"Yes");
+  EXPECT_EQ(Cell(d, 2, Down), u"Yes");
   EXPECT_FALSE(Sounds[size_t(Down)].Enabled) << "only the working copy changed";
 
   d.SetBeep1->trigger();
-  EXPECT_EQ(Cell(d, 2, Down), u"");
+  EXPECT_EQ(Cell(d, 3, Down), u"");
   EXPECT_EQ(DSounds[size_t(Down)].Length, 0u);
   d.SetDefault1->trigger();
-  EXPECT_EQ(Cell(d, 2, Down), u"Sounds/BDown.wav");
+  EXPECT_EQ(Cell(d, 3, Down), u"Sounds/BDown.wav");
   test::Grab(d); // paints the struck-out and plain cells
 }
 
@@ -127,6 +140,90 @@ TEST_F(SoundsDialogTest, CancelChangesNothingAndApplyThenCancelKeepsTheChange) {
   const auto keys = SoundsKeys();
   EXPECT_NE(std::find(keys.begin(), keys.end(), u"BDown Enabled"), keys.end());
   EXPECT_EQ(AppSettings->ReadString(SoundsSection, u"BDown Enabled", u""), u"1");
+}
+
+// Every action of the popup menu has its button below the list, for the
+// keyboard and for a mouse without a right button.
+TEST_F(SoundsDialogTest, EveryActionHasItsButton) {
+  TfSounds d;
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  const std::pair<TDButton*, QAction*> pairs[] = {
+      {d.ButtonPreview, d.Preview1},       {d.ButtonEnable, d.Enable1},
+      {d.ButtonDisable, d.Disable1},       {d.ButtonSelect, d.Select1},
+      {d.ButtonSetDefault, d.SetDefault1}, {d.ButtonSetBeep, d.SetBeep1}};
+  for (const auto& [button, item] : pairs) {
+    EXPECT_TRUE(button->isVisible()) << item->text().toStdString();
+    EXPECT_FALSE(QKeySequence::mnemonic(button->text()).isEmpty()) << item->text().toStdString();
+  }
+  test::ExpectNothingCut(&d, "sounds");
+  ClickRow(d, Down);
+  d.ButtonEnable->click();
+  EXPECT_EQ(Cell(d, 2, Down), u"Yes");
+  d.ButtonSetBeep->click();
+  EXPECT_EQ(Cell(d, 3, Down), u"");
+  d.ButtonDisable->click();
+  EXPECT_EQ(Cell(d, 2, Down), u"No");
+}
+
+// "Select..." starts at the event's file: the shipped sounds are in the
+// program's sounds folder, and a file chosen there keeps the short form.
+TEST_F(SoundsDialogTest, SelectStartsInTheSoundsFolder) {
+  const std::string sounds = MakeTempDir("sounds");
+  WriteFileBytes(sounds + "BUp.wav", Pcm16File(1, 22050, std::string(441, '\x20')));
+  WriteFileBytes(sounds + "Other.wav", Pcm16File(1, 22050, std::string(441, '\x20')));
+  TRestore<std::u16string> dir(SoundsDir, U16(sounds));
+  TfSounds d;
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  const int32_t up = SoundIndex(u"BUp");
+  ClickRow(d, up);
+  QString started;
+  QTimer::singleShot(0, [&] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(files, nullptr);
+    started = files->directory().absolutePath();
+    // Typing a name offers the completion list.
+    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, "Oth");
+    QTest::qWait(100);
+    name->setText(QString::fromStdString(sounds + "Other.wav"));
+    // The list may still be open when the dialog closes.
+    ASSERT_NE(name->completer(), nullptr);
+    name->completer()->popup()->show();
+    QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    QTimer::singleShot(500, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        ADD_FAILURE() << box->text().toStdString();
+        box->reject();
+      }
+    });
+  });
+  d.ButtonSelect->click();
+  EXPECT_EQ(started + "/", QString::fromStdString(sounds));
+  EXPECT_EQ(Cell(d, 3, up), u"Sounds/Other.wav");
+  // Nothing of the file dialog stays on the screen (its completion list).
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && w->windowType() == Qt::Popup) << w->metaObject()->className();
+}
+
+// A preview that cannot be heard says so.
+TEST_F(SoundsDialogTest, PreviewWithoutSoundOutputSaysSo) {
+  TRestoreEnv driver("SDL_AUDIODRIVER");
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  CloseSoundOutput();
+  TfSounds d;
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  EXPECT_FALSE(d.LabelNoOutput->isVisible());
+  ClickRow(d, Down);
+  d.ButtonPreview->click();
+  for (int i = 0; i < 300 && !d.LabelNoOutput->isVisible(); ++i) QTest::qWait(10);
+  EXPECT_TRUE(d.LabelNoOutput->isVisible());
+  test::ExpectNothingCut(&d, "sounds without output");
+  CloseSoundOutput();
 }
 
 TEST_F(SoundsDialogTest, ModalDialogWithoutChangesWritesOnlyTheTwoSwitches) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
 #include "engine/uMath.h"
 #include "platform/uClock.h"
 #include "platform/uPriority.h"
@@ -86,6 +92,47 @@ TEST(SysInfo, DynamicPartMeasuresClockAndLeavesNormalPriority) {
 #if defined(__x86_64__) || defined(__i386__)
   EXPECT_GT(info.CPUFrequency.load(), 100000000);
 #endif
+}
+
+// The measurement runs at real-time priority for a moment; afterwards every
+// thread runs as before: the class the user chose, a worker one step below.
+TEST(SysInfo, ClockMeasurementKeepsEveryThreadsPriority) {
+  std::u16string error;
+  if (!SetProcessPriorityClass(pcHigh, error)) GTEST_SKIP() << "no high priority here";
+  struct TNormalAgain {
+    ~TNormalAgain() {
+      std::u16string e;
+      SetProcessPriorityClass(pcNormal, e);
+    }
+  } normalAgain;
+  std::atomic<pid_t> workerId{0};
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    SetThreadPriorityLower();
+    workerId = pid_t(syscall(SYS_gettid));
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (workerId == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::vector<TThreadPriority> before = ReadProcessPriorities();
+  TSysInfo info;
+  MeasureCPUFrequency(info);
+  const std::vector<TThreadPriority> after = ReadProcessPriorities();
+  stop = true;
+  worker.join();
+
+  EXPECT_EQ(GetProcessPriorityClass(), pcHigh);
+  bool workerSeen = false;
+  for (const TThreadPriority& b : before)
+    for (const TThreadPriority& a : after) {
+      if (a.Tid != b.Tid) continue;
+      EXPECT_EQ(a.Policy, b.Policy) << "thread " << a.Tid;
+      EXPECT_EQ(a.Nice, b.Nice) << "thread " << a.Tid;
+      if (a.Tid == workerId) {
+        workerSeen = true;
+        EXPECT_EQ(a.Nice, -9);
+      }
+    }
+  EXPECT_TRUE(workerSeen);
 }
 
 TEST(OSToStr, WindowsNamingRules) {

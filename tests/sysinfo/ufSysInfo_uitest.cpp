@@ -7,6 +7,7 @@
 
 #include "expr/uOutputFormat.h"
 #include "support/UiTestApp.h"
+#include "support/WindowChecks.h"
 #include "sysinfo/uSysInfoText.h"
 #include "toolkit/uQtText.h"
 
@@ -47,14 +48,25 @@ TEST(SysInfoWindow, ShowsTheRecordAndItsBlockSizeDrivesTheMeasurement) {
   OnSysInfo([&](TfSysInfo& w) {
     shown = true;
     EXPECT_EQ(w.windowTitle(), "System Info");
-    EXPECT_EQ(w.size(), QSize(304, 297));
+    // Every caption fits beside its field; without swap there is no
+    // commit space row repeating the memory's figures.
+    test::ExpectNothingCut(&w, "system info");
+    EXPECT_FALSE(w.LabelTPageFile->isVisible());
+    EXPECT_FALSE(w.edFT->isVisible());
+    // Read-only fields are not tab stops.
+    EXPECT_EQ(w.EditOS->focusPolicy(), Qt::ClickFocus);
     EXPECT_TRUE(w.EditCPU->text().startsWith("AMD Duron")) << w.EditCPU->text().toStdString();
     EXPECT_EQ(FromQString(w.EditCPUUsage->text()), IntToText(5000, 2, ofDisplay) + u"%");
     EXPECT_EQ(FromQString(w.edMU->text()), BytesToText(3072, ofDisplay));
     EXPECT_TRUE(w.EditOS->isReadOnly());
     // Refreshing while visible takes the new figures.
     info.CPUUsage = 2500;
+    info.MS.TotalPageFile = 8192;
+    info.MS.AvailPageFile = 4096;
     UpdateSysInfo(info);
+    EXPECT_TRUE(w.LabelTPageFile->isVisible());
+    EXPECT_EQ(FromQString(w.edFU->text()), BytesToText(4096, ofDisplay));
+    test::ExpectNothingCut(&w, "system info with swap");
     EXPECT_EQ(FromQString(w.EditCPUUsage->text()), IntToText(2500, 2, ofDisplay) + u"%");
     // The default block is 64 KiB, item 14; another choice reaches the
     // clock measurement.
