@@ -31,6 +31,7 @@
 #include "framework/uSingleInstance.h"
 #include "framework/uSplash.h"
 #include "framework/ufSounds.h"
+#include "platform/uUIPort.h"
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
@@ -332,12 +333,17 @@ int RunProgram(int argc, char** argv) {
     app.exec();
     exitCode = ecNormal;
   }
+  // The loop has ended: a thread that waits for the user-interface thread
+  // now gets "the program is ending" at once, and winds down.
+  ShutdownUIPort();
   DoneCommon();
   CommonHooks = {};
   FieldMessagesHook = nullptr;
   ParamsOutputHook = nullptr;
   RemoveMessagePresenter();
   RemoveToolkit();
+  // The port the toolkit leaves behind is shut as well.
+  ShutdownUIPort();
   qInstallMessageHandler(nullptr);
   return exitCode;
 }

@@ -15,6 +15,14 @@
 // says why. After a shortcut or the logon entry is created or deleted, the
 // option takes the state found on the disk, so that a failed attempt never
 // shows as done.
+//
+// The automatic update check is off by default: the program asks the network
+// only once the user has turned it on (the first run's Global Options show
+// the option with a hint saying what it does). When due at start-up it runs
+// in the background instead of holding up the window.
+//
+// Shutdown first tells the background threads to stop and waits for them (at
+// most ThreadStopWaitMs) before anything they use is freed.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -129,7 +137,8 @@ void OptionChanged(int Option);
 // Shutdown after the message loop, in the reverse order of start-up.
 void DoneCommon();
 
-// Runs Procedure on a new thread that ends by itself.
+// Runs Procedure on a new thread that ends by itself; the shutdown waits for
+// it (framework/uNewThread.h).
 void RunInThread(std::function<void()> Procedure);
 
 // Fills the option names and defaults of the global options (the module's

@@ -44,6 +44,9 @@
 #define LLVMFuzzerTestOneInput FuzzRegistryPictures
 #include "../../fuzz/fuzz_picture.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput FuzzUpdate
+#include "../../fuzz/fuzz_update.cpp"
+#undef LLVMFuzzerTestOneInput
 
 namespace {
 
@@ -66,6 +69,7 @@ const TTarget Targets[] = {
     {"fuzz_oldlog", FuzzOldLog},
     {"fuzz_charset", FuzzCharset},
     {"fuzz_picture", FuzzRegistryPictures},
+    {"fuzz_update", FuzzUpdate},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<TTarget> {};
