@@ -22,7 +22,7 @@ SOURCES = $(shell find src tests bench fuzz -name '*.h' -o -name '*.cpp')
 # log's hand-over at shutdown.
 TSAN_TESTS ?= ^(BurnTest|BusyWait|ThreadPoolTest|PauseGate|UIPortTest|ProcessTest)[A-Za-z]*\.|\.WorkerLogging
 
-.PHONY: all deps configure build run test asan-test tsan-test bench fuzz fuzz-run fuzz-long format format-check tidy clean install package package-test
+.PHONY: all deps configure build run test whole-test asan-test tsan-test bench fuzz fuzz-run fuzz-long format format-check tidy clean install package package-test
 
 all: build
 
@@ -40,6 +40,14 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Each test program once as one process, its tests in a random order, as a
+# developer runs it: a test that leaves something behind for the next one
+# fails here, where ctest's one process per test cannot see it.
+whole-test: build
+	@$(BUILD)/lentiva_core_tests --gtest_shuffle --gtest_brief=1
+	@if [ -x $(BUILD)/lentiva_ui_tests ]; then \
+	  QT_QPA_PLATFORM=offscreen $(BUILD)/lentiva_ui_tests --gtest_shuffle --gtest_brief=1; fi
 
 # Installs under PREFIX (DESTDIR, when given, goes in front as usual).
 install: build

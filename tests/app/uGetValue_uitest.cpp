@@ -1,6 +1,7 @@
 // The value dialogs: integer, duration and text.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -27,15 +29,26 @@
 namespace lentiva {
 namespace {
 
-// Runs Act on the open modal dialog once the event loop has it; Act must
-// close it.
+// Runs Act on the modal dialog once it shows (a dialog made for the first
+// time may let the event loop run before it does); Act must close it.
 template <class D> void WhileOpenDo(D* (*Dialog)(), std::function<void(D&)> Act) {
-  QTimer::singleShot(0, [Dialog, Act] {
+  auto* poll = new QTimer;
+  poll->setInterval(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, Dialog, Act, deadline] {
     D* d = Dialog();
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(d->isVisible());
+    const bool open = d && d->isVisible() && QApplication::activeModalWidget() == d;
+    if (!open && std::chrono::steady_clock::now() < deadline) return;
+    poll->stop();
+    poll->deleteLater();
+    if (!open) {
+      ADD_FAILURE() << "the dialog did not show";
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
     Act(*d);
   });
+  poll->start();
 }
 
 // Runs Check on the open modal dialog, then clicks the button it returns.
