@@ -13,7 +13,7 @@ PACKAGES=(
   libsdl2-dev libsndfile1-dev
   stress-ng
   xvfb libxcb1-dev
-  cmark-gfm librsvg2-bin man-db
+  cmark-gfm librsvg2-bin man-db universal-ctags
   desktop-file-utils appstream dpkg-dev lintian
 )
 
