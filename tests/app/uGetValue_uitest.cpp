@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,7 +38,8 @@ template <class D> void WhileOpenDo(D* (*Dialog)(), std::function<void(D&)> Act)
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   QObject::connect(poll, &QTimer::timeout, [poll, Dialog, Act, deadline] {
     D* d = Dialog();
-    const bool open = d && d->isVisible() && QApplication::activeModalWidget() == d;
+    // Acted on once it is the active window, as a user would.
+    const bool open = d && d->isVisible() && d->isActiveWindow();
     if (!open && std::chrono::steady_clock::now() < deadline) return;
     poll->stop();
     poll->deleteLater();
@@ -47,6 +49,11 @@ template <class D> void WhileOpenDo(D* (*Dialog)(), std::function<void(D&)> Act)
       return;
     }
     Act(*d);
+    // A dialog Act failed to close would keep the test waiting for ever.
+    if (d->isVisible()) {
+      ADD_FAILURE() << "the dialog is still open";
+      static_cast<QDialog*>(d)->reject();
+    }
   });
   poll->start();
 }
@@ -307,6 +314,8 @@ TEST(ValueDialogs, JumpButtonsAndKeys) {
         EXPECT_EQ(d.EditInput->text(), j.Text);
         EXPECT_FALSE(j.Button->isEnabled()) << j.Text;
       }
+      // The key typed in the field, where the focus is when one types.
+      d.EditInput->setFocus();
       QTest::keyClick(d.EditInput, Qt::Key(c.Key));
     });
     EXPECT_EQ(GetTime(u"Time", value, nullptr, 100, 1000, 60000), c.Result);
