@@ -31,7 +31,7 @@ SOURCES = $(shell find src tests bench fuzz -name '*.h' -o -name '*.cpp')
 # log's hand-over at shutdown.
 TSAN_TESTS ?= ^(BurnTest|BusyWait|ThreadPoolTest|PauseGate|UIPortTest|ProcessTest)[A-Za-z]*\.|\.WorkerLogging
 
-.PHONY: all deps package-deps test-deps configure build program run test asan-test tsan-test bench fuzz fuzz-run fuzz-long format format-check tidy clean install package package-test
+.PHONY: all deps package-deps test-deps configure build program run test whole-test asan-test tsan-test bench fuzz fuzz-run fuzz-long format format-check tidy clean install package package-test
 
 all: build
 
@@ -61,6 +61,15 @@ run: program
 test: test-deps
 	@$(MAKE) --no-print-directory build
 	@ctest --test-dir $(call quote,$(BUILD)) --output-on-failure -j $(JOBS)
+
+# Each test program once as one process, its tests in a random order, as a
+# developer runs it: a test that leaves something behind for the next one
+# fails here, where ctest's one process per test cannot see it.
+whole-test: test-deps
+	@$(MAKE) --no-print-directory build
+	@$(call quote,$(BUILD)/lentiva_core_tests) --gtest_shuffle --gtest_brief=1
+	@if [ -x $(call quote,$(BUILD)/lentiva_ui_tests) ]; then \
+	  QT_QPA_PLATFORM=offscreen $(call quote,$(BUILD)/lentiva_ui_tests) --gtest_shuffle --gtest_brief=1; fi
 
 # Installs the program under PREFIX (DESTDIR, when given, goes in front as
 # usual); either may hold blanks.

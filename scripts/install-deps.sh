@@ -30,7 +30,7 @@ TEST=(
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   stress-ng
   xvfb libxcb1-dev
-  librsvg2-bin man-db
+  librsvg2-bin man-db universal-ctags
 )
 
 sets=("$@")

@@ -107,7 +107,12 @@ public:
   }
 };
 
-std::unique_ptr<TMessagePresenter> Presenter;
+// Never destroyed: a background thread still ending after the shutdown may
+// have taken the pointer just before it was removed.
+TTerminalPresenter& TerminalPresenter() {
+  static auto* presenter = new TTerminalPresenter;
+  return *presenter;
+}
 
 // The dictionary's "Language" submenu: English, then each language file; the
 // language of the user's locale marked as the default. A choice is stored
@@ -143,11 +148,6 @@ void AddLanguageMenu(QMenu* Menu) {
   QObject::connect(group, &QObject::destroyed, group, [d] {
     if (AppDictionary == d) d->OnLanguageChanged = nullptr;
   });
-}
-
-void InstallPresenter(std::unique_ptr<TMessagePresenter> P) {
-  SetMessagePresenter(P.get());
-  Presenter = std::move(P);
 }
 
 } // namespace
@@ -299,16 +299,14 @@ void WhenNotMinimized(QWidget* Form, std::function<void()> Action) {
 
 void InstallDialogMessages() {
   SetMessagePresenter(nullptr);
-  Presenter.reset();
   InstallMessageDialog();
 }
 void InstallTerminalMessages() {
-  InstallPresenter(std::make_unique<TTerminalPresenter>());
+  SetMessagePresenter(&TerminalPresenter());
 }
 void RemoveMessagePresenter() {
   RemoveMessageDialog();
   SetMessagePresenter(nullptr);
-  Presenter.reset();
 }
 
 void ShowMessageHistory() {

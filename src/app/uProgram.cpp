@@ -34,6 +34,7 @@
 #include "framework/uSplash.h"
 #include "framework/ufSounds.h"
 #include "platform/uTermination.h"
+#include "platform/uUIPort.h"
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
@@ -221,12 +222,17 @@ int TerminalOnlyExitCode() {
 
 // Shutdown of the program that has started.
 int ShutDown(int ExitCode) {
+  // The loop has ended: a thread that waits for the user-interface thread
+  // now gets "the program is ending" at once, and winds down.
+  ShutdownUIPort();
   DoneCommon();
   CommonHooks = {};
   ParamsOutputHook = nullptr;
   ParamsErrorHook = nullptr;
   RemoveMessagePresenter();
   RemoveToolkit();
+  // The port the toolkit leaves behind is shut as well.
+  ShutdownUIPort();
   qInstallMessageHandler(nullptr);
   return ExitCode;
 }

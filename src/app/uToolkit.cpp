@@ -2,6 +2,10 @@
 
 #include "app/uGetInt.h"
 
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QTimer>
+
 #include "components/uDBitmap.h"
 #include "components/uDButton.h"
 #include "components/uFileDialogs.h"
@@ -13,6 +17,9 @@
 #include "sound/uWave.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtUIPort.h"
+#include "toolkit/uTimer.h"
+#include "util/uDFile.h"
+#include "util/uWatch.h"
 
 namespace lentiva {
 
@@ -49,6 +56,20 @@ TBitmapDialogs BitmapDialogs() {
   return d;
 }
 
+QMetaObject::Connection ActivationCheck;
+
+// Each time the application becomes active, the files watched for changes by
+// other programs are checked. The check may ask a question, so it runs from
+// the event loop, after the state change has been handled.
+void WatchActivation() {
+  QObject::disconnect(ActivationCheck);
+  ActivationCheck = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                                     [](Qt::ApplicationState State) {
+                                       if (State == Qt::ApplicationActive)
+                                         QTimer::singleShot(0, qApp, [] { CheckWatchedFiles(); });
+                                     });
+}
+
 } // namespace
 
 void InstallToolkit() {
@@ -58,9 +79,14 @@ void InstallToolkit() {
   MessageSoundHook = [](const std::u16string& Name) { PlayWindowsSound(Name); };
   CommonHooks.FreeSounds = FreeSounds;
   ProcessDoneSoundHook = [] { PlayWindowsSound(0); };
+  // The settings file's periodic save runs on the event loop.
+  TimerPortFactory = NewEventLoopTimer;
+  WatchActivation();
 }
 
 void RemoveToolkit() {
+  QObject::disconnect(ActivationCheck);
+  TimerPortFactory = nullptr;
   ButtonSoundHook = nullptr;
   MessageSoundHook = nullptr;
   CommonHooks.FreeSounds = nullptr;

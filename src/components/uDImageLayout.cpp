@@ -16,7 +16,7 @@ const char16_t* const MouseActionNames[12] = {
 
 double ClampZoom(double Zoom) {
   if (!(Zoom > 0)) return 1;
-  return std::clamp(Zoom, MinZoom, MaxZoom);
+  return std::clamp(Zoom, SmallestZoom, MaxZoom);
 }
 
 int32_t ZoomedSize(int32_t Size, double Zoom) {

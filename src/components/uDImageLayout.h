@@ -33,8 +33,10 @@ extern const char16_t* const MouseActionNames[12];
 
 // One zoom step of the wheel: the fourth root of 2.
 constexpr double WheelZoomStep = 1.189207115002721066;
-// The zoom stays within 1/256 .. 256, so zoomed sizes always fit 32 bits.
-constexpr double MinZoom = 1.0 / 256, MaxZoom = 256;
+// Zoom In and Zoom Out stop at MaxZoom and MinZoom. Any zoom stays within
+// SmallestZoom .. MaxZoom: the upper bound keeps zoomed sizes within 32 bits,
+// the lower one is the smallest zoom "Zoom To..." offers (1 thousandth).
+constexpr double MinZoom = 1.0 / 256, MaxZoom = 256, SmallestZoom = 0.001;
 double ClampZoom(double Zoom);
 int32_t ZoomedSize(int32_t Size, double Zoom);
 

@@ -122,11 +122,6 @@ int DisplFontRow(char16_t C) {
   return 0;
 }
 
-uint8_t DisplFontEntry(int Row, int Segment) {
-  if (Row < 0 || Row >= 38 || Segment < 0 || Segment >= SegmentCount) return 0;
-  return FontTable[Row][Segment];
-}
-
 uint16_t TDispl::LitSegments(char16_t C, bool FifteenSegments) {
   const int row = DisplFontRow(C);
   const uint8_t bit = FifteenSegments ? 2 : 1;

@@ -18,9 +18,6 @@ constexpr int SegmentCount = 15;
 // The font row of a character: 0 blank (every character not listed), 1 "-",
 // 2..11 the digits, 12..37 the letters of either case.
 int DisplFontRow(char16_t C);
-// Entry Segment of a font row: 1 seven-segment only, 2 fifteen-segment only,
-// 3 both.
-uint8_t DisplFontEntry(int Row, int Segment);
 
 class TDispl : public TObject {
 public:

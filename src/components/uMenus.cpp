@@ -30,6 +30,8 @@ Q_DECLARE_METATYPE(std::shared_ptr<lentiva::TMenuImageList>)
 
 namespace lentiva {
 
+std::u16string MenuMarkFontFamily = u"Courier New";
+
 namespace {
 
 constexpr char BitmapProperty[] = "lentivaMenuBitmap";
@@ -208,7 +210,7 @@ private:
     canvas.setPen(ToQColor(text));
     if (kind == mikRadio) {
       StoreFont(canvas);
-      QFont mark(QStringLiteral("Courier New"));
+      QFont mark(ToQString(MenuMarkFontFamily));
       mark.setPixelSize(FontHeight(font));
       canvas.setFont(mark);
       canvas.drawText(QRect(0, 0, 20, h), Qt::AlignCenter,

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
+#include "framework/uNewThread.h"
 #include "platform/uSystem.h"
 #include "platform/uUnicode.h"
 
@@ -40,11 +40,16 @@ std::u16string ShellOpen(const std::u16string& Target, const std::u16string&) {
 void ShellExecuteAsync(const std::u16string& FileName, const std::u16string& Params) {
   LogAdd(u"ShellExecute " + FileName + u" " + Params, mlDebug);
   // The handlers are copied: the thread must not see them change under it.
-  std::thread([FileName, Params, open = ShellOpenHook] {
+  StartThread([FileName, Params, open = ShellOpenHook] {
     const std::u16string target = ExpandDir(FileName);
     for (;;) {
       const std::u16string error = open ? open(target, Params) : ShellOpen(target, Params);
       if (error.empty()) return;
+      // Nobody is left to answer once the program ends.
+      if (StopRequested()) {
+        LogAdd(error + u": " + FileName, mlError);
+        return;
+      }
       if (error == ShellOpenerMissing) {
         ErrorMsg(error + u": %1 cannot be opened.", {FileName});
         return;
@@ -52,7 +57,7 @@ void ShellExecuteAsync(const std::u16string& FileName, const std::u16string& Par
       // Asked on the user-interface thread; this thread waits for the answer.
       if (!IOErrorRetry(FileName, error)) return;
     }
-  }).detach();
+  });
 }
 
 } // namespace lentiva

@@ -1,7 +1,6 @@
 #include "framework/uCommon.h"
 
 #include <atomic>
-#include <thread>
 
 #include "framework/uAPI.h"
 #include "framework/uDIniFile.h"
@@ -9,6 +8,7 @@
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
+#include "framework/uNewThread.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
 #include "framework/uShortcuts.h"
@@ -51,13 +51,16 @@ void InitOldDefaults() {
                                                    {u"", vsCheck, 1, 0, 1, u""},
                                                    {u"", vsCheck, 1, 0, 1, u""},
                                                    {u"", vsColor, ButtonFaceColor, 0, 0, u""},
-                                                   {u"", vsCheck, 1, 0, 1, u""},
+                                                   {u"", vsCheck, 0, 0, 1, u""},
                                                    {u"", vsSpin, 14, 0, 365, u""}};
   for (int i = 0; i < GlobalOptionCount; ++i) GlobalOptions[i] = Table[i];
   InitOptionNames(GlobalOptionNames, GlobalOptions, GlobalOptionCount - 1);
   GlobalOptions[goQuickLaunchIcon].Hint =
       u"Linux desktops have no quick-launch bar: this option makes no shortcut.";
   GlobalOptions[goQuickLaunchIcon].Hidden = true;
+  GlobalOptions[goAutomaticallyCheckForUpdate].Hint =
+      u"Asks the program's web server for the newest version number every few days; "
+      u"off until you turn it on.";
 }
 
 // The shortcut each of the first three options stands for.
@@ -262,7 +265,7 @@ bool TCommonMenu::CheckingForUpdate() const {
 }
 
 void RunInThread(std::function<void()> Procedure) {
-  std::thread(std::move(Procedure)).detach();
+  StartThread(std::move(Procedure));
 }
 
 bool SplashWanted(bool OptionOn, const std::u16string& CommandLine) {
@@ -282,6 +285,7 @@ std::u16string ArgumentsText() {
 } // namespace
 
 bool InitCommon(bool Minimal) {
+  AllowThreads();
   if (!Minimal) {
     if (!InitSingleInstance()) return false;
     InitLog();
@@ -368,6 +372,9 @@ void OptionChanged(int Option) {
 }
 
 void DoneCommon() {
+  // The background threads (update check, desktop hand-over) end before the
+  // messages, settings and log they use go; a slow one is told to stop.
+  StopThreads(ThreadStopWaitMs);
   // A program that ended within the splash's time takes it along.
   if (CommonHooks.HideSplash) CommonHooks.HideSplash(true);
   if (AppSettings) {

@@ -22,6 +22,14 @@
 // "Fatal Error" and the log's own reading of a level would never match it; a
 // value that names no level still gives Information, and is reported as a
 // value the parameter cannot use.
+//
+// The automatic update check is off by default: the program asks the network
+// only once the user has turned it on (the first run's Global Options show
+// the option with a hint saying what it does). When due at start-up it runs
+// in the background instead of holding up the window.
+//
+// Shutdown first tells the background threads to stop and waits for them (at
+// most ThreadStopWaitMs) before anything they use is freed.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -139,7 +147,8 @@ void OptionChanged(int Option);
 // Shutdown after the message loop, in the reverse order of start-up.
 void DoneCommon();
 
-// Runs Procedure on a new thread that ends by itself.
+// Runs Procedure on a new thread that ends by itself; the shutdown waits for
+// it (framework/uNewThread.h).
 void RunInThread(std::function<void()> Procedure);
 
 // Fills the option names and defaults of the global options (the module's

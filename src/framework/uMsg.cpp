@@ -227,7 +227,7 @@ bool GetMessage(size_t Index, TIgnore& Message) {
   return true;
 }
 
-int64_t AnswerMessage(size_t Index, int32_t Res, bool UseForAll, bool NeverShow) {
+int64_t AnswerMessage(size_t Index, int32_t Res, bool UseForAll, bool NeverShow, size_t From) {
   std::lock_guard<std::mutex> g(HistoryLock);
   if (!History || Index >= History->size()) return -1;
   TIgnore& m = (*History)[Index];
@@ -242,7 +242,7 @@ int64_t AnswerMessage(size_t Index, int32_t Res, bool UseForAll, bool NeverShow)
     m.Ignore = iaNone;
   }
   m.TimeLeft = 0;
-  for (size_t i = 0; i < History->size(); ++i)
+  for (size_t i = From; i < History->size(); ++i)
     if ((*History)[i].Res < 0) return int64_t(i);
   return -1;
 }

@@ -58,8 +58,11 @@ size_t MessageCount();
 bool GetMessage(size_t Index, TIgnore& Message);
 // Records the answer to message Index (UseForAll: the "Use Answer for All"
 // button is down; NeverShow: Shift held with it). Returns the first message
-// still unanswered, or -1 when the dialog may close.
-int64_t AnswerMessage(size_t Index, int32_t Res, bool UseForAll, bool NeverShow);
+// still unanswered from message From on, or -1 when the dialog may close.
+// The dialog passes the message it was opened on: older unanswered ones
+// were closed by their countdown (their callers took that as no answer) and
+// do not come back.
+int64_t AnswerMessage(size_t Index, int32_t Res, bool UseForAll, bool NeverShow, size_t From = 0);
 // Switches the countdown of message Index off or on.
 void SetMessageTimeLeft(size_t Index, uint16_t TimeLeft);
 TIgnoreAll IgnoreState();

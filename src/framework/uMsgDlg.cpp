@@ -138,6 +138,7 @@ public:
       ~TClearDialog() { Dialog = nullptr; }
     } clear;
     Dialog = d.get();
+    d->FirstItem = Index;
     d->ShowMessage(Index);
     d->Center();
     d->RestartCountdown();
@@ -382,7 +383,8 @@ void TfMsgDlg::Layout(const TIgnore& M) {
 }
 
 void TfMsgDlg::Answer(size_t Button) {
-  const int64_t next = AnswerMessage(ActItem, int32_t(Button), ButtonAll->Down(), ShiftDown);
+  const int64_t next =
+      AnswerMessage(ActItem, int32_t(Button), ButtonAll->Down(), ShiftDown, FirstItem);
   if (next >= 0) {
     ShowMessage(size_t(next));
     RestartCountdown();

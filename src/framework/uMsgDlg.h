@@ -48,6 +48,9 @@ public:
   void RestartCountdown();
 
   size_t ActItem = 0;
+  // The message the dialog was opened on; only it and later ones wait for
+  // an answer in this showing.
+  size_t FirstItem = 0;
   bool ShiftDown = false;
 
   TDButton* ButtonExit;

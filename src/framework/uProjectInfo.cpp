@@ -1,5 +1,6 @@
 #include "framework/uProjectInfo.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -16,7 +17,6 @@
 #include "platform/uSharedLibrary.h"
 #endif
 
-#include "expr/uInputFormat.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uAPI.h"
 #include "framework/uDIniFile.h"
@@ -24,6 +24,7 @@
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
+#include "framework/uNewThread.h"
 #include "framework/uVersionBlock.h"
 #include "platform/uUnicode.h"
 #include "util/uFile.h"
@@ -207,6 +208,22 @@ std::vector<TStatisticsRow> StatisticsRows() {
 
 namespace {
 
+// A field is a plain decimal number with blanks around it at most (an empty
+// one is 0); a number beyond the largest 32-bit value counts as that value.
+// Nothing in it is evaluated: the text comes from a web server.
+bool ReadVersionField(const std::u16string& Field, int32_t& Number) {
+  size_t i = 0, end = Field.size();
+  while (i < end && (Field[i] == u' ' || Field[i] == u'\t')) ++i;
+  while (end > i && (Field[end - 1] == u' ' || Field[end - 1] == u'\t')) --end;
+  int64_t value = 0;
+  for (; i < end; ++i) {
+    if (Field[i] < u'0' || Field[i] > u'9') return false;
+    value = std::min<int64_t>(value * 10 + (Field[i] - u'0'), INT32_MAX);
+  }
+  Number = int32_t(value);
+  return true;
+}
+
 void ParseVersion(const std::u16string& Text, int32_t (&Numbers)[4]) {
   size_t pos = 0;
   bool valid = Text != u"N/A";
@@ -215,11 +232,8 @@ void ParseVersion(const std::u16string& Text, int32_t (&Numbers)[4]) {
     if (!valid) continue;
     const size_t end = i < 3 ? Text.find(u'.', pos) : Text.find(u'+', pos);
     const std::u16string field = pos > Text.size() ? std::u16string() : Text.substr(pos, end - pos);
-    try {
-      Numbers[i] = TextToInt(field, ifIO, 0, 0, INT32_MAX, 1, nullptr);
-    } catch (const EConvertError&) {
-      valid = false;
-    }
+    valid = ReadVersionField(field, Numbers[i]);
+    if (!valid) Numbers[i] = 0;
     pos = end == std::u16string::npos ? Text.size() + 1 : end + 1;
   }
 }
@@ -238,7 +252,8 @@ int CompareVersion(const std::u16string& A, const std::u16string& B) {
 #ifdef LENTIVA_HAVE_CURL
 namespace {
 
-constexpr long ConnectTimeoutSeconds = 15;
+// Short: a check that cannot reach the server gives up soon.
+constexpr long ConnectTimeoutSeconds = 5;
 constexpr long TotalTimeoutSeconds = 60;
 constexpr long MaxRedirects = 10;
 
@@ -249,6 +264,12 @@ struct TDownloadSink {
   bool TooLarge;
   bool WriteFailed;
 };
+
+// Called by libcurl while it waits, about once a second at least: the
+// shutdown ends a download that is still waiting for the server.
+int AbortWhenStopping(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return StopRequested() ? 1 : 0;
+}
 
 size_t WriteToSink(char* Data, size_t Size, size_t Count, void* User) {
   auto* sink = static_cast<TDownloadSink*>(User);
@@ -322,8 +343,10 @@ void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
         ToUtf8(GetProjectInfo(piInternalName) + u"/" + GetProjectInfo(piProductVersion));
     const auto set = api.EasySetOpt;
     set(curl, CURLOPT_URL, url.c_str());
+    // An address on https is never redirected to plain http.
+    const bool secure = url.rfind("https:", 0) == 0;
     set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     set(curl, CURLOPT_FOLLOWLOCATION, 1L);
     set(curl, CURLOPT_MAXREDIRS, MaxRedirects);
     set(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
@@ -333,6 +356,8 @@ void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
     set(curl, CURLOPT_USERAGENT, agent.c_str());
     set(curl, CURLOPT_ERRORBUFFER, error);
     if (MaxSize > 0) set(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxSize));
+    set(curl, CURLOPT_NOPROGRESS, 0L);
+    set(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
     set(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
     set(curl, CURLOPT_WRITEDATA, &sink);
     result = api.EasyPerform(curl);
@@ -344,6 +369,8 @@ void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
     reason = "the answer is larger than " + std::to_string(MaxSize) + " bytes";
   else if (sink.WriteFailed || !closed)
     reason = "can not write " + path;
+  else if (result == CURLE_ABORTED_BY_CALLBACK)
+    reason = "the program is ending";
   else if (result != CURLE_OK)
     reason = *error ? error : api.EasyStrError(result);
   if (!reason.empty()) {
@@ -359,7 +386,31 @@ void DownloadFile(const std::u16string& Address, const std::u16string&, int64_t)
 }
 #endif
 
-std::u16string GetWebVersion(const std::u16string& BaseAddress) {
+namespace {
+
+// Text from outside as it may be shown: without C0 and C1 controls (escape
+// sequences, carriage returns, line feeds), DEL and the marks that turn the
+// writing direction or break lines, trimmed, and cut after MaxLength
+// characters.
+std::u16string ShownText(const std::u16string& Text, size_t MaxLength) {
+  std::u16string kept;
+  for (char16_t c : Text) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200E && c <= 0x200F) ||
+                         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (!control) kept += c;
+  }
+  kept = TrimBlanks(kept);
+  if (kept.size() > MaxLength) kept = kept.substr(0, MaxLength) + u"...";
+  return kept;
+}
+
+} // namespace
+
+std::u16string VersionFromAnswer(const std::u16string& Text) {
+  return ShownText(Text, MaxShownVersionLength);
+}
+
+std::u16string GetWebVersion(const std::u16string& BaseAddress, bool ShowFailure) {
   const std::u16string address = BaseAddress + u"version.txt";
   const std::u16string tempFile = ProgramTempDir + u"version.txt";
   std::u16string result = u"?";
@@ -369,11 +420,20 @@ std::u16string GetWebVersion(const std::u16string& BaseAddress) {
     std::u16string text;
     if (!ReadStringFromFile(tempFile, text))
       throw std::runtime_error("can not read the version file");
-    // A version file commonly ends with a line break, which no version holds.
-    result = TrimBlanks(text);
+    result = VersionFromAnswer(text);
+    if (result.empty()) {
+      result = u"?";
+      throw std::runtime_error("the version file is empty");
+    }
   } catch (const std::exception& e) {
-    Warning(u"%1, can not receive project version from %2!",
-            {TrimBlanks(FromUtf8(e.what())), address});
+    const std::u16string reason = ShownText(FromUtf8(e.what()), 256);
+    const std::u16string text = u"%1, can not receive project version from %2!";
+    // A check the user did not ask for (or one cut short by the program's
+    // end) only leaves a line in the log.
+    if (ShowFailure && !StopRequested())
+      Warning(text, {reason, address});
+    else
+      LogAdd(ReplaceParams(text, {reason, address}), mlWarning);
   }
   if (!ProgramTempDir.empty() && FileExistsEx(tempFile)) DeleteFileEx(tempFile);
   return result;
@@ -381,8 +441,8 @@ std::u16string GetWebVersion(const std::u16string& BaseAddress) {
 
 TUpdateCheckResult CheckForUpdate(bool ShowAlways) {
   const std::u16string base = GetProjectInfo(piWeb);
-  const std::u16string web = GetWebVersion(base);
-  if (web == u"?") return ucFailed;
+  const std::u16string web = GetWebVersion(base, ShowAlways);
+  if (web == u"?" || StopRequested()) return ucFailed;
   const std::u16string local = GetProjectInfo(piProductVersion);
   switch (CompareVersion(web, local)) {
   case 1:
@@ -406,8 +466,8 @@ bool UpdateCheckDue(bool Automatic, double LastUpdate, int DaysPeriod, double No
 
 bool AutomaticUpdateCheck(bool Automatic, double& LastUpdate, int DaysPeriod, double Now) {
   if (!UpdateCheckDue(Automatic, LastUpdate, DaysPeriod, Now)) return false;
-  CheckForUpdate(false);
   LastUpdate = Now;
+  StartThread([] { CheckForUpdate(false); });
   return true;
 }
 

@@ -2,7 +2,19 @@
 // What the program knows of itself: the entries of its version block (the
 // single source of the product's names, version and web address), the run
 // statistics kept across runs, and the update check against the web folder.
+//
+// The update check asks the network only with the user's consent: the
+// automatic check is off until it is turned on in the Global Options, and
+// when due it runs on a thread of its own, so that the window never waits
+// for the network, with a short connection time-out. A check that fails
+// without the user having asked for it is only logged, not shown in the
+// message dialog. The server's answer is treated as outside input: control
+// characters are removed before it is shown (and cut when it is longer than
+// a version could be), and the version is read as dotted decimal numbers,
+// never evaluated as an expression. An https address is never redirected to
+// plain http, and the program's own address is an https one.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,31 +89,41 @@ std::vector<TStatisticsRow> StatisticsRows();
 uint32_t MsSinceProgramStart();
 
 // 1 when version text A is newer than B, -1 when older, 0 when equal. Four
-// numbers separated by "." (the last ends at "+" or the end); "N/A" and a field
-// that is no number give 0 for it and all following fields.
+// numbers separated by "." (the last ends at "+" or the end), each decimal
+// digits with blanks around them at most; "N/A" and a field that is no number
+// give 0 for it and all following fields.
 int CompareVersion(const std::u16string& A, const std::u16string& B);
 
 // Largest version file the update check accepts.
 constexpr int64_t MaxVersionFileSize = 65536;
 
+// Longest version text shown; a longer answer is cut.
+constexpr size_t MaxShownVersionLength = 64;
+
 // HTTP GET of Address into a new FileName, following redirects, with
-// connection and total time-outs. MaxSize limits the answer (0: no limit).
-// Throws std::runtime_error with the reason on failure.
+// connection and total time-outs; it gives up when the program's threads are
+// asked to stop. MaxSize limits the answer (0: no limit). Throws
+// std::runtime_error with the reason on failure.
 void DownloadFile(const std::u16string& Address, const std::u16string& FileName,
                   int64_t MaxSize = 0);
-// The text of BaseAddress + "version.txt", or "?" after a warning.
-std::u16string GetWebVersion(const std::u16string& BaseAddress);
+// The version file's text as it may be shown: without control characters,
+// trimmed, cut after MaxShownVersionLength characters.
+std::u16string VersionFromAnswer(const std::u16string& Text);
+// The version text of BaseAddress + "version.txt" (see VersionFromAnswer), or
+// "?" after a warning (ShowFailure) or a log line.
+std::u16string GetWebVersion(const std::u16string& BaseAddress, bool ShowFailure = true);
 
 enum TUpdateCheckResult : uint8_t { ucFailed, ucWebNewer, ucLocalNewer, ucSame };
 // Compares the web folder's version with the running one and tells the user;
 // offers to open the download address when the web has a newer version. Never
-// runs anything it downloads.
+// runs anything it downloads. Without ShowAlways (the automatic check) a
+// failure is only logged and a current version says nothing.
 TUpdateCheckResult CheckForUpdate(bool ShowAlways);
 // Whether the automatic check is due: on, and more than DaysPeriod days
 // (fractional) since LastUpdate.
 bool UpdateCheckDue(bool Automatic, double LastUpdate, int DaysPeriod, double Now);
-// Runs the quiet check when due and then sets LastUpdate to Now, whatever the
-// outcome; returns whether it ran.
+// When due, sets LastUpdate to Now, whatever the outcome, and starts the quiet
+// check on a thread of its own; returns whether it started.
 bool AutomaticUpdateCheck(bool Automatic, double& LastUpdate, int DaysPeriod, double Now);
 
 } // namespace lentiva

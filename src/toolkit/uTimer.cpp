@@ -1,5 +1,7 @@
 #include "toolkit/uTimer.h"
 
+#include <chrono>
+
 namespace lentiva {
 
 TTimer::TTimer() {
@@ -24,6 +26,30 @@ void TTimer::Update() {
     FTimer.start(FInterval);
   else
     FTimer.stop();
+}
+
+namespace {
+
+class TEventLoopTimer final : public TTimerPort {
+public:
+  TEventLoopTimer() {
+    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] { Tick(); });
+  }
+  void Start(uint32_t IntervalMs) override {
+    // Whole seconds are close enough for intervals of many seconds.
+    FTimer.setTimerType(IntervalMs >= 10000 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
+    FTimer.start(std::chrono::milliseconds(IntervalMs));
+  }
+  void Stop() override { FTimer.stop(); }
+
+private:
+  QTimer FTimer;
+};
+
+} // namespace
+
+std::unique_ptr<TTimerPort> NewEventLoopTimer() {
+  return std::make_unique<TEventLoopTimer>();
 }
 
 } // namespace lentiva

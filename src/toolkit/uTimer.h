@@ -1,9 +1,13 @@
 #pragma once
-// A plain interval timer for windows, driven by the event loop.
+// A plain interval timer for windows, driven by the event loop, and the same
+// as the timer the periodic save of a mirrored file asks for.
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "util/uDFile.h"
 
 namespace lentiva {
 
@@ -23,5 +27,10 @@ private:
   int32_t FInterval = 1000;
   bool FEnabled = true;
 };
+
+// A timer on the event loop for TDFile's periodic save (its TimerPortFactory).
+// Coarse: a save a little early or late does not matter, and the timer may
+// share its wake-ups with others.
+std::unique_ptr<TTimerPort> NewEventLoopTimer();
 
 } // namespace lentiva

@@ -30,6 +30,12 @@ TDFile::TDFile() : FTimer(TimerPortFactory ? TimerPortFactory() : std::make_uniq
   FTimer->Start(FSaveInterval);
 }
 
+void TDFile::SetSaveInterval(uint32_t IntervalMs) {
+  FSaveInterval = IntervalMs;
+  FTimer->Stop();
+  FTimer->Start(FSaveInterval);
+}
+
 TDFile::~TDFile() {
   FTimer->Stop();
   FTimer.reset();

@@ -32,6 +32,9 @@ public:
   TDFile();
   ~TDFile() override;
   uint32_t SaveInterval() const { return FSaveInterval; }
+  // Tests only: saves every IntervalMs milliseconds from now on instead of
+  // once a minute.
+  void SetSaveInterval(uint32_t IntervalMs);
   TTimerPort& Timer() { return *FTimer; }
 
 protected:

@@ -184,6 +184,11 @@ protected:
       if (e.En == e.Other) Same.insert(ToQString(e.En));
   }
   void TearDown() override {
+    // The value dialogs are kept for reuse with the captions of their first
+    // showing: the tests after this one want them English.
+    delete GetIntDialog();
+    delete GetTimeDialog();
+    delete GetStrDialog();
     AppDictionary = nullptr;
     Dict.reset();
     delete AppSettings;

@@ -1,6 +1,8 @@
 // The value dialogs: integer, duration and text.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -27,15 +30,32 @@
 namespace lentiva {
 namespace {
 
-// Runs Act on the open modal dialog once the event loop has it; Act must
-// close it.
+// Runs Act on the modal dialog once it shows (a dialog made for the first
+// time may let the event loop run before it does); Act must close it.
 template <class D> void WhileOpenDo(D* (*Dialog)(), std::function<void(D&)> Act) {
-  QTimer::singleShot(0, [Dialog, Act] {
+  auto* poll = new QTimer;
+  poll->setInterval(1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, Dialog, Act, deadline] {
     D* d = Dialog();
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(d->isVisible());
+    // Acted on once it is the active window, as a user would.
+    const bool open = d && d->isVisible() && d->isActiveWindow();
+    if (!open && std::chrono::steady_clock::now() < deadline) return;
+    poll->stop();
+    poll->deleteLater();
+    if (!open) {
+      ADD_FAILURE() << "the dialog did not show";
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
     Act(*d);
+    // A dialog Act failed to close would keep the test waiting for ever.
+    if (d->isVisible()) {
+      ADD_FAILURE() << "the dialog is still open";
+      static_cast<QDialog*>(d)->reject();
+    }
   });
+  poll->start();
 }
 
 // Runs Check on the open modal dialog, then clicks the button it returns.
@@ -295,6 +315,8 @@ TEST(ValueDialogs, JumpButtonsAndKeys) {
         EXPECT_EQ(d.EditInput->text(), j.Text);
         EXPECT_FALSE(j.Button->isEnabled()) << j.Text;
       }
+      // The key typed in the field, where the focus is when one types.
+      d.EditInput->setFocus();
       QTest::keyClick(d.EditInput, Qt::Key(c.Key));
     });
     EXPECT_EQ(GetTime(u"Time", value, nullptr, 100, 1000, 60000), c.Result);

@@ -183,7 +183,10 @@ TEST_F(MainWindowTest, BackgroundFollowsTheGlobalOptions) {
   const QImage reopened = test::Grab(*Form);
   GlobalParams[goWindowBackgroundTexture] = savedTexture;
   GlobalParams[goWindowBackgroundColor] = savedColor;
-  ApplyWindowOptions();
+  // Every window kept open in this process (the value dialogs are kept for
+  // reuse) takes the options back.
+  WindowOptionChanged(goWindowBackgroundTexture);
+  WindowOptionChanged(goWindowBackgroundColor);
   for (const QImage& plain : {changed, reopened}) {
     const QPoint corner(plain.width() - 3, plain.height() - 3);
     EXPECT_EQ(plain.pixel(corner) & 0xFFFFFF, 0x996633u);

@@ -85,6 +85,8 @@ TEST(ImageZoom, OffsetKeepsTheCentreAndFitModes) {
   EXPECT_EQ(RescaleOffset(150, 100, 2, 1), 50);
   EXPECT_EQ(ClampZoom(1000), MaxZoom);
   EXPECT_EQ(ClampZoom(0), 1);
+  EXPECT_EQ(ClampZoom(0.001), 0.001); // the smallest "Zoom To..." gives
+  EXPECT_EQ(ClampZoom(0.0001), SmallestZoom);
 
   const TScrollLayout l = Layout(200, 100, 0, 0);
   EXPECT_DOUBLE_EQ(FitZoom(dmFitImage, l, 400, 100), 0.5);

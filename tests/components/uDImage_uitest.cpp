@@ -159,6 +159,9 @@ TEST_F(DImageTest, ZoomMenuStateAndActions) {
     caption = Caption;
     lo = Min, def = Def, hi = Max;
     EXPECT_EQ(Value, asked);
+    // Every value of the range applies, the smallest one too.
+    Apply(1);
+    EXPECT_DOUBLE_EQ(v.Zoom(), 0.001);
     Apply(2500);
     return true;
   };

@@ -119,6 +119,9 @@ TEST_F(GColorTest, SystemColoursShowTheirNames) {
   items[25]->trigger(); // None
   EXPECT_EQ(d.NowColor(), clNone);
   EXPECT_EQ(PanelText(d.PanelNowColor), u"clNone");
+  // The dialog's own activation first: one still on its way would close
+  // the popup as soon as it arrives.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   d.PopupMenu1->popup(QPoint(400, 100));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.PopupMenu1));
   const QImage menu = test::Grab(*d.PopupMenu1);

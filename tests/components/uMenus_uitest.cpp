@@ -55,9 +55,7 @@ struct TSampleMenu {
   QMenu SubMenu;
 
   TSampleMenu() {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    Menu.setFont(font);
+    Menu.setFont(test::ReferenceFont(12));
     Selected = Menu.addAction("&Selected");
     Normal = Menu.addAction("&Normal");
     Disabled = Menu.addAction("&Disabled");
@@ -89,6 +87,10 @@ struct TSampleMenu {
   // Shows the menu away from the pointer and selects the first item with
   // the keyboard.
   void Open() {
+    // What earlier windows left on the way (an activation, a deferred
+    // deletion) arrives first: arriving later it would close the popup.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     Menu.popup(QPoint(300, 300));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&Menu));
     QTest::keyClick(&Menu, Qt::Key_Down);
@@ -126,6 +128,11 @@ TEST_F(MenusTest, ItemsAreMeasuredByTheirContent) {
 
 TEST_F(MenusTest, DrawnItemsMatchTheReferencePicture) {
   WindowOptions.BackgroundTexture = false; // plain backgrounds: nothing random in it
+  // Every text in the shipped font, drawn the same on any machine: the
+  // radio marks too, which the menu draws in a font of their own.
+  const test::TRestore<std::u16string> marks(MenuMarkFontFamily,
+                                             FromQString(test::ReferenceFontFamily()));
+  const test::TReferenceRendering rendering;
   TSampleMenu m;
   m.Open();
   const QImage rendered = test::Grab(m.Menu);

@@ -4,6 +4,7 @@
 // until the server is destroyed.
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +21,7 @@ public:
     int Status = 200;
     std::string Body;
     std::string Location; // for redirects
+    int DelayMs = 0;      // the answer comes this late (the server serves no one else meanwhile)
   };
 
   THttpTestServer() {
@@ -71,7 +73,10 @@ private:
     const size_t start = request.find(' ') + 1;
     const std::string path = request.substr(start, request.find(' ', start) - start);
     const auto it = FAnswers.find(path);
-    const TAnswer answer = it == FAnswers.end() ? TAnswer{404, "not found", ""} : it->second;
+    const TAnswer answer = it == FAnswers.end() ? TAnswer{404, "not found", "", 0} : it->second;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(answer.DelayMs);
+    while (!FStop && std::chrono::steady_clock::now() < due)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string reply = "HTTP/1.0 " + std::to_string(answer.Status) + " X\r\n";
     if (!answer.Location.empty()) reply += "Location: " + answer.Location + "\r\n";
     reply += "Content-Length: " + std::to_string(answer.Body.size()) + "\r\n\r\n" + answer.Body;

@@ -187,7 +187,9 @@ TEST_F(AboutTest, EntriesShowWholeAndTheChosenViewPressed) {
   const QImage down = test::Grab(*a->ButtonVersionInfo), up = test::Grab(*a->ButtonStatistics);
   const QPoint p(6, 5);
   EXPECT_NE(down.pixel(p), up.pixel(p));
-  if (qGray(up.pixel(p)) > 24) EXPECT_LT(qGray(down.pixel(p)) + 12, qGray(up.pixel(p)));
+  if (qGray(up.pixel(p)) > 24) {
+    EXPECT_LT(qGray(down.pixel(p)) + 12, qGray(up.pixel(p)));
+  }
   test::SaveScreenshot(test::Grab(*a), "about_whole");
 }
 

@@ -4,12 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "framework/HttpTestServer.h"
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
 #include "framework/uMsg.h"
+#include "framework/uNewThread.h"
 #include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 #include "support/AnsweringDialog.h"
@@ -34,7 +37,8 @@ TEST(CommonSettings, OlderKeyMovesToGlobalOptions) {
   AppSettings = new TDIniFile(FromUtf8(path));
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
   EXPECT_EQ(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num, 0);
-  EXPECT_NE(GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
+  // Off until the user turns it on.
+  EXPECT_EQ(GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
   AppSettings->UnregisterRW(CommonMenu);
   EXPECT_FALSE(AppSettings->ValueExists(u"Options", u"ViewSplashScreen"));
   EXPECT_EQ(
@@ -85,47 +89,102 @@ TEST(CommonStartup, SplashOnlyWithTheOptionAndWithoutMinimized) {
     EXPECT_EQ(SplashWanted(c.Option, c.CommandLine), c.Wanted) << ToUtf8(c.CommandLine);
 }
 
-// The whole start-up before the main window, in a private settings folder,
-// against an update server on the loopback: a check is due after more days
-// than the period, and it is quiet when the version is current.
-TEST(CommonStartup, UpdateCheckRunsWhenThePeriodHasPassed) {
+TEST(CommonStartup, AutomaticUpdateCheckIsOffUntilTurnedOn) {
+  InitGlobalOptions();
+  EXPECT_EQ(GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
+  EXPECT_EQ(GlobalOptions[goAutomaticallyCheckForUpdate].Default, 0);
+  EXPECT_FALSE(GlobalOptions[goAutomaticallyCheckForUpdate].Hint.empty());
+}
+
+// Waits (generously) until the background threads have ended.
+bool WaitForThreads() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (RunningThreadCount() > 0) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The start-up and shutdown around the main window, in a private settings
+// folder, against an update server on the loopback.
+class CommonLifeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    DonePaths();
+    const std::string config = test::MakeTempDir("cfg");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Dir = config + "Mirtola/Lentiva/";
+    mkdir((config + "Mirtola").c_str(), 0700);
+    mkdir(Dir.c_str(), 0700);
+    OverrideProjectInfo(piWeb, FromUtf8(Server.Base() + "/Lentiva/"));
+    InitGlobalOptions();
+  }
+  void TearDown() override {
+    OverrideProjectInfo(piWeb, u"");
+    DonePaths();
+    InitGlobalOptions();
+    LastUpdate = 0;
+  }
+  // The settings the start-up reads: the automatic check on, every Period
+  // days, last run DaysAgo days ago.
+  void WriteSettings(int32_t Period, double DaysAgo) {
+    TDIniFile ini(FromUtf8(Dir + "Lentiva.ini"));
+    ini.WriteNum(u"Global Options", u"AutomaticallyCheckForUpdate", int32_t(1));
+    ini.WriteNum(u"Global Options", u"CheckForUpdateDaysPeriod", Period);
+    ini.WriteDateTime(u"Options", u"LastUpdate", Now() - DaysAgo);
+  }
+
+  std::string Dir;
+  test::THttpTestServer Server;
+  test::TAnsweringDialog Dialog;
+};
+
+// A check is due after more days than the period; it runs in the background,
+// so the start-up does not wait for a slow server, and it is quiet when the
+// version is current.
+TEST_F(CommonLifeTest, UpdateCheckRunsInTheBackgroundWhenThePeriodHasPassed) {
   const struct {
     double DaysAgo;
     int Requests;
   } cases[] = {{8, 1}, {6, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.DaysAgo);
-    DonePaths();
-    const std::string config = test::MakeTempDir("cfg");
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    const std::string dir = config + "Mirtola/Lentiva/";
-    mkdir((config + "Mirtola").c_str(), 0700);
-    mkdir(dir.c_str(), 0700);
-    const double last = Now() - c.DaysAgo;
-    {
-      TDIniFile ini(FromUtf8(dir + "Lentiva.ini"));
-      ini.WriteNum(u"Global Options", u"CheckForUpdateDaysPeriod", int32_t(7));
-      ini.WriteDateTime(u"Options", u"LastUpdate", last);
-    }
-    test::THttpTestServer server;
-    server.Answer("/Lentiva/version.txt", {200, ToUtf8(GetProjectInfo(piFileVersion)), ""});
-    OverrideProjectInfo(piWeb, FromUtf8(server.Base() + "/Lentiva/"));
-    test::TAnsweringDialog dialog;
-    InitGlobalOptions();
-
+    WriteSettings(7, c.DaysAgo);
+    Server.Answer("/Lentiva/version.txt", {200, ToUtf8(GetProjectInfo(piFileVersion)), "", 1500});
+    const int before = Server.Requests();
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(InitCommon(false));
-    EXPECT_EQ(server.Requests(), c.Requests);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     if (c.Requests > 0)
       EXPECT_NEAR(LastUpdate, Now(), 1.0 / 24 / 60);
     else
-      EXPECT_NEAR(LastUpdate, last, 1.0 / 24 / 60 / 60);
+      EXPECT_NEAR(LastUpdate, Now() - c.DaysAgo, 1.0 / 24 / 60 / 60);
+    ASSERT_TRUE(WaitForThreads());
+    EXPECT_EQ(Server.Requests() - before, c.Requests);
     EXPECT_EQ(MessageCount(), 0u); // nothing said
     DoneCommon();
-    OverrideProjectInfo(piWeb, u"");
-    DonePaths();
-    InitGlobalOptions();
-    LastUpdate = 0;
   }
+}
+
+// A check from the menu still waiting for a server that answers late when
+// the program ends: the shutdown tells it to stop and does not wait for the
+// server, and nothing is shown or freed under it.
+TEST_F(CommonLifeTest, ShutdownEndsAnUpdateCheckStillWaiting) {
+  Server.Answer("/Lentiva/version.txt", {200, "9.9.9.9", "", 5000});
+  ASSERT_TRUE(InitCommon(false));
+  CommonMenu->CheckForUpdateClick();
+  const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Server.Requests() == 0 && std::chrono::steady_clock::now() < asked)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(Server.Requests(), 1);
+  EXPECT_TRUE(CommonMenu->CheckingForUpdate());
+  const auto start = std::chrono::steady_clock::now();
+  DoneCommon();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(RunningThreadCount(), 0);
+  EXPECT_FALSE(CommonMenu->CheckingForUpdate());
+  EXPECT_EQ(MessageCount(), 0u);
 }
 
 } // namespace

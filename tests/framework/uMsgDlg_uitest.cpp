@@ -77,6 +77,27 @@ TEST_F(MsgDlgTest, CountdownClosesUnanswered) {
   EXPECT_EQ(MessageDialog(), nullptr);
 }
 
+// A message closed by its countdown stays answered with nothing: answering a
+// later, unrelated message closes the dialog instead of bringing it back.
+TEST_F(MsgDlgTest, MessageClosedByItsCountdownDoesNotComeBack) {
+  EXPECT_EQ(DoMessage(u"Could not resolve host", {}, 1, {u"OK"}, mlWarning, false), -1);
+  std::vector<std::u16string> shown;
+  OnDialog([&](TfMsgDlg& d) {
+    TIgnore m;
+    GetMessage(d.ActItem, m);
+    shown.push_back(m.Text);
+    QTest::mouseClick(d.FButtons[0], Qt::LeftButton);
+    // Still open: the old warning came back.
+    if (d.isVisible()) {
+      GetMessage(d.ActItem, m);
+      shown.push_back(m.Text);
+      d.reject();
+    }
+  });
+  EXPECT_EQ(DoMessage(u"Later", {}, 15, {u"OK"}, mlInformation, false), 0);
+  EXPECT_EQ(shown, std::vector<std::u16string>{u"Later"});
+}
+
 TEST_F(MsgDlgTest, AnswerForAllSuppressesTheSameQuestion) {
   OnDialog([](TfMsgDlg& d) {
     QTest::mouseClick(d.ButtonAll, Qt::LeftButton);

@@ -17,6 +17,8 @@
 #include "framework/uAPI.h"
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
+#include "framework/uMsg.h"
+#include "framework/uNewThread.h"
 #include "platform/uClock.h"
 #include "platform/uUnicode.h"
 #include "support/AnsweringDialog.h"
@@ -33,6 +35,16 @@ void FreshPaths() {
   DonePaths();
   setenv("TMPDIR", test::MakeTempDir("tmp").c_str(), 1);
   InitPaths(FromUtf8(test::MakeTempDir("prog") + "lentiva"));
+}
+
+// Waits (generously) until the background threads have ended.
+bool WaitForThreads() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (RunningThreadCount() > 0) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 TEST(ProjectInfo, RunningProgramReadsItsVersionBlock) {
@@ -74,6 +86,12 @@ TEST(ProjectInfo, CompareVersion) {
       // A field that is no number ends the reading: it and the rest count as 0.
       {u"1.N.9.9", u"1.0.0.0", 0},
       {u"2", u"1.99.99.99", 1},
+      // Blanks around a number are allowed; nothing is evaluated.
+      {u" 1 . 2 .3.4", u"1.2.3.4", 0},
+      {u"1+1.0.0.0", u"2.0.0.0", -1},
+      {u"2*3.0.0.0", u"1.0.0.0", -1},
+      {u"sqrt(4).0.0.0", u"0.0.0.0", 0},
+      {u"99999999999.0.0.0", u"2147483647.9.9.9", -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CompareVersion(c.A, c.B), c.Result) << ToUtf8(c.A) << " vs " << ToUtf8(c.B);
@@ -87,20 +105,42 @@ TEST(ProjectInfo, AutomaticCheckSchedule) {
   EXPECT_TRUE(UpdateCheckDue(true, 0, 14, now));         // never checked
   EXPECT_FALSE(UpdateCheckDue(false, 0, 14, now));
 
-  // Without a server the check only warns, and the date moves all the same.
+  // Without a server the check, which runs in the background, only logs
+  // its warning (nobody asked for it: no dialog), and the date moves all
+  // the same.
   test::TLogCapture log;
+  test::TAnsweringDialog dialog;
   FreshPaths();
   OverrideProjectInfo(piWeb, u"http://127.0.0.1:1/Lentiva/");
   double last = now - 15;
   EXPECT_TRUE(AutomaticUpdateCheck(true, last, 14, now));
   EXPECT_EQ(last, now);
   EXPECT_FALSE(AutomaticUpdateCheck(true, last, 14, now + 1));
+  ASSERT_TRUE(WaitForThreads());
   ASSERT_EQ(log.At(mlWarning).size(), 1u);
   EXPECT_NE(log.At(mlWarning)[0].find(u"can not receive project version from "
                                       u"'http://127.0.0.1:1/Lentiva/version.txt'!"),
             std::u16string::npos);
+  EXPECT_EQ(MessageCount(), 0u);
   OverrideProjectInfo(piWeb, u"");
   DonePaths();
+}
+
+TEST(ProjectInfo, AnswerIsShownWithoutControlCharacters) {
+  const struct {
+    const char16_t* Answer;
+    const char16_t* Shown;
+  } cases[] = {
+      {u"1.2.48.0\r\n", u"1.2.48.0"},
+      {u"\x1b[2J\x1b]0;title\x07\x1b[31m9.9.9.9\r", u"[2J]0;title[31m9.9.9.9"},
+      {u"1.2\u009b31m.3", u"1.231m.3"},     // the one-character escape of C1
+      {u"1.\u202e2.3\u2066.4", u"1.2.3.4"}, // marks that turn the writing direction
+      {u"  1.2.3.4 \t", u"1.2.3.4"},
+      {u"\r\n", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VersionFromAnswer(c.Answer), c.Shown) << ToUtf8(c.Answer);
+  const std::u16string shown = VersionFromAnswer(std::u16string(200, u'7'));
+  EXPECT_EQ(shown, std::u16string(MaxShownVersionLength, u'7') + u"...");
 }
 
 // What the shell was asked to open, shared with the opening threads, which
@@ -231,6 +271,32 @@ TEST_F(UpdateCheckTest, RedirectIsFollowed) {
   Server.Answer("/Lentiva/version.txt", {302, "", Server.Base() + "/moved/version.txt"});
   Server.Answer("/moved/version.txt", {200, "1.2.47.24", ""});
   EXPECT_EQ(GetWebVersion(FromUtf8(Server.Base()) + u"/Lentiva/"), u"1.2.47.24");
+}
+
+TEST_F(UpdateCheckTest, ServerTextReachesTheQuestionWithoutControlCharacters) {
+  // A carriage return and an erase-line sequence would hide the start of
+  // the line on a terminal.
+  Version("1.2.48.0\r\x1b[2K\x1b]0;owned\x07\r\n");
+  Dialog.Answer = mbNo;
+  EXPECT_EQ(CheckForUpdate(true), ucWebNewer);
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0], u"New version 1.2.48.0[2K]0;owned is available. Your version is "
+                          u"1.2.47.24. Do you want to download it?");
+}
+
+// Asked for from the menu, a failure is shown; the automatic check's only
+// goes to the log.
+TEST_F(UpdateCheckTest, FailureIsShownOnlyWhenAskedFor) {
+  EXPECT_EQ(CheckForUpdate(false), ucFailed);
+  EXPECT_EQ(MessageCount(), 0u);
+  EXPECT_EQ(Log.At(mlWarning).size(), 1u);
+  Version("");
+  EXPECT_EQ(CheckForUpdate(true), ucFailed);
+  ASSERT_EQ(MessageCount(), 1u);
+  TIgnore m;
+  ASSERT_TRUE(GetMessage(0, m));
+  EXPECT_EQ(m.MsgType, mlWarning);
+  EXPECT_EQ(m.Param.at(0), u"the version file is empty");
 }
 
 TEST_F(UpdateCheckTest, MissingOrOversizedVersionFileWarns) {

@@ -58,6 +58,9 @@ protected:
   }
   void TearDown() override {
     FreeSounds(); // unregisters the handler from the settings
+    // The buttons' events again, as the toolkit registers them at start-up:
+    // the other tests of this process press buttons.
+    RegisterSounds({u"BDown", u"BUp"}, true);
     delete AppSettings;
     AppSettings = nullptr;
     TPathsTest::TearDown();

@@ -47,6 +47,9 @@
 #define LLVMFuzzerTestOneInput FuzzCPUs
 #include "../../fuzz/fuzz_cpus.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput FuzzUpdate
+#include "../../fuzz/fuzz_update.cpp"
+#undef LLVMFuzzerTestOneInput
 
 namespace {
 
@@ -70,6 +73,7 @@ const TTarget Targets[] = {
     {"fuzz_charset", FuzzCharset},
     {"fuzz_picture", FuzzRegistryPictures},
     {"fuzz_cpus", FuzzCPUs},
+    {"fuzz_update", FuzzUpdate},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<TTarget> {};

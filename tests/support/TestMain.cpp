@@ -5,10 +5,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/uMsg.h"
 #include "support/TestEnv.h"
+
+namespace {
+
+// The run's message history is the process's: each test starts with an empty
+// one, whatever the tests before it (in any order) left there.
+class TFreshMessages : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { lentiva::ClearMessageHistory(); }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
   lentiva::test::IsolateEnvironment();
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshMessages);
   return RUN_ALL_TESTS();
 }

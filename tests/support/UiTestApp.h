@@ -3,6 +3,8 @@
 // QApplication on the offscreen platform with the toolkit installed, created
 // here on first use where the program has not made it yet.
 #include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QProcess>
 #include <QWidget>
@@ -35,6 +37,51 @@ inline QApplication& UiApp() {
   }();
   return *app;
 }
+
+// The family of the font the tests ship (tests/data/fonts): DejaVu Sans under
+// a name of its own, so that no font installed on a machine is taken for it.
+// Loaded through the application's font database at the first call.
+inline QString ReferenceFontFamily() {
+  static const QString family = [] {
+    const int id = QFontDatabase::addApplicationFont(
+        QStringLiteral(LENTIVA_SOURCE_DIR "/tests/data/fonts/LentivaTestSans.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.front();
+  }();
+  return family;
+}
+
+// How reference pictures draw text, whatever the machine's font
+// configuration says: no hinting, grey antialiasing only.
+inline void FixRendering(QFont& Font) {
+  Font.setHintingPreference(QFont::PreferNoHinting);
+  Font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+}
+
+// The shipped font at PixelSize, drawn the same on every machine.
+inline QFont ReferenceFont(int PixelSize) {
+  QFont font(ReferenceFontFamily());
+  font.setPixelSize(PixelSize);
+  FixRendering(font);
+  return font;
+}
+
+// While it lives, a font the drawing code makes without saying how to render
+// it takes that from the application font, which draws as ReferenceFont does.
+class TReferenceRendering {
+public:
+  TReferenceRendering() : FOld(QApplication::font()) {
+    QFont font = FOld;
+    FixRendering(font);
+    QApplication::setFont(font);
+  }
+  ~TReferenceRendering() { QApplication::setFont(FOld); }
+  TReferenceRendering(const TReferenceRendering&) = delete;
+  TReferenceRendering& operator=(const TReferenceRendering&) = delete;
+
+private:
+  QFont FOld;
+};
 
 // The widget as it shows on screen.
 inline QImage Grab(QWidget& W) {

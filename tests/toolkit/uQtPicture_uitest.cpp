@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/Restore.h"
 #include "support/TestEnv.h"
 
 #define LLVMFuzzerInitialize FuzzQtPicturesInitialize
@@ -14,6 +15,8 @@
 #undef LLVMFuzzerInitialize
 
 TEST(QtPictures, FuzzSeedsAndFormerFailuresPass) {
+  // The target plugs in a bitmap platform of its own; the other tests need Qt's.
+  const lentiva::test::TRestore<lentiva::TBitmapPlatform*> platform(lentiva::BitmapPlatform);
   FuzzQtPicturesInitialize(nullptr, nullptr);
   size_t count = 0;
   for (const char* kind : {"seeds", "regressions"}) {

@@ -116,6 +116,12 @@ TEST(TTimer, FiresAndStops) {
 }
 
 TEST(Toolkit, SystemColoursFollowThePalette) {
+  // The palette goes back however the test ends: the drawn controls of the
+  // other tests take their colours from it.
+  const struct TRestorePalette {
+    QPalette Old = QGuiApplication::palette();
+    ~TRestorePalette() { QGuiApplication::setPalette(Old); }
+  } restore;
   QPalette p = QGuiApplication::palette();
   p.setColor(QPalette::Button, QColor(1, 2, 3));
   QGuiApplication::setPalette(p);
