@@ -189,6 +189,41 @@ std::u16string TargetProblem(pid_t Pid) {
   return {};
 }
 
+std::vector<TTargetProcess> LimitableProcesses() {
+  // This program and the processes that run it, once.
+  std::set<pid_t> own = {getpid(), TGuardianLink::GuardianPid()};
+  for (pid_t p = getpid(); p > 1;) {
+    TProcStat s;
+    if (!ReadProcStat(p, s) || s.Parent == p) break;
+    p = s.Parent;
+    own.insert(p);
+  }
+  own.insert(1);
+  std::vector<TTargetProcess> list;
+  std::map<int64_t, std::u16string> users;
+  for (pid_t pid : AllProcesses()) {
+    TProcStat s;
+    if (own.count(pid) || !ReadProcStat(pid, s) || s.Ended() || s.KernelThread() || !MaySignal(pid))
+      continue;
+    TTargetProcess t;
+    t.Pid = pid;
+    t.Name = U(s.Name);
+    t.Ticks = s.Ticks;
+    const int64_t uid = ProcessUserId(pid);
+    auto user = users.find(uid);
+    if (user == users.end()) user = users.emplace(uid, U(UserName(uid))).first;
+    t.User = user->second;
+    t.CommandLine = U(ProcessCommandLine(pid));
+    list.push_back(std::move(t));
+  }
+  return list;
+}
+
+int64_t ClockTicksPerSecond() {
+  const long hz = sysconf(_SC_CLK_TCK);
+  return hz > 0 ? hz : 100;
+}
+
 // ---- The meter and the budget --------------------------------------------------------
 
 void TThreadMeter::Start(const std::vector<pid_t>& Processes) {
@@ -425,7 +460,8 @@ int32_t TTargetLimit::Achieved() {
   const int64_t now = MonotonicNanoseconds();
   const int64_t used = FUsed.load();
   const int64_t span = now - FLastTime;
-  if (span <= 0) return -1;
+  // Too short a time says nothing yet (the first call right after the start).
+  if (span < Period * 3) return -1;
   const int32_t share = int32_t(std::llround(double(used - FLastUsed) * 1000.0 / double(span)));
   FLastTime = now;
   FLastUsed = used;

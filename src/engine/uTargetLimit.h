@@ -91,6 +91,19 @@ std::string CPUQuotaText(int32_t PerMille);
 // another user); empty when it can.
 std::u16string TargetProblem(pid_t Pid);
 
+// A process this program may limit, for the list the user chooses from.
+struct TTargetProcess {
+  pid_t Pid = 0;
+  std::u16string Name, User, CommandLine;
+  // Processor time so far, clock ticks (ClockTicksPerSecond a second).
+  uint64_t Ticks = 0;
+};
+// Every running process TargetProblem has nothing against, ascending by id:
+// other users' processes only when this program may signal them, never a
+// kernel thread, this program, the processes that run it or its guardian.
+std::vector<TTargetProcess> LimitableProcesses();
+int64_t ClockTicksPerSecond();
+
 // The processor time of a changing set of processes, from the kernel's
 // per-thread counters: each sample adds what every thread present ran since
 // it was last seen; a thread seen for the first time after the start counts
@@ -167,7 +180,8 @@ public:
   // The processes of the program now.
   std::vector<pid_t> Processes() const;
   // Per mille of one processor that the program used since the previous
-  // call (the first call: since the start); -1 when not running.
+  // call (the first call: since the start); -1 when not running, or when
+  // less than a few periods passed.
   int32_t Achieved();
   // The program's processor time since the start, nanoseconds.
   int64_t UsedTotal() const { return FUsed.load(); }

@@ -167,8 +167,12 @@ pid_t StartGuardianProcess(const std::string& Program, int& Fd, std::u16string& 
   posix_spawnattr_setsigmask(&attr, &held);
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  // What the process list shows: the program's own name, not the link.
   std::string program = Program, arg = GuardianArgument, fd = "3";
-  char* argv[] = {program.data(), arg.data(), fd.data(), nullptr};
+  char real[4096];
+  const ssize_t n = readlink(Program.c_str(), real, sizeof real - 1);
+  std::string shown = n > 0 ? std::string(real, size_t(n)) : Program;
+  char* argv[] = {shown.data(), arg.data(), fd.data(), nullptr};
   pid_t pid = 0;
   const int err = posix_spawn(&pid, program.c_str(), &fa, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
