@@ -477,7 +477,7 @@ void TfMain::ShowInfo() {
   std::vector<std::u16string> parts;
   if (TargetMode())
     parts.push_back(TranslateText(u"Slowing only") + u" " + TargetName() +
-                    (FLimit ? u", " + TranslateText(u"by") + u" " + FLimit->MechanismName() : u""));
+                    (FLimit ? u" (" + FLimit->MechanismName() + u")" : u""));
   if (!FProcessorsText.empty())
     parts.push_back(TranslateText(u"Burn threads on processors") + u" " + FProcessorsText);
   if (FHoldTarget >= 0)

@@ -167,13 +167,11 @@ bool TfMain::SetTargetCommand(const std::u16string& Command, std::u16string& Err
 void TfMain::SetWholeMachine() {
   if (!TargetMode()) return ShowTarget();
   if (TargetRunning()) TargetStop();
-  ApplyTargetMode(false);
   FTargetPid = 0;
   FTargetCommand.clear();
   FTargetProcessName.clear();
   FCommandProcess = {};
-  ShowTarget();
-  ShowInfo();
+  ApplyTargetMode(false);
 }
 
 void TfMain::ShowTarget() {

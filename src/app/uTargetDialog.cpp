@@ -84,10 +84,9 @@ TfTarget::TfTarget(QWidget* Parent) : TValueForm(u"fTarget", Parent, 560, 400) {
   connect(EditFilter, &QLineEdit::textChanged, this, [this](const QString& Text) {
     ViewProcesses->TextFilter().SetPattern(FromQString(Text));
   });
-  connect(EditCommand, &QLineEdit::textEdited, this, [this] {
-    RadioCommand->setChecked(true);
-    CheckChoice();
-  });
+  // Typing a command chooses the command.
+  connect(EditCommand, &QLineEdit::textEdited, this, [this] { RadioCommand->setChecked(true); });
+  connect(EditCommand, &QLineEdit::textChanged, this, [this] { CheckChoice(); });
   for (QRadioButton* r : {RadioProcess, RadioCommand})
     connect(r, &QRadioButton::toggled, this, [this] { CheckChoice(); });
 
@@ -114,7 +113,7 @@ std::u16string TfTarget::CellText(int32_t Col, int32_t Row) const {
   case ciUser:
     return r.Process.User;
   case ciUse:
-    return r.Use < 0 ? std::u16string() : IntToText(r.Use, 1, ofDisplay);
+    return IntToText(r.Use, 1, ofDisplay);
   case ciCommandLine:
     return r.Process.CommandLine;
   default:
@@ -147,6 +146,8 @@ void TfTarget::Refresh() {
   FRows.clear();
   for (TTargetProcess& p : LimitableProcesses()) {
     TRow r;
+    // Until a second reading, the use over the process's life.
+    r.Use = p.AverageUse;
     ticks[p.Pid] = p.Ticks;
     const auto before = FTicks.find(p.Pid);
     if (before != FTicks.end() && FTicksTime > 0 && seconds > 0.1 && p.Ticks >= before->second)

@@ -4,7 +4,8 @@
 // chosen from a list or a command to start.
 //
 // The list is the program's data view: name, process id, user, processor use
-// (per cent of one processor over the last refresh, every two seconds) and
+// (per cent of one processor over the last refresh, every two seconds; at
+// first over the process's life) and
 // command line, sorted by processor use, the busiest first; a filter field
 // above it filters as the find dialog does (and Ctrl+F in the list opens
 // that dialog). It holds only processes this program may limit: another
@@ -68,7 +69,7 @@ public:
 private:
   struct TRow {
     TTargetProcess Process;
-    int32_t Use = -1; // per mille of one processor; -1 not yet known
+    int32_t Use = 0; // per mille of one processor
   };
   std::vector<TRow> FRows;
   std::map<pid_t, uint64_t> FTicks;

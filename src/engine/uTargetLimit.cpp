@@ -199,6 +199,10 @@ std::vector<TTargetProcess> LimitableProcesses() {
     own.insert(p);
   }
   own.insert(1);
+  // The system's age in clock ticks, for each process's average use.
+  std::string uptime;
+  ReadSystemFile("/proc/uptime", uptime);
+  const double now = std::strtod(uptime.c_str(), nullptr) * double(ClockTicksPerSecond());
   std::vector<TTargetProcess> list;
   std::map<int64_t, std::u16string> users;
   for (pid_t pid : AllProcesses()) {
@@ -209,6 +213,8 @@ std::vector<TTargetProcess> LimitableProcesses() {
     t.Pid = pid;
     t.Name = U(s.Name);
     t.Ticks = s.Ticks;
+    const double age = now - double(s.StartTime);
+    t.AverageUse = age > 0 ? int32_t(std::lround(double(s.Ticks) * 1000.0 / age)) : 0;
     const int64_t uid = ProcessUserId(pid);
     auto user = users.find(uid);
     if (user == users.end()) user = users.emplace(uid, U(UserName(uid))).first;

@@ -97,6 +97,8 @@ struct TTargetProcess {
   std::u16string Name, User, CommandLine;
   // Processor time so far, clock ticks (ClockTicksPerSecond a second).
   uint64_t Ticks = 0;
+  // Per mille of one processor over the process's life so far.
+  int32_t AverageUse = 0;
 };
 // Every running process TargetProblem has nothing against, ascending by id:
 // other users' processes only when this program may signal them, never a

@@ -496,10 +496,10 @@ TEST_F(MainWindowTest, PriorityMenuShowsWhatTheSystemGranted) {
 }
 
 TEST_F(MainWindowTest, TabReachesEveryControlInLayoutOrder) {
-  QWidget* const order[] = {Form->TrackBarUsed,    Form->cbIdlePercent, Form->cbBurnPercent,
-                            Form->edCPUUsage,      Form->cbIdleTime,    Form->cbBurnTime,
-                            Form->ComboBoxThreads, Form->ButtonRun,     Form->ButtonPause,
-                            Form->ButtonStop,      Form->TrackBarUsed};
+  QWidget* const order[] = {Form->TrackBarUsed,    Form->cbIdlePercent,  Form->cbBurnPercent,
+                            Form->edCPUUsage,      Form->cbIdleTime,     Form->cbBurnTime,
+                            Form->ComboBoxThreads, Form->ComboBoxTarget, Form->ButtonRun,
+                            Form->ButtonPause,     Form->ButtonStop,     Form->TrackBarUsed};
   Form->activateWindow();
   Form->TrackBarUsed->setFocus();
   ASSERT_TRUE(WaitFor([&] { return Form->TrackBarUsed->hasFocus(); }));
