@@ -272,6 +272,8 @@ void TfMain::TargetRun() {
     return;
   }
   FLimit = std::make_unique<TTargetLimit>();
+  // The freeze limit counts from now, as for the burn's first cycle.
+  StampMessageTime();
   FLimit->Watchdog = true;
   std::u16string error;
   bool started;

@@ -543,6 +543,7 @@ bool TTargetLimit::WatchdogExpired() {
 
 void TTargetLimit::WatchPeriods() {
   int32_t applied = FQuota.load();
+  int32_t weight = 1;
   const int64_t usage0 = FGroup ? FGroup->Usage() : -1;
   TThreadMeter meter;
   std::vector<pid_t> pids = Processes();
@@ -586,6 +587,16 @@ void TTargetLimit::WatchPeriods() {
       }
     } else {
       pids = Processes();
+      // A group counts as one thread where the scheduler weighs its siblings:
+      // it weighs as many as the program has ready to run.
+      int32_t runnable = 0;
+      for (pid_t p : pids) runnable += RunnableThreads(p);
+      runnable = std::max(runnable, 1);
+      if (runnable != weight) {
+        std::u16string error;
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FGroup && FGroup->SetWeight(runnable, error)) weight = runnable;
+      }
       if (usage0 >= 0)
         FUsed = std::max<int64_t>(FGroup->Usage() - usage0, 0);
       else

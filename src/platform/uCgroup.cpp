@@ -358,6 +358,18 @@ bool TCgroupLimit::SetQuota(int32_t PerMille, std::u16string& Error) {
   return ok;
 }
 
+bool TCgroupLimit::SetWeight(int32_t Threads, std::u16string& Error) {
+  if (!Created()) return false;
+  const int64_t n = std::max(Threads, 1);
+  const bool ok = FH.Version == cgV2
+                      ? WriteControl(FUndo.Dir + "/cpu.weight",
+                                     std::to_string(std::min<int64_t>(100 * n, 10000)))
+                      : WriteControl(FUndo.Dir + "/cpu.shares",
+                                     std::to_string(std::min<int64_t>(1024 * n, 262144)));
+  if (!ok) Error = u"the weight of " + U(FUndo.Dir) + u" cannot be set: " + SystemReason(errno);
+  return ok;
+}
+
 bool TCgroupLimit::Move(pid_t Pid, std::u16string& Error) {
   if (!Created()) return false;
   const std::string from = GroupOfProcess(FH, Pid);

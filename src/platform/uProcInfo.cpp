@@ -225,6 +225,19 @@ std::vector<std::pair<pid_t, int64_t>> ThreadTimes(pid_t Pid, const std::string&
   return times;
 }
 
+int32_t RunnableThreads(pid_t Pid, const std::string& Root) {
+  int32_t n = 0;
+  const std::string task = ProcPath(Root, Pid, "/task/");
+  for (pid_t tid : NumericEntries(task)) {
+    std::string text;
+    TProcStat s;
+    if (ReadText(task + std::to_string(tid) + "/stat", text) && ParseProcStat(text, s) &&
+        s.State == 'R')
+      ++n;
+  }
+  return n;
+}
+
 int64_t ProcessUserId(pid_t Pid, const std::string& Root) {
   std::string text;
   if (!ReadText(ProcPath(Root, Pid, "/status"), text)) return -1;

@@ -74,6 +74,9 @@ bool IsDescendantOf(pid_t Pid, pid_t Ancestor, const std::string& Root = ProcRoo
 // is gone.
 std::vector<std::pair<pid_t, int64_t>> ThreadTimes(pid_t Pid, const std::string& Root = ProcRoot);
 
+// The threads of the process that run or wait for a processor (state R).
+int32_t RunnableThreads(pid_t Pid, const std::string& Root = ProcRoot);
+
 // The real user id of the process; -1 when it cannot be read.
 int64_t ProcessUserId(pid_t Pid, const std::string& Root = ProcRoot);
 // The user's login name, or the number when the system knows no name.

@@ -41,7 +41,7 @@ struct TFakeV2 {
   }
   // What the kernel puts into a new group.
   void Populate(const std::string& Dir) {
-    for (const char* f : {"cgroup.procs", "cpu.max", "cpu.stat"})
+    for (const char* f : {"cgroup.procs", "cpu.max", "cpu.weight"})
       test::WriteFileBytes(Dir + "/" + f, "");
     test::WriteFileBytes(Dir + "/cpu.stat", "usage_usec 1500\nuser_usec 1000\n");
   }
@@ -106,6 +106,9 @@ TEST(Cgroup, V2ProtocolInAFolderLaidOutLikeTheFileSystem) {
   fake.Populate(dir);
   ASSERT_TRUE(limit.SetQuota(400, reason)) << ToUtf8(reason);
   EXPECT_EQ(test::ReadFileBytes(dir + "/cpu.max"), "40000 100000");
+  // Weighed as three ordinary threads among the slice's other groups.
+  ASSERT_TRUE(limit.SetWeight(3, reason)) << ToUtf8(reason);
+  EXPECT_EQ(test::ReadFileBytes(dir + "/cpu.weight"), "300");
   ASSERT_TRUE(limit.Move(4242, reason)) << ToUtf8(reason);
   EXPECT_EQ(test::ReadFileBytes(dir + "/cgroup.procs"), "4242");
   EXPECT_EQ(limit.Processes(), std::vector<pid_t>{4242});
@@ -199,6 +202,8 @@ TEST(Cgroup, V1OnThisMachine) {
   ASSERT_TRUE(limit.SetQuota(100, reason)) << ToUtf8(reason);
   EXPECT_EQ(test::ReadFileBytes(limit.Dir() + "/cpu.cfs_quota_us"), "10000\n");
   EXPECT_EQ(test::ReadFileBytes(limit.Dir() + "/cpu.cfs_period_us"), "100000\n");
+  ASSERT_TRUE(limit.SetWeight(2, reason)) << ToUtf8(reason);
+  EXPECT_EQ(test::ReadFileBytes(limit.Dir() + "/cpu.shares"), "2048\n");
   const std::string before = GroupOfProcess(h, spinner.Pid());
   ASSERT_TRUE(limit.Move(spinner.Pid(), reason)) << ToUtf8(reason);
   EXPECT_EQ(limit.Processes(), std::vector<pid_t>{spinner.Pid()});
