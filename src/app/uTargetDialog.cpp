@@ -53,7 +53,9 @@ TfTarget::TfTarget(QWidget* Parent) : TValueForm(u"fTarget", Parent, 560, 400) {
                                     const TRect&) { Data = CellText(Col, Row); };
   ViewProcesses->OnColumnClick = [this](TDView&, TColumn&) { SortColumn(ViewProcesses->SortBy()); };
   ViewProcesses->OnCellClick = [this](TDView&, int32_t, int32_t, Qt::KeyboardModifiers) {
-    if (ViewProcesses->ActualRow() >= 0) RadioProcess->setChecked(true);
+    // The user's click chooses the list; a refresh finding the row again
+    // does not.
+    if (!FRefreshing && ViewProcesses->ActualRow() >= 0) RadioProcess->setChecked(true);
     CheckChoice();
   };
   ViewProcesses->OnDblClick = [this](TDView& View) {
@@ -158,6 +160,7 @@ void TfTarget::Refresh() {
   }
   FTicks.swap(ticks);
   FTicksTime = now;
+  FRefreshing = true;
   ViewProcesses->SetRowCount(int32_t(FRows.size()));
   // The rows are new: the chosen process is found again by its id.
   ViewProcesses->DeselectAll();
@@ -167,6 +170,7 @@ void TfTarget::Refresh() {
     const int32_t position = row >= 0 ? ViewProcesses->Model().PositionOfRow(row) : -1;
     if (position >= 0) ViewProcesses->SelectRow(position);
   }
+  FRefreshing = false;
   CheckChoice();
 }
 

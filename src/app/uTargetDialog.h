@@ -74,6 +74,7 @@ private:
   std::vector<TRow> FRows;
   std::map<pid_t, uint64_t> FTicks;
   int64_t FTicksTime = 0;
+  bool FRefreshing = false;
 
   std::u16string CellText(int32_t Col, int32_t Row) const;
   void SortColumn(int32_t Col);

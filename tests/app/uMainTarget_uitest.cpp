@@ -171,7 +171,13 @@ TEST_F(TargetWindowTest, AProcessFromTheListIsSlowedAtTheQuotaTyped) {
 // window closes with a program as the target.
 TEST_F(TargetWindowTest, ACommandEndsItsRunAndOnlyTheCommandIsRemembered) {
   ChooseProgram([&](TfTarget& d) {
+    // A process chosen in the list stays chosen, but a refresh does not take
+    // the choice of a command back.
+    d.ViewProcesses->SelectRow(0);
+    EXPECT_TRUE(d.RadioProcess->isChecked());
     d.RadioCommand->setChecked(true);
+    d.Refresh();
+    EXPECT_TRUE(d.RadioCommand->isChecked());
     d.EditCommand->setText("lentiva-no-such-program");
     EXPECT_FALSE(d.ButtonOK->isEnabled());
     EXPECT_TRUE(d.LabelProblem->text().contains("not found"));
