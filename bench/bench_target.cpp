@@ -104,9 +104,9 @@ TChild StartLimiter(const std::string& Mechanism, pid_t Pid, int Quota, const st
   test::WriteQuietSettings(config);
   std::vector<std::string> env = test::ProgramEnvironment(config, runtime);
   env.push_back("LENTIVA_LIMIT_MECHANISM=" + Mechanism);
-  return Spawn({BenchDir() + "/../lentiva", "-Pid=" + std::to_string(Pid),
-                "-Burn=" + std::to_string(Quota)},
-               env);
+  return Spawn(
+      {BenchDir() + "/../lentiva", "-Pid=" + std::to_string(Pid), "-Burn=" + std::to_string(Quota)},
+      env);
 }
 
 } // namespace
@@ -126,10 +126,14 @@ int main(int argc, char** argv) {
     bool Cgroup;
   };
   std::vector<TMechanism> mechanisms;
-  if (facts.V2) mechanisms.push_back({"cgroup2", "cgroup v2", true});
-  else std::printf("cgroup v2: not available: %s\n", ToUtf8(facts.V2Reason).c_str());
-  if (facts.V1) mechanisms.push_back({"cgroup1", "cgroup v1", true});
-  else std::printf("cgroup v1: not available: %s\n", ToUtf8(facts.V1Reason).c_str());
+  if (facts.V2)
+    mechanisms.push_back({"cgroup2", "cgroup v2", true});
+  else
+    std::printf("cgroup v2: not available: %s\n", ToUtf8(facts.V2Reason).c_str());
+  if (facts.V1)
+    mechanisms.push_back({"cgroup1", "cgroup v1", true});
+  else
+    std::printf("cgroup v1: not available: %s\n", ToUtf8(facts.V1Reason).c_str());
   mechanisms.push_back({"signals", "signals", false});
   const bool peer = Have("cpulimit");
   if (!peer) std::printf("cpulimit is not installed: the peer is left out\n");
