@@ -14,6 +14,7 @@
 
 #include "engine/uBurn.h"
 #include "engine/uMath.h"
+#include "platform/uAffinity.h"
 #include "platform/uCgroup.h"
 #include "platform/uClock.h"
 #include "platform/uGuardian.h"
@@ -587,11 +588,17 @@ void TTargetLimit::WatchPeriods() {
       }
     } else {
       pids = Processes();
-      // A group counts as one thread where the scheduler weighs its siblings:
-      // it weighs as many as the program has ready to run.
+      // The scheduler weighs a group as one thread and balances its threads
+      // over the processors as one: on a busy machine a program with two
+      // threads in a group of ordinary weight got one processor, not the
+      // one and a half it got outside it (measured on two processors, the
+      // quota never reached). Weighed as the threads it has ready to run on
+      // every processor, its threads spread as they would outside the
+      // group, and the quota is what limits them.
       int32_t runnable = 0;
       for (pid_t p : pids) runnable += RunnableThreads(p);
-      runnable = std::max(runnable, 1);
+      runnable =
+          std::max(runnable, 1) * std::max<int32_t>(int32_t(ProcessProcessorsNow().size()), 1);
       if (runnable != weight) {
         std::u16string error;
         std::lock_guard<std::mutex> lock(FLock);

@@ -120,9 +120,7 @@ public:
   // Per mille of one processor; negative: no limit.
   bool SetQuota(int32_t PerMille, std::u16string& Error);
   // The group's weight among its siblings: that of Threads ordinary threads
-  // (cpu.shares 1024 each in v1, cpu.weight 100 each in v2), so that the
-  // program's threads compete for the processors as they would outside the
-  // group, the quota being their only limit.
+  // (cpu.shares 1024 each in v1, cpu.weight 100 each in v2).
   bool SetWeight(int32_t Threads, std::u16string& Error);
   // Moves the whole process (every thread) into the group, remembering where
   // it was.
