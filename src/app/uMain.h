@@ -14,8 +14,9 @@
 //
 // "Burn", "Threads" and "Duration" on a command line apply to that line's run
 // only (a "Burn" is read once the whole line has been, since a "Pid" or
-// "Exec" anywhere on it makes it a program's quota): the settings keep what the fields held before (what the user last set
-// in the window, or what was stored), until the user edits those fields. A
+// "Exec" anywhere on it makes it a program's quota): the settings keep what
+// the fields held before (what the user last set in the window, or what was
+// stored), until the user edits those fields. A
 // value the reader rejects or clamps is reported naming the parameter as
 // typed, and the line's run is not started, so that a bad value never starts
 // another run than the one asked for (or one without end). "Duration"
