@@ -28,7 +28,7 @@ TEST=(
   ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
-  stress-ng
+  stress-ng cpulimit
   xvfb libxcb1-dev
   librsvg2-bin man-db universal-ctags
 )

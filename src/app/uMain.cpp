@@ -282,11 +282,13 @@ void TfMain::CreateControls() {
     this->*b.Button = button;
   }
 
+  CreateTarget(area);
+
   // Tab walks the controls as they are laid out, row by row; the track bar
   // included. Read-only fields are no stops: their figures can still be
   // selected with the mouse and copied.
   QWidget* const tabOrder[] = {TrackBarUsed, cbIdlePercent, cbBurnPercent,
-                               cbIdleTime,   cbBurnTime,    ComboBoxThreads,
+                               cbIdleTime,   cbBurnTime,    ComboBoxThreads, ComboBoxTarget,
                                ButtonRun,    ButtonPause,   ButtonStop};
   for (QWidget* w : tabOrder) w->setFocusPolicy(Qt::StrongFocus);
   for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -383,6 +385,7 @@ void TfMain::FormCreate() {
   FLoading = false;
   ReportUnusableSettings();
   RegisterParams();
+  TargetCreate();
   ExtrasCreate();
   for (TDEdit* field : findChildren<TDEdit*>())
     if (field->isReadOnly()) field->setFocusPolicy(Qt::ClickFocus);
@@ -420,8 +423,13 @@ void TfMain::RegisterParams() {
   AddParam(u"run", u"Slowdown processor", [](const std::u16string&) {
     if (fMain) fMain->RunFromParam();
   });
+  // Whether the share is the machine's or a program's is known once the
+  // whole line has been read: the value waits until then.
   AddParam(u"Burn", u"Burn share in per cent: Burn=30", [](const std::u16string& Value) {
-    if (fMain) fMain->TypeParam(fMain->FBurnTexts, fMain->cbBurnPercent, Value);
+    if (!fMain) return;
+    fMain->FLineHasBurn = true;
+    fMain->FLineBurn = Value;
+    fMain->FLineBurnParam = CurrentParam();
   });
   AddParam(u"Threads", u"Number of burn threads: Threads=2", [](const std::u16string& Value) {
     if (fMain) fMain->TypeParam(fMain->FThreadsTexts, fMain->ComboBoxThreads, Value);
@@ -436,6 +444,11 @@ void TfMain::RegisterParams() {
 }
 
 void TfMain::CheckLine() {
+  ApplyLineTarget();
+  if (FLineHasBurn) {
+    FLineHasBurn = false;
+    AsParam(FLineBurnParam, [this] { TypeParam(FBurnTexts, cbBurnPercent, FLineBurn); });
+  }
   // A duration limits the run its own line starts; alone it would leave a
   // run without the end that was asked for, or nothing to end.
   if (!FDurationParam.empty() && !FLineRuns)
@@ -445,8 +458,12 @@ void TfMain::CheckLine() {
 }
 
 void TfMain::TypeParam(TStoredTexts& Texts, QComboBox* Field, const std::u16string& Value) {
+  // With a program as the target, the machine's texts wait elsewhere.
   if (Texts.Texts.empty())
-    for (QComboBox* f : Texts.Fields) Texts.Texts.push_back(FromQString(f->currentText()));
+    for (QComboBox* f : Texts.Fields) {
+      const std::u16string* machine = TargetStoredText(f);
+      Texts.Texts.push_back(machine ? *machine : FromQString(f->currentText()));
+    }
   FTypingParam = true;
   // The field's handler reads the text and reports what it cannot use, also
   // when the field already holds that text.
@@ -459,7 +476,8 @@ void TfMain::TypeParam(TStoredTexts& Texts, QComboBox* Field, const std::u16stri
 }
 
 void TfMain::Edited(TStoredTexts& Texts) {
-  if (!FTypingParam) Texts.Texts.clear();
+  // A program's quota typed into the share field is none of the machine's.
+  if (!FTypingParam && !TargetMode()) Texts.Texts.clear();
 }
 
 void TfMain::DurationFromParam(const std::u16string& Value) {
@@ -517,6 +535,7 @@ void TfMain::FormShow() {
 
 bool TfMain::FormCloseQuery() {
   Running = false;
+  TargetClose();
   ExtrasClose();
   RWMainOptions(true);
   return true;
@@ -526,6 +545,7 @@ void TfMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
   tmr1->stop();
+  FLimit.reset();
   if (FMessageHook >= 0) RemoveMessageHook(FMessageHook);
   Messages.reset();
   // The pool's workers may still report the end of their run while it winds
@@ -601,12 +621,14 @@ void TfMain::UpdateFromTimes() {
 }
 
 void TfMain::TrackBarUsedChange() {
+  if (TargetMode()) return TargetTrackBarChange();
   SetBurnShare(TrackBarUsed->value() * 10);
   WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare));
   WriteField(cbBurnPercent, PerMilleText(BurnShare));
 }
 
 void TfMain::cbBurnPercentChange() {
+  if (TargetMode()) return TargetBurnChange();
   SetBurnShare(int32_t(ReadField(cbBurnPercent, 0, 500, 1000, 10, *Messages)));
   MarkField(cbBurnPercent, *Messages);
   WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare), false);
@@ -635,6 +657,7 @@ void TfMain::ComboBoxThreadsChange() {
 // ---- Running -------------------------------------------------------------------
 
 void TfMain::ButtonRunClick() {
+  if (TargetMode()) return TargetRun();
   // A run never shows as running while its workers are held.
   FThreadPool->Resume();
   FProcess->SetProcessStatus(psRun);
@@ -665,6 +688,7 @@ void TfMain::ReportRefusedThreads() {
 }
 
 void TfMain::ButtonPauseClick() {
+  if (TargetMode()) return TargetPause();
   // Only a run that is going can be held; a run that is ending is left to end.
   if (!Running || !FProcess->Run()) return;
   if (FProcess->ProcessStatus() == psPaused)
@@ -677,6 +701,7 @@ void TfMain::ButtonPauseClick() {
 void TfMain::ButtonStopClick() {
   Running = false;
   if (FDurationTimer) FDurationTimer->stop();
+  if (TargetMode()) return TargetStop();
   // Held workers must pass their gate to see the cleared flag, and items no
   // worker has taken yet would only leave at once.
   FThreadPool->Resume();
@@ -769,6 +794,8 @@ void TfMain::FreezeLimit1Click() {
 
 void TfMain::tmr1Timer() {
   LastMessageTime = PerformanceCounter();
+  // A program's end is noticed whether the window shows or not.
+  TargetTimer();
   // Nobody sees the usage of a hidden or minimised window; the first tick
   // after it shows again measures over the whole time it was away. A record
   // goes on all the same.
@@ -794,7 +821,7 @@ const std::u16string* TfMain::StoredText(QComboBox* Field) const {
   for (const TStoredTexts* texts : {&FBurnTexts, &FThreadsTexts})
     for (size_t i = 0; i < texts->Texts.size(); ++i)
       if (texts->Fields[i] == Field) return &texts->Texts[i];
-  return nullptr;
+  return TargetStoredText(Field);
 }
 
 void TfMain::RWMainOptions(bool Save) {

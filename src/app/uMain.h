@@ -13,8 +13,10 @@
 // to report it.
 //
 // "Burn", "Threads" and "Duration" on a command line apply to that line's run
-// only: the settings keep what the fields held before (what the user last set
-// in the window, or what was stored), until the user edits those fields. A
+// only (a "Burn" is read once the whole line has been, since a "Pid" or
+// "Exec" anywhere on it makes it a program's quota): the settings keep what
+// the fields held before (what the user last set in the window, or what was
+// stored), until the user edits those fields. A
 // value the reader rejects or clamps is reported naming the parameter as
 // typed, and the line's run is not started, so that a bad value never starts
 // another run than the one asked for (or one without end). "Duration"
@@ -49,6 +51,7 @@
 #include "engine/uBurnControl.h"
 #include "engine/uProcess.h"
 #include "engine/uRunRecord.h"
+#include "engine/uTargetLimit.h"
 #include "platform/uPriority.h"
 #include "sysinfo/uSpeedProbe.h"
 
@@ -171,6 +174,43 @@ public:
   TSpeedProbe* SpeedProbe() { return FProbe.get(); }
   const TRunHistory& History() const { return FHistory; }
 
+  // Slowing one program instead of the whole machine (uMainTarget.cpp). The
+  // Target choice beside the thread count is "Whole machine" (the burn, as
+  // without it) or one program, chosen with "Program..." (uTargetDialog) or
+  // on a command line ("Pid", "Exec", which also start the run). With a
+  // program, the burn share field is the program's quota in per cent of one
+  // processor, systemd's meaning of CPUQuota (150 is one and a half
+  // processors), up to 100 for each processor the program may use; the
+  // idle and time fields and the thread count do not apply; Run, Pause and
+  // Stop drive the limit (TTargetLimit), Pause lifting it until the run goes
+  // on; the program's achieved share shows in the Achieved field (the speed
+  // panel shows while a program is the target) and the mechanism in the
+  // information row. A program that ends ends the run, with a message. The
+  // target and its quota are never stored: the fields keep the machine's
+  // values for the settings and get them back with "Whole machine". The last
+  // command started is kept ("Target Command" in section "Options").
+  QLabel* LabelTarget = nullptr;
+  QComboBox* ComboBoxTarget = nullptr;
+  void ComboBoxTargetChange(int Index);
+  bool TargetMode() const { return FTargetPid > 0 || !FTargetCommand.empty(); }
+  // Makes a running process or a command the target (stopping a run that is
+  // going); false with the reason, the target unchanged.
+  bool SetTargetProcess(pid_t Pid, std::u16string& Error);
+  bool SetTargetCommand(const std::u16string& Command, std::u16string& Error);
+  void SetWholeMachine();
+  // The program's limit is in force or paused.
+  bool TargetRunning() const { return FLimit && FLimit->Active(); }
+  const TTargetLimit* TargetLimit() const { return FLimit.get(); }
+  // The quota, per mille of one processor, and its largest value.
+  int32_t TargetQuota() const { return FTargetQuota; }
+  int32_t TargetMaxQuota() const { return 1000 * FTargetProcessors; }
+  // "firefox (1234)", or the command.
+  std::u16string TargetName() const;
+  // " | Target ... | Quota ... | Achieved ..." for the status line.
+  std::u16string TargetStatus() const;
+  // Called after a program's run ended by itself, or could not start.
+  std::function<void()> OnTargetEnded;
+
   TProcess& Process() { return *FProcess; }
   TThreadPool& ThreadPool() { return *FThreadPool; }
   // The run started by "run" stops by itself after this many milliseconds
@@ -251,6 +291,23 @@ private:
   void StartDurationTimer();
   void WaitForWorkersThenReport();
 
+  void CreateTarget(QWidget* Area);
+  void TargetCreate();
+  void TargetClose();
+  void TargetRun();
+  void TargetPause();
+  void TargetStop();
+  void TargetTimer();
+  void TargetBurnChange();
+  void TargetTrackBarChange();
+  void ApplyTargetMode(bool On);
+  void ShowTarget();
+  void SetTargetQuota(int32_t PerMille);
+  void PidFromParam(const std::u16string& Value);
+  void ExecFromParam(const std::u16string& Value);
+  void ApplyLineTarget();
+  const std::u16string* TargetStoredText(QComboBox* Field) const;
+
   void CreateExtras();
   void ExtrasCreate();
   // Seen: the window is on screen (its fields are refreshed).
@@ -302,6 +359,23 @@ private:
   bool FStoredSpeed = false, FStoredGraph = false, FStoredHold = false;
   bool FParamPriority = false;
   std::u16string FStoredProcessors, FProcessorsText;
+  // The target (uMainTarget.cpp).
+  pid_t FTargetPid = 0;
+  std::u16string FTargetCommand, FTargetProcessName;
+  int32_t FTargetProcessors = 1;
+  int32_t FTargetQuota = 500;
+  int32_t FTargetAchieved = -1;
+  // The command's process while it runs on after its run.
+  TProcessId FCommandProcess;
+  std::unique_ptr<TTargetLimit> FLimit;
+  std::vector<std::u16string> FMachineTexts;
+  std::u16string FLastCommand;
+  // What the command line being read asks for: its burn share (applied once
+  // the line says whether it is a program's) and its target.
+  bool FLineHasBurn = false;
+  std::u16string FLineBurn, FLineBurnParam;
+  pid_t FLineTargetPid = 0;
+  std::u16string FLineTargetCommand;
 };
 
 // The application's main window while it exists.

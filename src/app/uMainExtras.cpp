@@ -239,7 +239,10 @@ void TfMain::ShowGraph1Click() {
 
 void TfMain::SetSpeedOn(bool On) {
   ShowSpeed1->setChecked(On);
-  SpeedPanel->setVisible(On);
+  // A program's achieved share shows whenever a program is the target.
+  SpeedPanel->setVisible(On || TargetMode());
+  lblSpeed->setVisible(On);
+  edSpeed->setVisible(On);
   if (!On) {
     edSpeed->setText(QString());
     edAchieved->setText(QString());
@@ -308,7 +311,8 @@ std::u16string TfMain::ExtraStatus() const {
   if (FHoldTarget >= 0)
     text += u" | Total load held at " + IntToText(FHoldTarget, 1, ofDisplay) + u" %";
   if (!ShowSpeed1->isChecked()) return text;
-  if (FAchieved >= 0) text += u" | Achieved " + IntToText(FAchieved, 1, ofDisplay) + u" %";
+  if (FAchieved >= 0 && !TargetMode())
+    text += u" | Achieved " + IntToText(FAchieved, 1, ofDisplay) + u" %";
   text += FSpeedFigure >= 0 ? u" | Speed " + WholePercent(FSpeedFigure) + u" %"
                             : u" | Speed " + TranslateText(u"measuring\u2026");
   return text;
@@ -328,7 +332,7 @@ void TfMain::ExtrasRunEnds() {
   ReleaseHold();
   FAchieved = -1;
   FBurnMeter.Reset();
-  if (ShowSpeed1->isChecked()) edAchieved->setText(QString());
+  if (ShowSpeed1->isChecked() || TargetMode()) edAchieved->setText(QString());
   if (FRunSpeed.Count() > 0)
     LogAdd(u"Speed left for other programs during the run: average " +
                IntToText(FRunSpeed.Average(), 2, ofDisplay) + u" %, minimum " +
@@ -350,7 +354,10 @@ TRunFigures TfMain::CurrentFigures(int32_t Usage) const {
   TRunFigures f;
   const int64_t now = MonotonicNanoseconds() / 1000000;
   f.Time = FFiguresStart < 0 ? 0 : now - FFiguresStart;
-  f.Requested = Running.load() ? BurnShare.load() : -1;
+  // A program's run asks for its quota.
+  f.Requested = TargetRunning()  ? (FProcess->ProcessStatus() == psPaused ? -1 : FTargetQuota)
+                : Running.load() ? BurnShare.load()
+                                 : -1;
   f.Achieved = FAchieved;
   f.Usage = Usage;
   f.Speed = FSpeedFigure;
@@ -362,15 +369,17 @@ TRunFigures TfMain::CurrentFigures(int32_t Usage) const {
 void TfMain::ExtrasTimer(int32_t Usage, bool Seen) {
   const bool burning = Running.load() && FProcess->ProcessStatus() == psRun;
   FBurnMeter.Sample(BurnThreadTimes(), MonotonicNanoseconds());
-  FAchieved = burning ? FBurnMeter.Achieved() : -1;
+  FAchieved = TargetMode() ? FTargetAchieved : burning ? FBurnMeter.Achieved() : -1;
   const bool figures = ShowSpeed1->isChecked() || ShowGraph1->isChecked() || FRecord.Active();
   FSpeedFigure = figures ? MeasureSpeed(burning) : -1;
   if (burning) FRunSpeed.Add(FSpeedFigure);
 
-  if (ShowSpeed1->isChecked() && Seen) {
+  if ((ShowSpeed1->isChecked() || TargetMode()) && Seen) {
     const QString achieved =
         FAchieved >= 0 ? ToQString(IntToText(FAchieved, 1, ofDisplay)) : QString();
     if (edAchieved->text() != achieved) edAchieved->setText(achieved);
+  }
+  if (ShowSpeed1->isChecked() && Seen) {
     const QString speed = FSpeedFigure >= 0 ? ToQString(WholePercent(FSpeedFigure))
                                             : ToQString(TranslateText(u"measuring\u2026"));
     if (edSpeed->text() != speed) edSpeed->setText(speed);
@@ -478,6 +487,9 @@ bool TfMain::PriorityFromParam(const std::u16string& Name, std::u16string& Error
 
 void TfMain::ShowInfo() {
   std::vector<std::u16string> parts;
+  if (TargetMode())
+    parts.push_back(TranslateText(u"Slowing only") + u" " + TargetName() +
+                    (FLimit ? u" (" + FLimit->MechanismName() + u")" : u""));
   if (!FProcessorsText.empty())
     parts.push_back(TranslateText(u"Burn threads on processors") + u" " + FProcessorsText);
   if (FHoldTarget >= 0)

@@ -87,9 +87,11 @@ void PrintError(const std::u16string& Text) {
 
 std::u16string StatusLine() {
   // The caption ends with a blank when the run has no state tag.
-  return FromQString(fMain->windowTitle().trimmed()) + u" | Burn " +
-         IntToText(BurnShare.load(), 1, ofDisplay) + u" % | Threads " +
-         IntToText(ThreadCount, ofDisplay) + u" | CPU Usage " +
+  const std::u16string slowed = fMain->TargetMode()
+                                    ? fMain->TargetStatus()
+                                    : u" | Burn " + IntToText(BurnShare.load(), 1, ofDisplay) +
+                                          u" % | Threads " + IntToText(ThreadCount, ofDisplay);
+  return FromQString(fMain->windowTitle().trimmed()) + slowed + u" | CPU Usage " +
          IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %" + fMain->ExtraStatus();
 }
 
@@ -333,6 +335,16 @@ int RunProgram(int argc, char** argv) {
     form->StorePosition = false;
     form->OnDurationElapsed = [] {
       if (fMain) fMain->close();
+    };
+    // A program that ended (or could not be slowed) leaves nothing to do.
+    form->OnTargetEnded = [] {
+      if (fMain)
+        QMetaObject::invokeMethod(
+            fMain,
+            [] {
+              if (fMain) fMain->close();
+            },
+            Qt::QueuedConnection);
     };
   }
   InitCommonFormUI(form);

@@ -338,6 +338,18 @@ std::u16string CurrentParam() {
   return CurrentToken;
 }
 
+void AsParam(const std::u16string& Param, const std::function<void()>& Do) {
+  const std::u16string saved = CurrentToken;
+  CurrentToken = Param;
+  try {
+    Do();
+  } catch (...) {
+    CurrentToken = saved;
+    throw;
+  }
+  CurrentToken = saved;
+}
+
 void AddLineCheck(std::function<void()> Check) {
   LineChecks().push_back(std::move(Check));
 }

@@ -92,6 +92,10 @@ void ParamError(const std::u16string& Param, const std::u16string& Problem);
 void ParamError(const TParserMessages& Messages);
 // The parameter being executed as typed ("-Burn=150"); empty outside a handler.
 std::u16string CurrentParam();
+// Runs Do as if Param (as typed) were being executed: CurrentParam and
+// ParamError name it. For a value a line check applies once the whole line
+// is known.
+void AsParam(const std::u16string& Param, const std::function<void()>& Do);
 // A check run once a whole line has been read, for what only the whole line
 // tells (a value that needs another parameter); it may call ParamError.
 void AddLineCheck(std::function<void()> Check);

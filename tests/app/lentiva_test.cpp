@@ -30,10 +30,12 @@
 #include <vector>
 
 #include "framework/uSingleInstance.h"
+#include "platform/uCgroup.h"
 #include "platform/uUnicode.h"
 #include "support/MuteInstance.h"
 #include "support/ProgramEnv.h"
 #include "support/Restore.h"
+#include "support/Spinner.h"
 #include "support/TestEnv.h"
 
 namespace lentiva {
@@ -627,6 +629,148 @@ TEST_F(ProgramTest, AHugeThreadCountUnderAProcessLimitStaysResponsive) {
   EXPECT_EQ(count(log, "Cannot start a worker thread"), 1u) << log;
   EXPECT_LE(count(errors, "Cannot start a worker thread"), 1u) << errors;
   ExpectFinishedLog();
+}
+
+// ---- Slowing one program -------------------------------------------------------------
+
+// The mechanisms this machine offers the test's user: the signals always,
+// cgroup v1 where its cpu hierarchy may be written.
+std::vector<std::string> Mechanisms() {
+  std::vector<std::string> list = {"signals"};
+  TCgroupHierarchy h;
+  std::u16string reason;
+  std::string parent;
+  if (FindCgroupV1("", h, reason) &&
+      FindParentGroup(h, {GroupOfProcess(h, getpid())}, parent, reason))
+    list.push_back("cgroup1");
+  return list;
+}
+
+// The groups a program with this id made in the cgroup v1 cpu hierarchy
+// and left there.
+std::vector<std::string> LeftGroups(pid_t Program) {
+  std::vector<std::string> left;
+  TCgroupHierarchy h;
+  std::u16string reason;
+  if (!FindCgroupV1("", h, reason)) return left;
+  const std::string mine = "lentiva-" + std::to_string(Program) + "-";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(h.Mount, ec))
+    if (e.is_directory() && e.path().filename().string().rfind(mine, 0) == 0)
+      left.push_back(e.path().string());
+  return left;
+}
+
+// A process chosen by its id and a command started by the program are each
+// held at their share by every mechanism, shown with the achieved share on
+// the status line, and left running at full speed with nothing left behind.
+TEST_F(ProgramTest, SlowsOneProgramByEachMechanismAndLeavesNothing) {
+  for (const std::string& mechanism : Mechanisms()) {
+    SCOPED_TRACE(mechanism);
+    test::TSpinner spinner;
+    TChild c = Start({"-Pid=" + std::to_string(spinner.Pid()), "-Burn=20", "-Duration=3.5"},
+                     Vars({"LENTIVA_LIMIT_MECHANISM=" + mechanism}));
+    ASSERT_EQ(Wait(c), 0) << Err(c);
+    const std::string out = test::ReadFileBytes(c.Out);
+    const std::string shown = mechanism == "signals" ? "signals" : "cgroup v1";
+    EXPECT_NE(out.find("Lentiva [Running] | Target "), std::string::npos) << out;
+    EXPECT_NE(out.find("(" + std::to_string(spinner.Pid()) + ") | Quota 20.0 % by " + shown +
+                       " | Achieved "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ErrWithoutFieldMarks(c), "");
+    EXPECT_TRUE(test::TSpinner::Runs(spinner.Pid()));
+    EXPECT_EQ(LeftGroups(c.Pid), std::vector<std::string>());
+    // Neither the program nor its share is stored.
+    const std::string ini = test::ReadFileBytes(Ini);
+    EXPECT_EQ(ini.find("cbBurnPercent=20"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find(std::to_string(spinner.Pid())), std::string::npos) << ini;
+  }
+  // A command with more than one processor's share; the last one started
+  // is remembered.
+  TChild c = Start({"-Exec=sh -c \"sleep 1; exit 4\"", "-Burn=150"});
+  ASSERT_EQ(Wait(c), 0) << Err(c);
+  EXPECT_NE(test::ReadFileBytes(c.Out).find("| Target sh -c \"sleep 1; exit 4\" | Quota 150.0 %"),
+            std::string::npos)
+      << test::ReadFileBytes(c.Out);
+  // A program that ends ends the run, and the program without a display.
+  EXPECT_EQ(ErrWithoutFieldMarks(c), "Information: The run ends (sh -c \"sleep 1; exit 4\"): the "
+                                     "program ended (exit code 4).\n");
+  EXPECT_NE(test::ReadFileBytes(Ini).find("Target Command=sh -c \"sleep 1; exit 4\""),
+            std::string::npos)
+      << test::ReadFileBytes(Ini);
+}
+
+// An ordinary user gets the signals (the cgroup hierarchies are closed to it)
+// and the reason is logged; another user's program is refused.
+TEST_F(ProgramTest, AnOrdinaryUserSlowsItsOwnProgramBySignals) {
+  constexpr uid_t User = 65534;
+  const auto prefix = AsOrdinaryUser(User);
+  if (!prefix) GTEST_SKIP() << "setpriv is needed to run as an ordinary user";
+  test::TSpinner own(0, 0, geteuid() == 0 ? User : 0);
+  TChild c =
+      Start({"-Pid=" + std::to_string(own.Pid()), "-Burn=30", "-Duration=2.5"}, nullptr, *prefix);
+  ASSERT_EQ(Wait(c), 0) << Err(c);
+  EXPECT_NE(test::ReadFileBytes(c.Out).find("| Quota 30.0 % by signals | Achieved "),
+            std::string::npos)
+      << test::ReadFileBytes(c.Out);
+  EXPECT_NE(test::ReadFileBytes(Log).find("Mechanisms not used: "), std::string::npos)
+      << test::ReadFileBytes(Log);
+  EXPECT_TRUE(test::TSpinner::Runs(own.Pid()));
+
+  TChild other = Start({"-Pid=1", "-Burn=30"}, nullptr, *prefix);
+  EXPECT_EQ(Wait(other), 2);
+  EXPECT_NE(Err(other).find("-Pid=1: process 1 ("), std::string::npos) << Err(other);
+  EXPECT_NE(Err(other).find("belongs to user"), std::string::npos) << Err(other);
+}
+
+// Killed outright, the program leaves the guardian to undo its limit: the
+// program slowed runs again within a second.
+TEST_F(ProgramTest, AProgramSlowedRunsAgainWithinASecondOfASigkill) {
+  for (const std::string& mechanism : Mechanisms()) {
+    SCOPED_TRACE(mechanism);
+    test::TSpinner spinner;
+    TChild c = Start({"-Pid=" + std::to_string(spinner.Pid()), "-Burn=5"},
+                     Vars({"LENTIVA_LIMIT_MECHANISM=" + mechanism}));
+    ASSERT_TRUE(WaitForOutput(c, "| Achieved ")) << Err(c);
+    if (mechanism == "signals")
+      EXPECT_TRUE(test::TSpinner::WaitFor(
+          [&] { return test::TSpinner::State(spinner.Pid()) == 'T'; }, 2000));
+    else
+      EXPECT_EQ(LeftGroups(c.Pid).size(), 1u);
+    kill(c.Pid, SIGKILL);
+    waitpid(c.Pid, nullptr, 0);
+    EXPECT_TRUE(test::TSpinner::Runs(spinner.Pid(), 1000));
+    EXPECT_TRUE(test::TSpinner::WaitFor([&] { return LeftGroups(c.Pid).empty(); }, 1000));
+  }
+}
+
+// A command line naming a program that cannot be slowed says why, ends with
+// 2 without a display and starts nothing.
+TEST_F(ProgramTest, AProgramThatCannotBeSlowedEndsWithTwo) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } cases[] = {
+      {{"-Pid=999999999"}, "-Pid=999999999: no process 999999999 is running\n"},
+      {{"-Pid=abc", "-Burn=10"}, "-Pid=abc: a process id is a whole number above 0\n"},
+      {{"-Exec=lentiva-no-such-program --x"},
+       "-Exec=lentiva-no-such-program --x: the program lentiva-no-such-program is not found\n"},
+      {{"-Exec="}, "-Exec=: no command is given\n"},
+      {{"-Burn=5000", "-Exec=sleep 5"}, "-Burn=5000: Value 5000 out of range 0..*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.front());
+    TChild child = Start(c.Args);
+    EXPECT_EQ(Wait(child, 30), 2);
+    const std::string err = ErrWithoutFieldMarks(child);
+    if (c.Err.back() == '*')
+      EXPECT_EQ(err.rfind(c.Err.substr(0, c.Err.size() - 1), 0), 0u) << err;
+    else
+      EXPECT_EQ(err, c.Err);
+    EXPECT_EQ(test::ReadFileBytes(Log).find("Slowing "), std::string::npos);
+    EXPECT_EQ(LeftGroups(child.Pid), std::vector<std::string>());
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/uMsg.h"
+#include "platform/uGuardian.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -19,6 +20,10 @@ class TFreshMessages : public ::testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
+  // A program limit's guardian is the running program started again: in the
+  // tests, the test program.
+  if (argc >= 2 && std::string(argv[1]) == lentiva::GuardianArgument)
+    return lentiva::RunGuardian(argc, argv);
   lentiva::test::IsolateEnvironment();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshMessages);
