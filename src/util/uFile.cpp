@@ -195,12 +195,24 @@ bool TFile::OpenHandle(uint32_t Flags) {
   // The temporary copy of a protected rewrite is always a new file, never one
   // that someone placed there (or a link to elsewhere).
   if (Protected() && FMode == fmRewrite) oflags |= O_EXCL | O_NOFOLLOW;
+  // Opening a named pipe waits for a writer; without waiting it is found out.
+  const bool regularOnly = Flags & RegularFileOnly;
+  if (regularOnly) oflags |= O_NONBLOCK | O_NOCTTY;
   for (;;) {
     const int fd = open(path.c_str(), oflags, 0666);
     if (fd < 0) {
       const int err = errno;
       if (IOErrorRetry(FTempFileName, err)) continue;
       return false;
+    }
+    if (regularOnly) {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        IOError(FTempFileName, u"Not a regular file (a folder, a device or a named pipe)");
+        return false;
+      }
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     // Writers share the file for reading only: a second writer (another
     // program or another open here) is refused while the lock is held.

@@ -42,6 +42,9 @@ extern const std::string ByteOrderMarks[FileCharsetCount];
 // Open flags. Callers pass FILE_FLAG_SEQUENTIAL_SCAN; NoByteOrderMark
 // suppresses detecting and writing the mark, FILE_FLAG_NO_BUFFERING detecting.
 constexpr uint32_t NoByteOrderMark = 0x00000008;
+// Opens only a regular file: a folder, a device or a named pipe is refused
+// (reported) instead of read, or waited on.
+constexpr uint32_t RegularFileOnly = 0x00000010;
 constexpr uint32_t FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
 constexpr uint32_t FILE_FLAG_NO_BUFFERING = 0x20000000;
 constexpr uint32_t FILE_FLAG_OVERLAPPED = 0x40000000;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -344,6 +345,50 @@ TEST_F(ProgramTest, UnreadableSettingsFileIsReportedOnceAndKeepsItsBytes) {
   EXPECT_EQ(count("Permission denied"), 1u) << err;
   EXPECT_EQ(count("cannot be read"), 1u) << err;
   EXPECT_EQ(count("settings are not saved"), 1u) << err;
+}
+
+// With a display the message dialog plays its level's sound. A theme sound
+// that could not be played was reported as an error message, whose dialog
+// played the error sound again, until the stack ran out; a named pipe as the
+// warning sound held the program for ever in opening it. Without a display
+// no dialog shows, so the toolkit's minimal platform stands in for one; each
+// dialog here closes by its countdown.
+TEST_F(ProgramTest, UnplayableDialogSoundsLeaveTheProgramRunning) {
+  const std::string data = test::MakeTempDir("data"), tmp = test::MakeTempDir("tmp");
+  const std::string sounds = data + "sounds/freedesktop/stereo/";
+  std::filesystem::create_directories(sounds);
+  test::WriteFileBytes(sounds + "dialog-error.wav", "");
+  ASSERT_EQ(mkfifo((sounds + "dialog-warning.wav").c_str(), 0600), 0);
+  // An error before the log runs: the program's temporary folder is a link.
+  ASSERT_EQ(symlink("/nonexistent", (tmp + "_Lentiva_" + std::to_string(geteuid())).c_str()), 0);
+  TChild c = Start({"-bogus", "-run", "-Duration=1"}, [&](std::vector<std::string>& Env) {
+    SetVar(Env, "XDG_DATA_HOME", data.c_str());
+    SetVar(Env, "TMPDIR", tmp.c_str());
+    SetVar(Env, "QT_QPA_PLATFORM", "minimal");
+    SetVar(Env, "DISPLAY", ":199");
+    SetVar(Env, "WAYLAND_DISPLAY", nullptr);
+  });
+  // Two dialogs of 15 seconds, then the run of one second.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool ran = false;
+  while (!ran && std::chrono::steady_clock::now() < end) {
+    int status;
+    ASSERT_EQ(waitpid(c.Pid, &status, WNOHANG), 0)
+        << "the program ended: " << (WIFSIGNALED(status) ? "signal " : "exit code ")
+        << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    ran = test::ReadFileBytes(Log).find("Run duration elapsed") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  kill(c.Pid, SIGTERM);
+  EXPECT_EQ(Wait(c), 0);
+  ASSERT_TRUE(ran) << test::ReadFileBytes(Log);
+  ExpectFinishedLog();
+  const std::string log = test::ReadFileBytes(Log);
+  const size_t first = log.find("cannot be played");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot be played", first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("dialog-warning.wav cannot be played: not a regular file"), std::string::npos)
+      << log;
 }
 
 TEST_F(ProgramTest, TerminatingSignalClosesNormally) {
