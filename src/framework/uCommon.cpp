@@ -84,7 +84,9 @@ void OpenWithShell(const std::u16string& Target) {
 }
 
 std::u16string CurrentLogFileName() {
-  if (auto* log = dynamic_cast<TLog*>(AppLog.load())) return log->FileName();
+  // A log that could not open a file has no name of its own.
+  if (auto* log = dynamic_cast<TLog*>(AppLog.load()); log && !log->FileName().empty())
+    return log->FileName();
   return LogFileName;
 }
 

@@ -391,6 +391,18 @@ TEST_F(ProgramTest, UnplayableDialogSoundsLeaveTheProgramRunning) {
       << log;
 }
 
+// Every name the log tried and every line it wrote once asked its own
+// question: nine to eleven error messages per start.
+TEST_F(ProgramTest, ALogFolderThatIsAFileIsReportedOnce) {
+  test::WriteFileBytes(Dir + "Log", "a file where the log folder goes");
+  TChild c = Start({"-run", "-Duration=1"});
+  ASSERT_EQ(Wait(c), 0) << Err(c);
+  const std::string err = ErrWithoutFieldMarks(c);
+  EXPECT_EQ(Lines(err).size(), 1u) << err;
+  EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+  EXPECT_NE(test::ReadFileBytes(c.Out).find("[Running]"), std::string::npos);
+}
+
 TEST_F(ProgramTest, TerminatingSignalClosesNormally) {
   TChild c = Start({"-run", "-Burn=1"});
   ASSERT_TRUE(WaitForOutput(c, "[Running]")) << test::ReadFileBytes(c.Out + ".err");
