@@ -145,7 +145,7 @@ bool TFile::Open(const std::u16string& FileName, TFileMode Mode, uint32_t Flags)
     // followed, so that the file it points to is saved, not replaced by a copy.
     FTargetPath = SysPath(full);
     struct stat st;
-    if (lstat(FTargetPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (FFollowLinks && lstat(FTargetPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       if (char* real = realpath(FTargetPath.c_str(), nullptr)) {
         FTargetPath = real;
         free(real);
@@ -226,9 +226,12 @@ bool TFile::OpenHandle(uint32_t Flags) {
   }
   if (Flags & FILE_FLAG_SEQUENTIAL_SCAN) posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (!FTargetPath.empty()) {
-    // The saved file keeps the permissions of the one it replaces.
+    // The saved file keeps the permissions of the one it replaces (a link
+    // that is replaced has none to give).
     struct stat st;
-    if (stat(FTargetPath.c_str(), &st) == 0) fchmod(FHandle, st.st_mode & 07777);
+    if ((FFollowLinks ? stat(FTargetPath.c_str(), &st) : lstat(FTargetPath.c_str(), &st)) == 0 &&
+        S_ISREG(st.st_mode))
+      fchmod(FHandle, st.st_mode & 07777);
   }
   return true;
 }

@@ -109,6 +109,11 @@ public:
   void SetDefaultCharset(TFileCharset Value) { FDefaultCharset = Value; }
   bool Protection() const { return FProtection; }
   void SetProtection(bool Value) { FProtection = Value; }
+  // A protected save through a link saves the file it points to (the
+  // default), or, off, replaces the link itself with the new file and leaves
+  // the file it pointed to alone.
+  bool FollowLinks() const { return FFollowLinks; }
+  void SetFollowLinks(bool Value) { FFollowLinks = Value; }
   bool DeleteAfterClose() const { return FDeleteAfterClose; }
   void SetDeleteAfterClose(bool Value) { FDeleteAfterClose = Value; }
   int Handle() const { return FHandle; }
@@ -122,6 +127,7 @@ public:
 private:
   TFileCharset FCharset = fcUTF8;
   bool FProtection = true;
+  bool FFollowLinks = true;
   TFileCharset FDefaultCharset = fcAnsi;
   bool FDeleteAfterClose = false;
   int FHandle = -1;
