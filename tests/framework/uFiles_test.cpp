@@ -111,6 +111,8 @@ TEST_F(FilesTest, SharedTemporaryFolderOfSomeoneElseIsRefused) {
   Reinit();
   EXPECT_EQ(ProgramTempDir, u"");
   EXPECT_TRUE(MessageShown(u"is a link", mlError));
+  // The temporary folder is every test's: later ones must not meet the link.
+  unlink(name.substr(0, name.size() - 1).c_str());
 }
 
 TEST_F(FilesTest, FullDirAndShortDir) {
