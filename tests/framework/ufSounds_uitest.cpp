@@ -47,6 +47,8 @@ protected:
   }
   void TearDown() override {
     FreeSounds(); // unregisters the handler from the settings
+    // The buttons' events, as the toolkit registered them for the process.
+    RegisterSounds({u"BDown", u"BUp"}, true);
     delete AppSettings;
     AppSettings = nullptr;
     TPathsTest::TearDown();
