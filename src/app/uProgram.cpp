@@ -81,7 +81,7 @@ std::u16string StatusLine() {
   // The caption ends with a blank when the run has no state tag.
   return FromQString(fMain->windowTitle().trimmed()) + u" | Burn " +
          IntToText(BurnShare.load(), 1, ofDisplay) + u" % | Threads " +
-         IntToText(ThreadCount, ofDisplay) + u" | CPU Usage " +
+         IntToText(fMain->BurnThreads(), ofDisplay) + u" | CPU Usage " +
          IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %" + fMain->ExtraStatus();
 }
 

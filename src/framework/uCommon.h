@@ -62,6 +62,9 @@ public:
   // The settings callback: older keys, run statistics, the global options
   // and LastUpdate.
   void RWCommon(bool Save);
+  // LastUpdate alone: read range-checked (never in the future, text that is
+  // no date as never).
+  void RWLastUpdate(TDIniFile& Ini, bool Save);
 
   // The entries a top-level menu item named TopName ("File1", "Options1",
   // "Help1") gets; HasEntries says whether it already holds entries (then a

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,14 @@ void SyncFolder(const std::string& Folder) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// The statistics stop at the largest value instead of wrapping round.
+template <class T> void AddCounted(std::atomic<T>& Counter, T Amount) {
+  T now = Counter.load(std::memory_order_relaxed), sum;
+  do {
+    if (__builtin_add_overflow(now, Amount, &sum)) sum = std::numeric_limits<T>::max();
+  } while (!Counter.compare_exchange_weak(now, sum, std::memory_order_relaxed));
 }
 
 std::u16string LockedText() {
@@ -284,11 +293,11 @@ bool TFile::Transfer(bool Writing, int64_t Pos, char* Buf, uint32_t Count, uint3
   if (Writing && Done < Count) FWriteFailed = true;
   if (err != 0) return false;
   if (Writing) {
-    ++WriteCount;
-    WriteBytes += Done;
+    AddCounted(WriteCount, uint32_t(1));
+    AddCounted(WriteBytes, int64_t(Done));
   } else {
-    ++ReadCount;
-    ReadBytes += Done;
+    AddCounted(ReadCount, uint32_t(1));
+    AddCounted(ReadBytes, int64_t(Done));
   }
   const char16_t* verb = Writing ? u"Writing " : u"Reading ";
   const char16_t* prep = Writing ? u" to " : u" from ";

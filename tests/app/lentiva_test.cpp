@@ -16,8 +16,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -172,7 +174,7 @@ TEST_F(ProgramTest, HeadlessRunEndsByItselfAndLeavesSettingsAndLog) {
   const std::string ini = test::ReadFileBytes(Ini);
   for (const char* part :
        {"[Options]", "cbIdleTime=10", "Threads=1", "Freeze Limit=5000",
-        "LastUpdate=", "[Global Options]", "CheckForUpdateDaysPeriod=14", "[Statistics]"})
+        "LastUpdate=", "[Global Options]", "AutomaticallyCheckForUpdate=0", "[Statistics]"})
     EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
   for (const char* part : {"cbBurnPercent=30", "Threads=2", "[fMain]"})
     EXPECT_EQ(ini.find(part), std::string::npos) << part << "\n" << ini;
@@ -181,6 +183,23 @@ TEST_F(ProgramTest, HeadlessRunEndsByItselfAndLeavesSettingsAndLog) {
   EXPECT_NE(log[1].find("Started Version 1.2.47.24"), std::string::npos) << log[0] << "\n"
                                                                          << log[1];
   ExpectFinishedLog();
+}
+
+// The settings file keeps what the user set and what the program must
+// remember, not every default: a first run that changed nothing once stored
+// all nine global options.
+TEST_F(ProgramTest, AFirstRunStoresNoDefaultsOfTheGlobalOptions) {
+  std::filesystem::remove_all(Config);
+  Config = test::MakeTempDir("first");
+  TChild c = Start({"-run", "-Burn=1", "-Duration=0.3"},
+                   Vars({"http_proxy=http://127.0.0.1:9", "no_proxy=", "NO_PROXY="}));
+  ASSERT_EQ(Wait(c), 0) << Err(c);
+  const std::string ini = test::ReadFileBytes(Config + "Mirtola/Lentiva/Lentiva.ini");
+  ASSERT_NE(ini.find("[Statistics]"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("[Global Options]"), std::string::npos) << ini;
+  for (const char* key : {"StartMenuIcon", "DesktopIcon", "QuickLaunchIcon", "RunAfterStartUp",
+                          "ShowSplashScreen", "WindowBackground", "CheckForUpdate"})
+    EXPECT_EQ(ini.find(key), std::string::npos) << key << "\n" << ini;
 }
 
 TEST_F(ProgramTest, SecondStartHandsOverAndEndsWithOne) {
@@ -401,6 +420,137 @@ TEST_F(ProgramTest, ALogFolderThatIsAFileIsReportedOnce) {
   EXPECT_EQ(Lines(err).size(), 1u) << err;
   EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
   EXPECT_NE(test::ReadFileBytes(c.Out).find("[Running]"), std::string::npos);
+}
+
+// What the settings file holds for Key in Section; "(none)" without the key.
+std::string StoredValue(const std::string& Ini, const std::string& Section,
+                        const std::string& Key) {
+  const size_t start = Ini.find("[" + Section + "]\r\n");
+  if (start == std::string::npos) return "(none)";
+  const size_t end = Ini.find("\r\n[", start + 1);
+  const std::string body = "\r\n" + Ini.substr(start, end - start) + "\r\n";
+  const size_t at = body.find("\r\n" + Key + "=");
+  if (at == std::string::npos) return "(none)";
+  const size_t from = at + Key.size() + 3;
+  return body.substr(from, body.find("\r\n", from) - from);
+}
+
+// Every stored value with absurd content: a number far outside its range, a
+// negative one where none can be, text that is no number, and values within
+// the range, which come back exactly. Written back is what was read (the
+// main window's fields keep the text the user typed, and show what they took
+// from it); once -1 stopped the watchdog for 49 days, a negative run count
+// became 0 after the run was counted, a negative run time stayed negative,
+// a huge check period became 0 (a check at every start) and a huge date
+// vanished.
+TEST_F(ProgramTest, StoredValuesAreReadWithinTheirRangesAndWrittenBackSo) {
+  const std::string nines(400, '9');
+  const std::string now = [] {
+    char year[8];
+    const std::time_t t = std::time(nullptr);
+    std::strftime(year, sizeof year, "%Y-", std::localtime(&t));
+    return std::string(year);
+  }();
+  // Expected values: exact, or "now" (this year's date), or "small" (a count
+  // that only this run added to).
+  const struct {
+    const char* Section;
+    const char* Key;
+    std::vector<std::string> Stored, Written;
+  } rows[] = {
+      {"Options",
+       "Freeze Limit",
+       {"-1", nines, "abc", "7000"},
+       {"0", "2147483647", "5000", "7000"}},
+      {"Options",
+       "LastUpdate",
+       {"99999999-01-01", "9999-12-31 23:59:59.999", "abc", "2020-01-02 03:04:05"},
+       {"now", "now", "", "2020-01-02 03:04:05"}},
+      {"Options", "cbIdleTime", {"-5", nines, "abc", "0"}, {"-5", nines, "abc", "0"}},
+      {"Options", "cbBurnTime", {"-5", nines, "abc", "0"}, {"-5", nines, "abc", "0"}},
+      {"Options", "cbIdlePercent", {"", "", "", "0.0"}, {"0.0", "50.0", "50.0", "0.0"}},
+      {"Options", "cbBurnPercent", {"", "", "", "100.0"}, {"100.0", "50.0", "50.0", "100.0"}},
+      {"Options", "Threads", {"-5", nines, "abc", "2"}, {"-5", nines, "abc", "2"}},
+      {"Global Options",
+       "ShowSplashScreenWhenApplicationStarts",
+       {"-2", nines, "abc", "0"},
+       {"0", "1", "1", "0"}},
+      {"Global Options",
+       "WindowBackgroundColor",
+       {"-" + nines, nines, "abc", "255"},
+       {"-2147483648", "2147483647", "-16777201", "255"}},
+      {"Global Options",
+       "CheckForUpdateDaysPeriod",
+       {"-5", nines, "abc", "7"},
+       {"0", "365", "14", "7"}},
+      {"Global Options", "AutomaticallyCheckForUpdate", {"0", "0", "0", "0"}, {"0", "0", "0", "0"}},
+      {"Statistics", "RunCount", {"-1", nines, "abc", "41"}, {"1", "4294967295", "1", "42"}},
+      {"Statistics",
+       "RunTime",
+       {"-9223372036854775808", nines, "abc", "1000"},
+       {"small", "9223372036854775806", "small", "small"}},
+      {"Statistics",
+       "ReadBytes",
+       {"-1", nines, "abc", "0"},
+       {"small", "9223372036854775806", "small", "small"}},
+      {"Statistics",
+       "WriteCount",
+       {"-1", nines, "abc", "0"},
+       {"small", "4294967295", "small", "small"}},
+  };
+  for (size_t v = 0; v < 4; ++v) {
+    SCOPED_TRACE("values " + std::to_string(v));
+    std::map<std::string, std::string> sections;
+    for (const auto& r : rows)
+      sections[r.Section] += std::string(r.Key) + "=" + r.Stored[v] + "\r\n";
+    std::string text = "\xEF\xBB\xBF";
+    for (const auto& [name, keys] : sections) text += "[" + name + "]\r\n" + keys + "\r\n";
+    test::WriteFileBytes(Ini, text);
+    TChild c = Start({"-run", "-Burn=1", "-Threads=1", "-Duration=0.3"});
+    ASSERT_EQ(Wait(c), 0) << Err(c);
+    const std::string ini = test::ReadFileBytes(Ini);
+    for (const auto& r : rows) {
+      const std::string written = StoredValue(ini, r.Section, r.Key);
+      const std::string& expected = r.Written[v];
+      if (expected == "now") {
+        EXPECT_EQ(written.rfind(now, 0), 0u) << r.Key << "=" << written;
+      } else if (expected == "small") {
+        EXPECT_TRUE(!written.empty() &&
+                    written.find_first_not_of("0123456789") == std::string::npos &&
+                    written.size() < 10)
+            << r.Key << "=" << written;
+      } else {
+        EXPECT_EQ(written, expected) << r.Key;
+      }
+    }
+  }
+}
+
+// The status line named the thread count asked for ("Threads 1048576")
+// while the machine's cap let 128 run; and every count beyond the range is
+// taken alike: clamped, with the field's out-of-range message and the cap's
+// warning, whether written in digits or as an expression. The cap follows
+// the process limit, lowered here so that few threads start.
+TEST_F(ProgramTest, TheStatusLineShowsTheThreadsThatRun) {
+  for (const char* threads : {"99999999999", "2^40", "1048577"}) {
+    SCOPED_TRACE(threads);
+    TChild c = Start({"-run", "-Burn=1", "-Duration=1", std::string("-Threads=") + threads},
+                     nullptr, {"prlimit", "--nproc=40"});
+    ASSERT_EQ(Wait(c), 0) << Err(c);
+    const std::string err = Err(c);
+    EXPECT_NE(err.find("out of range 1..1048576"), std::string::npos) << err;
+    const std::smatch started = [&] {
+      std::smatch m;
+      std::regex_search(err, m, std::regex("starts '([0-9]+)' burn threads instead of '1048576'"));
+      return m;
+    }();
+    ASSERT_FALSE(started.empty()) << err;
+    const std::string out = test::ReadFileBytes(c.Out);
+    EXPECT_NE(out.find("[Running] | Burn 1.0 % | Threads " + started[1].str() + " |"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Threads 1048576"), std::string::npos) << out;
+  }
 }
 
 TEST_F(ProgramTest, TerminatingSignalClosesNormally) {
