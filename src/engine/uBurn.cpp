@@ -5,7 +5,9 @@
 #include "engine/uBurnControl.h"
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
+#include "expr/uOutputFormat.h"
 #include "platform/uClock.h"
+#include "util/uLogger.h"
 
 namespace lentiva {
 
@@ -102,8 +104,15 @@ void TMyCommand::Burn() {
     schedule.Burned(burn);
     BurnProcessorTime(burn, cycleStart);
     cycleStart = ThreadProcessorNanoseconds();
-    const int64_t limit = int64_t(FreezeLimit.load(relaxed)) * frequency / 1000;
-    if (TimeSince(LastMessageTime.load(relaxed)) > limit) Running.store(false, relaxed);
+    const uint32_t limitMs = FreezeLimit.load(relaxed);
+    const int64_t frozen = TimeSince(LastMessageTime.load(relaxed));
+    // The worker that ends the run says so; the others see it ended.
+    if (frozen > int64_t(limitMs) * frequency / 1000 && Running.exchange(false, relaxed))
+      LogAdd(u"The watchdog stopped the run: the user interface did not respond for " +
+                 MsToText(frozen * 1000 / frequency, tdOptionalHours, 3, false, ofIO) +
+                 u", more than the freeze limit of " +
+                 MsToText(limitMs, tdOptionalHours, 3, false, ofIO) + u".",
+             mlWarning);
   }
 }
 
