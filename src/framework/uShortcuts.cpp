@@ -147,9 +147,9 @@ constexpr const char16_t* GenericName = u"Processor Slowdown";
 constexpr const char16_t* Categories = u"Development;Profiling;";
 constexpr const char16_t* Keywords = u"slow;slowdown;CPU;processor;throttle;load;burn;";
 
-// The entry that starts the program with Params. An autostart entry asks
-// for no startup notification: the program starts minimised there.
-std::u16string EntryText(const std::u16string& Params, bool Hidden, bool Autostart = false) {
+} // namespace
+
+std::u16string DesktopEntryText(const std::u16string& Params, bool Hidden, bool Autostart) {
   std::u16string t = u"[Desktop Entry]\n";
   Line(t, u"Type", u"Application");
   Line(t, u"Name", DesktopEntryString(GetProjectInfo(piProductName)));
@@ -170,6 +170,12 @@ std::u16string EntryText(const std::u16string& Params, bool Hidden, bool Autosta
   t += FromUtf8(OwnMarkKey()) + u"=true\n";
   if (Hidden) Line(t, u"Hidden", u"true");
   return t;
+}
+
+namespace {
+
+std::u16string EntryText(const std::u16string& Params, bool Hidden, bool Autostart = false) {
+  return DesktopEntryText(Params, Hidden, Autostart);
 }
 
 // Written beside the place and renamed onto it, so that a link there is

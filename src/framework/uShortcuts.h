@@ -57,6 +57,11 @@ enum TShortcutAction : uint8_t { saTest, saCreate, saDelete };
 // succeeded.
 bool ShortcutAction(TShortcutKind Kind, TShortcutAction Action);
 
+// The text of an entry that starts the program with Params, as the logon
+// entry (Autostart: without startup notification, the program starts
+// minimised there) and the shortcuts are written.
+std::u16string DesktopEntryText(const std::u16string& Params, bool Hidden, bool Autostart);
+
 // Where the entries go (empty for quick launch).
 std::u16string AutostartFileName();
 std::u16string ShortcutFileName(TShortcutKind Kind);

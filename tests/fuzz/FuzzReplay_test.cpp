@@ -44,6 +44,12 @@
 #define LLVMFuzzerTestOneInput FuzzRegistryPictures
 #include "../../fuzz/fuzz_picture.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput FuzzDesktop
+#include "../../fuzz/fuzz_desktop.cpp"
+#undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput FuzzLanguage
+#include "../../fuzz/fuzz_language.cpp"
+#undef LLVMFuzzerTestOneInput
 
 namespace {
 
@@ -66,6 +72,8 @@ const TTarget Targets[] = {
     {"fuzz_oldlog", FuzzOldLog},
     {"fuzz_charset", FuzzCharset},
     {"fuzz_picture", FuzzRegistryPictures},
+    {"fuzz_desktop", FuzzDesktop},
+    {"fuzz_language", FuzzLanguage},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<TTarget> {};
