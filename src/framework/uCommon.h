@@ -14,7 +14,12 @@
 // put a shortcut in: it reads false, and its hint in the options dialog
 // says why. After a shortcut or the logon entry is created or deleted, the
 // option takes the state found on the disk, so that a failed attempt never
-// shows as done.
+// shows as done; since the disk tells them at every start, the settings file
+// does not keep these four.
+//
+// LastUpdate is read as a time in the past: a stored date in the future (or
+// beyond the last date the program writes) counts as now, one that is no
+// date as never, and neither is reported.
 #include <cstdint>
 #include <functional>
 #include <string>
