@@ -14,6 +14,12 @@
 #undef LLVMFuzzerInitialize
 
 TEST(QtPictures, FuzzSeedsAndFormerFailuresPass) {
+  // The target installs a picture platform of its own; later tests of the
+  // same run get the toolkit's back.
+  struct TRestorePlatform {
+    lentiva::TBitmapPlatform* Saved = lentiva::BitmapPlatform;
+    ~TRestorePlatform() { lentiva::BitmapPlatform = Saved; }
+  } restore;
   FuzzQtPicturesInitialize(nullptr, nullptr);
   size_t count = 0;
   for (const char* kind : {"seeds", "regressions"}) {
