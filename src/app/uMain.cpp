@@ -606,18 +606,14 @@ void TfMain::UpdateFromTimes() {
   MarkField(cbIdleTime, *Messages);
   BurnTime = int32_t(ReadField(cbBurnTime, 0, DefaultTime, 1000, 1000, *Messages));
   MarkField(cbBurnTime, *Messages);
+  // Two times of zero leave no time to sleep: the workers never rest, a
+  // share of 100 %. (Shown as no share at all and stored so, empty fields
+  // lost the percentages a settings file held.)
   const int32_t sum = IdleTime + BurnTime;
-  if (sum > 0) {
-    BurnShare = RoundDiv(BurnTime * 1000, sum);
-    WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare));
-    WriteField(cbBurnPercent, PerMilleText(BurnShare));
-    SetTrackBar(RoundDiv(int32_t(BurnShare), 10));
-  } else {
-    BurnShare = 0;
-    WriteField(cbIdlePercent, u"");
-    WriteField(cbBurnPercent, u"");
-    SetTrackBar(-1);
-  }
+  BurnShare = sum > 0 ? RoundDiv(BurnTime * 1000, sum) : 1000;
+  WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare));
+  WriteField(cbBurnPercent, PerMilleText(BurnShare));
+  SetTrackBar(RoundDiv(int32_t(BurnShare), 10));
 }
 
 void TfMain::TrackBarUsedChange() {
@@ -677,6 +673,13 @@ void TfMain::ButtonRunClick() {
     Warning(u"The run starts %1 burn threads instead of %2: more would exhaust the system.",
             {IntToText(StartedThreads, ofDisplay), IntToText(ThreadCount, ofDisplay)});
   ReportRefusedThreads();
+}
+
+int32_t TfMain::BurnThreads() const {
+  if (!Running) return ThreadCount;
+  // Until the system refuses one, the pool starts every thread it was given.
+  if (FThreadPool->StartFailure().empty()) return StartedThreads;
+  return std::min(StartedThreads, FThreadPool->RunThreads());
 }
 
 void TfMain::ReportRefusedThreads() {
@@ -839,9 +842,13 @@ void TfMain::RWMainOptions(bool Save) {
     AppSettings->RWString(OptionsSection, ControlNameToText(FromQString(field->objectName())), text,
                           true);
   }
-  uint32_t limit = Save ? FreezeLimit.load() : DefaultFreezeLimit;
-  AppSettings->RWNum(OptionsSection, u"Freeze Limit", limit, Save);
-  FreezeLimit = limit;
+  // Range-checked as the Freeze Limit dialog takes it; read as an unsigned
+  // number, -1 (or a number of 400 digits) left the watchdog asleep for 49
+  // days.
+  int64_t limit = Save ? int64_t(FreezeLimit.load()) : int64_t(DefaultFreezeLimit);
+  AppSettings->RWNum(OptionsSection, u"Freeze Limit", limit, int64_t(0),
+                     int64_t(std::numeric_limits<int32_t>::max()), Save);
+  FreezeLimit = uint32_t(limit);
 }
 
 } // namespace lentiva

@@ -30,6 +30,11 @@
 // The time fields start at 0.05 seconds each, inside their own range of 0
 // to 1 second and at the share the track bar starts at, so that a first
 // start shows no field in error.
+// An idle time and a burn time of zero leave the workers no time to sleep:
+// that is a share of 100 %, shown and stored so, not empty percentages and a
+// share of 0. The freeze limit is read from the settings as the Freeze Limit
+// dialog takes it (0 to 2147483647 ms, 5000 for text that is no number), so
+// that no stored value wraps into a limit that never comes.
 //
 // The one-second tick refreshes only the usage field, and only when its text
 // changes; a hidden or minimised window reads and refreshes nothing (the tick
@@ -218,6 +223,10 @@ public:
   int64_t RunDuration() const { return FRunDuration; }
   // The command line being read gave a "Duration" that cannot be used.
   bool DurationRejected() const { return FDurationRejected; }
+  // The burn threads a run has: those started (the machine's cap can make
+  // them fewer than asked, a refusal of the system fewer still); outside a
+  // run, the number the next run asks for.
+  int32_t BurnThreads() const;
   // False: closing does not store the window's position (the window of the
   // program without a display has no place of its own).
   bool StorePosition = true;

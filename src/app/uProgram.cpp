@@ -90,7 +90,7 @@ std::u16string StatusLine() {
   const std::u16string slowed = fMain->TargetMode()
                                     ? fMain->TargetStatus()
                                     : u" | Burn " + IntToText(BurnShare.load(), 1, ofDisplay) +
-                                          u" % | Threads " + IntToText(ThreadCount, ofDisplay);
+                                          u" % | Threads " + IntToText(fMain->BurnThreads(), ofDisplay);
   return FromQString(fMain->windowTitle().trimmed()) + slowed + u" | CPU Usage " +
          IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %" + fMain->ExtraStatus();
 }

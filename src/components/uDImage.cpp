@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -343,11 +345,20 @@ std::u16string TDImage::SettingsSection() const {
 
 void TDImage::Serialize(TDIniFile& IniFile, bool Save) {
   const std::u16string section = SettingsSection();
+  // The view's place is stored once it differs from where a view starts;
+  // reading is range-checked, text that is no number giving the default.
   double zoom = TargetZoom;
-  IniFile.RWNum(section, u"Zoom", zoom, Save);
-  if (!Save) SetZoom(zoom);
-  IniFile.RWNum(section, u"OffsetX", FOfsX, Save);
-  IniFile.RWNum(section, u"OffsetY", FOfsY, Save);
+  if (!Save || IniFile.Storing(section, u"Zoom", zoom == 1)) {
+    try {
+      IniFile.RWNum(section, u"Zoom", zoom, Save);
+    } catch (const std::exception&) {
+      zoom = 1;
+    }
+  }
+  if (!Save) SetZoom(std::isfinite(zoom) ? zoom : 1);
+  for (auto [key, offset] : {std::pair{u"OffsetX", &FOfsX}, std::pair{u"OffsetY", &FOfsY}})
+    if (!Save || IniFile.Storing(section, key, *offset == 0))
+      IniFile.RWNum(section, key, *offset, 0, std::numeric_limits<int32_t>::max(), Save);
   TDisplayMode mode = FDisplayMode;
   IniFile.RWEnum(section, DisplayModeTypeInfo, mode, Save);
   IniFile.RWBool(section, u"Center", Center, Save);

@@ -19,6 +19,9 @@
 // The zoom stays within 1/256 .. 256, the range the zoom menu offers, so
 // that zoomed sizes cannot overflow however far the wheel turns. The
 // repeating scroll buttons run on a timer instead of a loop that waits.
+// The settings keep a view's zoom and offsets only once they differ from
+// where a view starts, and read them range-checked (a zoom that is no number
+// is 1, an offset is never negative).
 #include <QCursor>
 #include <QImage>
 

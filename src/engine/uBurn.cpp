@@ -6,9 +6,9 @@
 #include "engine/uBurnControl.h"
 #include "engine/uMath.h"
 #include "engine/uPauseGate.h"
+#include "expr/uOutputFormat.h"
 #include "platform/uAffinity.h"
 #include "platform/uClock.h"
-#include "platform/uUnicode.h"
 #include "util/uLogger.h"
 
 namespace lentiva {
@@ -117,13 +117,14 @@ void TMyCommand::Burn() {
     BurnProcessorTime(burn, cycleStart);
     BurnPhaseEnds(cpu);
     cycleStart = ThreadProcessorNanoseconds();
-    const int64_t limit = int64_t(FreezeLimit.load(relaxed)) * frequency / 1000;
+    const uint32_t limitMs = FreezeLimit.load(relaxed);
     const int64_t frozen = TimeSince(LastMessageTime.load(relaxed));
-    if (frozen > limit && Running.exchange(false, relaxed))
-      LogAdd(u"The user interface handled no message for " +
-                 FromUtf8(std::to_string(frozen * 1000 / frequency)) +
-                 u" ms, longer than the freeze limit of " +
-                 FromUtf8(std::to_string(FreezeLimit.load(relaxed))) + u" ms: the run is ended",
+    // The worker that ends the run says so; the others see it ended.
+    if (frozen > int64_t(limitMs) * frequency / 1000 && Running.exchange(false, relaxed))
+      LogAdd(u"The watchdog stopped the run: the user interface did not respond for " +
+                 MsToText(frozen * 1000 / frequency, tdOptionalHours, 3, false, ofIO) +
+                 u", more than the freeze limit of " +
+                 MsToText(limitMs, tdOptionalHours, 3, false, ofIO) + u".",
              mlWarning);
   }
 }

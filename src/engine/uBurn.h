@@ -29,7 +29,8 @@
 
 namespace lentiva {
 
-// Set by Run, cleared by Stop, on close and by the watchdog.
+// Set by Run, cleared by Stop, on close and by the watchdog; the watchdog's
+// stop is logged as a warning with how long the user interface was frozen.
 extern std::atomic<bool> Running;
 // Per mille, 0..1000.
 extern std::atomic<int32_t> BurnShare;

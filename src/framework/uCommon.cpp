@@ -114,7 +114,9 @@ void OpenWithShell(const std::u16string& Target) {
 }
 
 std::u16string CurrentLogFileName() {
-  if (auto* log = dynamic_cast<TLog*>(AppLog.load())) return log->FileName();
+  // A log that could not open a file has no name of its own.
+  if (auto* log = dynamic_cast<TLog*>(AppLog.load()); log && !log->FileName().empty())
+    return log->FileName();
   return LogFileName;
 }
 
@@ -178,14 +180,50 @@ void TCommonMenu::RWCommon(bool Save) {
   } OldKeys[] = {{u"ViewSplashScreen", goShowSplashScreenWhenApplicationStarts},
                  {u"AutomaticallyCheckForUpdate", goAutomaticallyCheckForUpdate}};
   for (const auto& old : OldKeys) {
-    if (Save)
+    const std::u16string& key = GlobalOptions[old.Option].Name;
+    if (Save) {
+      // The old choice moves over even where it equals the default it gave,
+      // since only options that differ from their default are stored anew.
+      if (ini.ValueExists(OptionsSection, old.Key) && !ini.ValueExists(GlobalOptionsSection, key))
+        ini.WriteNum(GlobalOptionsSection, key, GlobalParams[old.Option].Num);
       ini.DeleteValue(OptionsSection, old.Key);
-    else if (ini.ValueExists(OptionsSection, old.Key))
-      GlobalOptions[old.Option].Default = ini.ReadNum(OptionsSection, old.Key, int32_t(1));
+    } else if (ini.ValueExists(OptionsSection, old.Key)) {
+      GlobalOptions[old.Option].Default = ini.ReadNum(OptionsSection, old.Key, 0, 1, 1) != 0;
+    }
   }
   RWStatistics(ini, Save);
-  RWOptionValues(GlobalOptions, GlobalOptionCount, GlobalParams, Save, GlobalOptionsSection, ini);
-  ini.RWDateTime(OptionsSection, u"LastUpdate", LastUpdate, Save);
+  // The shortcut and logon options tell what is on the disk, which is read
+  // again at every start: the file need not keep them.
+  const int stored = Save ? goShowSplashScreenWhenApplicationStarts : 0;
+  for (int o = 0; o < stored; ++o) ini.DeleteValue(GlobalOptionsSection, GlobalOptions[o].Name);
+  RWOptionValues(GlobalOptions + stored, GlobalOptionCount - stored, GlobalParams + stored, Save,
+                 GlobalOptionsSection, ini);
+  RWLastUpdate(ini, Save);
+}
+
+void TCommonMenu::RWLastUpdate(TDIniFile& Ini, bool Save) {
+  if (Save) {
+    Ini.RWDateTime(OptionsSection, u"LastUpdate", LastUpdate, true);
+    return;
+  }
+  // When the check last ran: never in the future (a date there would stop
+  // every check until then) and never before the first date. Text that is no
+  // date reads as never, quietly: a damaged value is no reason for a message.
+  const TDateTime now = Now();
+  TDateTime value = 0;
+  try {
+    const TQuietReports quiet;
+    value = Ini.ReadDateTime(OptionsSection, u"LastUpdate", 0);
+    // A date past the last one the program can write is a date in the future.
+    if (quiet.Any() &&
+        ReadSettingsInt(Ini.ReadString(OptionsSection, u"LastUpdate", u""), 0, 0, 10000) > 9999)
+      value = now;
+    else if (quiet.Any())
+      value = 0;
+  } catch (const std::exception&) {
+    value = 0;
+  }
+  LastUpdate = !(value > 0) ? 0 : value > now ? now : value;
 }
 
 std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, bool HasEntries) {

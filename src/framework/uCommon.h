@@ -30,6 +30,12 @@
 //
 // Shutdown first tells the background threads to stop and waits for them (at
 // most ThreadStopWaitMs) before anything they use is freed.
+// shows as done; since the disk tells them at every start, the settings file
+// does not keep these four.
+//
+// LastUpdate is read as a time in the past: a stored date in the future (or
+// beyond the last date the program writes) counts as now, one that is no
+// date as never, and neither is reported.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,6 +85,9 @@ public:
   // The settings callback: older keys, run statistics, the global options
   // and LastUpdate.
   void RWCommon(bool Save);
+  // LastUpdate alone: read range-checked (never in the future, text that is
+  // no date as never).
+  void RWLastUpdate(TDIniFile& Ini, bool Save);
 
   // The entries a top-level menu item named TopName ("File1", "Options1",
   // "Help1") gets; HasEntries says whether it already holds entries (then a

@@ -50,6 +50,37 @@ int64_t ReadSettingsInt(const std::u16string& Text) {
   return int64_t(negative ? 0 - value : value);
 }
 
+bool SettingsIntHasDigits(const std::u16string& Text) {
+  return ReadSettingsInt(Text, 0, -1, 1) >= 0;
+}
+
+int64_t ReadSettingsInt(const std::u16string& Text, int64_t Min, int64_t Default, int64_t Max) {
+  size_t i = 0;
+  while (i < Text.size() && (Text[i] == u' ' || Text[i] == u'\t' || Text[i] == u',')) ++i;
+  bool negative = false;
+  for (; i < Text.size() && (Text[i] == u'+' || Text[i] == u'-' || Text[i] == u','); ++i)
+    if (Text[i] == u'-') negative = !negative;
+  // Digits beyond the 64-bit range only make the number larger than any bound.
+  bool digits = false, huge = false;
+  uint64_t value = 0;
+  for (; i < Text.size() && ((Text[i] >= u'0' && Text[i] <= u'9') || Text[i] == u','); ++i) {
+    if (Text[i] == u',') continue;
+    digits = true;
+    const unsigned d = unsigned(Text[i] - u'0');
+    if (value > (UINT64_MAX - d) / 10)
+      huge = true;
+    else
+      value = value * 10 + d;
+  }
+  if (!digits) return Default;
+  if (negative) {
+    if (huge || value > uint64_t(INT64_MAX) + 1 || -int64_t(value - 1) - 1 < Min) return Min;
+    return std::min(-int64_t(value - 1) - 1, Max);
+  }
+  if (huge || value > uint64_t(Max)) return Max;
+  return std::max(int64_t(value), Min);
+}
+
 std::u16string ControlNameToText(const std::u16string& Name) {
   static const char16_t* const prefixes[] = {u"DBUTTON", u"BUTTON", u"COMBOBOX", u"EDIT", u"MEMO"};
   for (const char16_t* prefix : prefixes) {
@@ -314,7 +345,8 @@ void TDIniFile::WriteString(const std::u16string& Section, const std::u16string&
 }
 
 bool TDIniFile::ReadBool(const std::u16string& Section, const std::u16string& Ident, bool Default) {
-  return ReadNum(Section, Ident, int32_t(Default ? 1 : 0)) != 0;
+  // Clamped, a number keeps whether it is 0.
+  return ReadNum(Section, Ident, -1, Default ? 1 : 0, 1) != 0;
 }
 
 void TDIniFile::WriteBool(const std::u16string& Section, const std::u16string& Ident, bool Value) {
@@ -332,6 +364,18 @@ int64_t TDIniFile::ReadNum(const std::u16string& Section, const std::u16string& 
                            int64_t Default) {
   const std::u16string* value = FindValue(Section, Ident);
   return !value || value->empty() ? Default : ReadSettingsInt(*value);
+}
+
+bool TDIniFile::Storing(const std::u16string& Section, const std::u16string& Ident,
+                        bool IsDefault) {
+  return !IsDefault || ValueExists(Section, Ident);
+}
+
+int64_t TDIniFile::ReadNum(const std::u16string& Section, const std::u16string& Ident, int64_t Min,
+                           int64_t Default, int64_t Max) {
+  const std::u16string* value = FindValue(Section, Ident);
+  if (!value || value->empty()) return Default;
+  return ReadSettingsInt(*value, Min, Default, Max);
 }
 
 long double TDIniFile::ReadNum(const std::u16string& Section, const std::u16string& Name,

@@ -7,6 +7,12 @@
 // Names are compared exactly (case and blanks count); duplicates may exist and
 // every lookup finds the first.
 //
+// Stored numbers are read range-checked where their owner has a range: a
+// hand-edited or damaged file could otherwise wrap a huge number into the
+// range (or a negative one into a huge unsigned one) and have it written
+// back. A Boolean that holds no number reads as its default, any other
+// number as true, however many digits it has.
+//
 // A file that exists but cannot be read or decoded is reported once; the
 // program then works on the defaults and never writes over that file (it says
 // so once more when the object ends) until a later load succeeds. Trying
@@ -15,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/uFiles.h"
@@ -102,6 +109,29 @@ public:
   void WriteNum(const std::u16string& Section, const std::u16string& Ident, int32_t Value);
   void WriteNum(const std::u16string& Section, const std::u16string& Ident, int64_t Value);
   void WriteNum(const std::u16string& Section, const std::u16string& Name, long double Value);
+  // Whether a value being saved goes into the file: not when it is its
+  // default and the file does not hold the key yet, so that the file keeps
+  // what the user chose, not every default (reading gives the default).
+  bool Storing(const std::u16string& Section, const std::u16string& Ident, bool IsDefault);
+  // Range-checked: a missing key, an empty value or one without digits gives
+  // Default; a number outside Min..Max, however many digits it has, gives
+  // the bound it passed (never a value wrapped into the range).
+  int64_t ReadNum(const std::u16string& Section, const std::u16string& Ident, int64_t Min,
+                  int64_t Default, int64_t Max);
+  // The same in one call: reading takes Value as the default; writing
+  // stores Value within the range too. (The 64-bit extremes are written as
+  // the out-of-range text, so a range that must come back ends short of them.)
+  template <class T>
+  void RWNum(const std::u16string& Section, const std::u16string& Ident, T& Value, T Min, T Max,
+             bool Save) {
+    static_assert(std::is_integral_v<T> && sizeof(T) <= sizeof(int64_t) &&
+                      !(std::is_unsigned_v<T> && sizeof(T) == sizeof(int64_t)),
+                  "integers that int64_t holds");
+    if (Save)
+      WriteNum(Section, Ident, int64_t(Value < Min ? Min : Value > Max ? Max : Value));
+    else
+      Value = T(ReadNum(Section, Ident, int64_t(Min), int64_t(Value), int64_t(Max)));
+  }
   TDateTime ReadDate(const std::u16string& Section, const std::u16string& Ident, TDateTime Default);
   void WriteDate(const std::u16string& Section, const std::u16string& Ident, TDateTime Value);
   TDateTime ReadTime(const std::u16string& Section, const std::u16string& Ident, TDateTime Default);
@@ -206,6 +236,11 @@ extern TDIniFile* AppSettings;
 // skipped, a run of signs, then digits up to the first other character,
 // wrapping modulo 2^64; no digits give 0.
 int64_t ReadSettingsInt(const std::u16string& Text);
+// Whether the integer reading finds digits in Text.
+bool SettingsIntHasDigits(const std::u16string& Text);
+// The same reading range-checked: no digits give Default, a number outside
+// Min..Max the bound it passed.
+int64_t ReadSettingsInt(const std::u16string& Text, int64_t Min, int64_t Default, int64_t Max);
 // The settings key of a control: a leading DBUTTON, BUTTON, COMBOBOX, EDIT or
 // MEMO removed (any case, first match), else trailing digits and one "_"
 // before them (ComboBoxThreads gives Threads, CheckBox1 gives CheckBox).

@@ -1,5 +1,8 @@
 #include "framework/uDictionary.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "expr/uCharTable.h"
@@ -181,6 +184,13 @@ bool TDictionary::ReadPairs(const std::u16string& FileName) {
     Warning(Text, Params);
     return false;
   };
+  // Far beyond any language's texts; reading and trying more would only
+  // hold the start-up.
+  struct stat st;
+  if (stat(SysPath(FileName).c_str(), &st) == 0 && st.st_size > MaxLanguageFileSize)
+    return fail(u"The language file %1 is larger than %2 and is not read. The program's texts "
+                u"stay in English.",
+                {FileName, BytesToText(MaxLanguageFileSize, ofDisplay)});
   TCSVFile csv(2);
   if (!csv.Open(FileName))
     return fail(u"The language file %1 cannot be read. The program's texts stay in English.",
@@ -223,10 +233,43 @@ void TDictionary::Load() {
   }
   if (n > 0) SortU4(false, true, AIndex.data(), n, AValue.data());
   FUpperEn.clear();
+  FRanks.clear();
+  FLongestEn = 0;
   for (const TDictEntry& e : Entries) FUpperEn.push_back(UpperCaseUser(e.En));
+  for (int32_t rank = 0; rank < n; ++rank) {
+    const std::u16string& en = FUpperEn[size_t(AIndex[size_t(rank)])];
+    FRanks[en].push_back(rank);
+    FLongestEn = std::max(FLongestEn, en.size());
+  }
   if (IsLogged(mlDebug))
     LogAdd(IntToText(n, ofDisplay) + u" translations read from " + file + u".", mlDebug);
   Loaded = loYes;
+}
+
+std::vector<int32_t> TDictionary::Candidates(const std::u16string& Line,
+                                             const std::u16string& Upper) const {
+  // A replaced text is never matched again, so every match lies within the
+  // text as it came; and it begins where a word begins or after a replaced
+  // text (whose neighbour was no letter), so a text that is no letter is
+  // found by its first character.
+  const size_t size = Line.size();
+  const auto edge = [&](size_t At) {
+    return At == 0 || At == size || !IsWordCharacter(Line[At - 1]) || !IsWordCharacter(Line[At]);
+  };
+  std::vector<int32_t> ranks;
+  for (size_t k = 0; k < size; ++k) {
+    if (!edge(k)) continue;
+    const size_t longest = std::min(FLongestEn, size - k);
+    for (size_t length = 1; length <= longest; ++length) {
+      if (!edge(k + length)) continue;
+      const auto found = FRanks.find(Upper.substr(k, length));
+      if (found != FRanks.end())
+        ranks.insert(ranks.end(), found->second.begin(), found->second.end());
+    }
+  }
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+  return ranks;
 }
 
 std::u16string TDictionary::Translate(const std::u16string& Line) {
@@ -235,14 +278,20 @@ std::u16string TDictionary::Translate(const std::u16string& Line) {
   if (FFailed) return Line;
   std::u16string line = RemoveAcceleratorMarks(Line);
   std::u16string upper = UpperCaseUser(line);
-  for (const TIndex i : AIndex) {
+  // Which characters a translation put there: they are never matched again,
+  // so that a pair whose translation holds its English text (or the same pair
+  // twice) does not translate the translation.
+  std::u16string replaced(line.size(), u'\0');
+  for (const int32_t rank : Candidates(line, upper)) {
+    const TIndex i = AIndex[size_t(rank)];
     const std::u16string& en = FUpperEn[size_t(i)];
     const std::u16string& other = Entries[size_t(i)].Other;
     size_t from = 0, k;
     while ((k = upper.find(en, from)) != std::u16string::npos) {
       const size_t end = k + en.size();
       const bool whole = (k == 0 || (!IsWordCharacter(line[k - 1]) && line[k - 1] != u'/')) &&
-                         (end >= line.size() || !IsWordCharacter(line[end]));
+                         (end >= line.size() || !IsWordCharacter(line[end])) &&
+                         replaced.find(u'\1', k) >= end;
       if (!whole) {
         from = k + 1;
         continue;
@@ -253,6 +302,7 @@ std::u16string TDictionary::Translate(const std::u16string& Line) {
         with[0] = UpperCharUser(with[0]);
       line.replace(k, en.size(), with);
       upper.replace(k, en.size(), UpperCaseUser(with));
+      replaced.replace(k, en.size(), with.size(), u'\1');
       from = k + with.size();
     }
   }

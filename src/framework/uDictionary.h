@@ -19,18 +19,30 @@
 //   would make words vanish), and accelerator marks in the English text are
 //   ignored, as they are in the texts being translated.
 // - A language file that cannot be read, or that holds control characters
-//   (binary or UTF-16 data without a byte-order mark), is reported once and
-//   leaves every text as it is, accelerators included: the program stays
-//   English, and the stored choice is kept for the next start.
+//   (binary or UTF-16 data without a byte-order mark), or that is larger than
+//   MaxLanguageFileSize, is reported once and leaves every text as it is,
+//   accelerators included: the program stays English, and the stored choice
+//   is kept for the next start.
+// - Each part of a text is translated once: what a translation put in is
+//   never matched again, so a pair whose translation holds its own English
+//   text ("Run" to "Run now"), or the same pair twice, cannot translate a
+//   translation (or grow the text without end).
+// - A text tries only the entries whose English text occurs in it (found
+//   through a table by text), in the order of the rule, so translating takes
+//   the same time however many pairs a file holds.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "util/uSorts.h"
 
 namespace lentiva {
+
+// A language file beyond this size is refused.
+constexpr int64_t MaxLanguageFileSize = 4 * 1024 * 1024;
 
 struct TDictEntry {
   std::u16string En;
@@ -98,11 +110,17 @@ private:
   std::unordered_set<std::u16string> FResults;
   // The entries' English texts in upper case, by entry.
   std::vector<std::u16string> FUpperEn;
+  // Where each English text (upper case) stands in the order entries are
+  // tried, and the longest of them.
+  std::unordered_map<std::u16string, std::vector<int32_t>> FRanks;
+  size_t FLongestEn = 0;
 
   int32_t FindLanguage(const std::u16string& Name) const;
   bool ValidLanguage() const;
   void Load();
   bool ReadPairs(const std::u16string& FileName);
+  // The ranks of the entries whose English text occurs in Line, in order.
+  std::vector<int32_t> Candidates(const std::u16string& Line, const std::u16string& Upper) const;
 };
 
 extern TDictionary* AppDictionary;

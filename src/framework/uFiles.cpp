@@ -595,6 +595,25 @@ bool WriteBufferToFile(const std::u16string& FileName, const std::string& Buffer
   return WriteBufferToFile(FileName, Buffer.data(), Buffer.size());
 }
 
+bool WriteBufferReplacingLink(const std::u16string& FileName, const std::string& Buffer, int Mode) {
+  TFile f;
+  f.SetCharset(fcAnsi);
+  f.SetFollowLinks(false);
+  if (!f.Open(FileName, fmRewrite, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark)) return false;
+  bool written = Buffer.empty() || f.BlockWrite(Buffer.data(), uint32_t(Buffer.size()));
+  if (written && Mode >= 0 && fchmod(f.Handle(), mode_t(Mode)) != 0) {
+    IOError(f.TempFileName(), errno);
+    written = false;
+  }
+  // A failed write leaves the target as it was.
+  if (!written) {
+    f.Close(false, true);
+    unlink(SysPath(f.TempFileName()).c_str());
+    return false;
+  }
+  return f.Close();
+}
+
 bool ReadStringFromFile(const std::u16string& FileName, std::u16string& Text) {
   Text.clear();
   TFile f;

@@ -107,6 +107,11 @@ bool ReadBufferFromFile(const std::u16string& FileName, std::string& Buffer);
 // Replaces the file with exactly these bytes (no byte-order mark).
 bool WriteBufferToFile(const std::u16string& FileName, const void* Buffer, size_t Count);
 bool WriteBufferToFile(const std::u16string& FileName, const std::string& Buffer);
+// The same, but a link at FileName is replaced by the new file instead of
+// written through (the file it pointed to stays as it was); Mode, unless
+// negative, is the new file's permission bits, set before it takes its place.
+bool WriteBufferReplacingLink(const std::u16string& FileName, const std::string& Buffer,
+                              int Mode = -1);
 // The whole text of a file by its byte-order mark (none: the ANSI reading).
 // A file in a charset the program cannot decode, or marked as UTF-8 but not
 // UTF-8, is reported and gives false, never a garbled text.

@@ -1,10 +1,13 @@
 #include "framework/uLog.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
+#include "framework/uMsg.h"
 #include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 #include "util/uDateTime.h"
@@ -40,9 +43,15 @@ int DigitValue(char16_t C, int Base) {
 TLog::TLog(const std::u16string& FileName, TMessageLevel LogLevel, bool DirectWrite)
     : FFileName(FileName), FFile(std::make_unique<TFile>()), FDirectWrite(DirectWrite),
       FLoggingLevel(LogLevel) {
-  if (!OpenFile()) return;
+  if (!OpenFile()) {
+    ReportFailure();
+    return;
+  }
   if (FFile->FileSize() > MaxLogSize) Rotate();
-  if (!FFile->Opened()) return;
+  if (!FFile->Opened()) {
+    ReportFailure();
+    return;
+  }
   // A new file holds at most the byte-order mark the file class wrote.
   if (FFile->FileSize() <= int64_t(ByteOrderMarks[FFile->Charset()].size()))
     WriteText(ToUtf8(LogHeader));
@@ -64,18 +73,49 @@ TLog::~TLog() {
 
 bool TLog::OpenFile() {
   TLogWriteGuard guard;
-  std::u16string name = FFileName;
+  const std::u16string wanted = FFileName;
+  std::u16string name = wanted;
+  const std::string folder = SysPath(name.substr(0, name.rfind(u'/') + 1));
   for (int attempt = 1; attempt <= LogNameAttempts; ++attempt) {
+    TQuietReports quiet;
     if (FFile->Open(name, fmAppend)) {
       FFileName = name;
       return true;
     }
+    if (FFailure.empty()) FFailure = quiet.Text();
+    // Another name helps with a file in use or one that may not be written,
+    // never with a folder that cannot take a file.
+    if (access(folder.c_str(), W_OK | X_OK) != 0) break;
     // Built from the name that failed: X.log, X1.log, X12.log, ...
     const std::u16string base = DelFileExt(name);
     name = base + FromUtf8(std::to_string(attempt)) + name.substr(base.size());
   }
   FFileName.clear();
+  FFailedName = wanted;
   return false;
+}
+
+void TLog::ReportFailure() {
+  std::u16string name, why;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    // Once, whatever the cause; after it the program goes on without the file.
+    if (FFailedName.empty() || FReported) return;
+    FReported = true;
+    name = FFailedName;
+    why = FFailure;
+  }
+  ErrorMsg(u"The log file %1 cannot be written (%2). The program goes on without a log file.",
+           {name, why});
+}
+
+void TLog::GiveUpFile(const std::u16string& Reason) {
+  if (!FFailedName.empty()) return;
+  FFailedName = FFileName;
+  FFailure = Reason;
+  TQuietReports quiet;
+  if (FFile->Opened()) FFile->Close(false, true);
+  FData.clear();
 }
 
 void TLog::Rotate() {
@@ -88,7 +128,8 @@ void TLog::Rotate() {
                                  DateToText(std::floor(FileTimeToDateTime(modified)), ofIO) +
                                  FFileName.substr(base.size());
   if (!FileExistsEx(rotated)) MoveFileRetry(FFileName, rotated);
-  FFile->Open(FFileName, fmAppend);
+  TQuietReports quiet;
+  if (!FFile->Open(FFileName, fmAppend)) GiveUpFile(quiet.Text());
 }
 
 void TLog::Add(const std::u16string& Line, TMessageLevel MessageLevel) {
@@ -96,18 +137,22 @@ void TLog::Add(const std::u16string& Line, TMessageLevel MessageLevel) {
 }
 
 void TLog::Add(double LogTime, const std::u16string& Line, TMessageLevel MessageLevel) {
-  std::lock_guard<std::mutex> lock(FLock);
-  if (MessageLevel < FLoggingLevel) return;
-  if (FHasLast && Line == FLastLine && MessageLevel == FLastLevel) {
-    ++FRepeats;
-    FLastRepeatTime = LogTime;
-    return;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (MessageLevel < FLoggingLevel) return;
+    if (FHasLast && Line == FLastLine && MessageLevel == FLastLevel) {
+      ++FRepeats;
+      FLastRepeatTime = LogTime;
+      return;
+    }
+    WriteRepeats();
+    FHasLast = true;
+    FLastLine = Line;
+    FLastLevel = MessageLevel;
+    WriteEntry(LogTime, Line, MessageLevel, false);
   }
-  WriteRepeats();
-  FHasLast = true;
-  FLastLine = Line;
-  FLastLevel = MessageLevel;
-  WriteEntry(LogTime, Line, MessageLevel, false);
+  // Outside the lock: the report is a message, which is logged in turn.
+  ReportFailure();
 }
 
 void TLog::WriteRepeats() {
@@ -156,6 +201,7 @@ bool TLog::MakeRoom(size_t Bytes) {
 bool TLog::RotateInRun() {
   TLogWriteGuard guard;
   if (!FFile->Opened()) return false;
+  TQuietReports quiet;
   if (!FData.empty()) {
     FFile->BlockWrite(FData.data(), uint32_t(FData.size()));
     FData.clear();
@@ -172,7 +218,10 @@ bool TLog::RotateInRun() {
   FFile->Close(false);
   // A plain rename: no question may be asked from inside the log.
   const bool moved = std::rename(SysPath(FFileName).c_str(), SysPath(target).c_str()) == 0;
-  if (!FFile->Open(FFileName, fmAppend)) return false;
+  if (!FFile->Open(FFileName, fmAppend)) {
+    GiveUpFile(quiet.Text());
+    return false;
+  }
   if (FFile->FileSize() <= int64_t(ByteOrderMarks[FFile->Charset()].size()))
     WriteText(ToUtf8(LogHeader));
   return moved;
@@ -186,18 +235,24 @@ void TLog::WriteText(const std::string& Text) {
   }
   if (!FFile->Opened()) return;
   TLogWriteGuard guard;
-  FFile->BlockWrite(Text.data(), uint32_t(Text.size()));
+  TQuietReports quiet;
+  if (!FFile->BlockWrite(Text.data(), uint32_t(Text.size()))) GiveUpFile(quiet.Text());
 }
 
 void TLog::Flush() {
-  std::lock_guard<std::mutex> lock(FLock);
-  TLogWriteGuard guard;
-  if (!FFile->Opened()) return;
-  if (!FData.empty()) {
-    FFile->BlockWrite(FData.data(), uint32_t(FData.size()));
-    FData.clear();
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    TLogWriteGuard guard;
+    if (!FFile->Opened()) return;
+    TQuietReports quiet;
+    bool ok = true;
+    if (!FData.empty()) {
+      ok = FFile->BlockWrite(FData.data(), uint32_t(FData.size()));
+      FData.clear();
+    }
+    if (!ok || !FFile->FlushFileBuffers()) GiveUpFile(quiet.Text());
   }
-  FFile->FlushFileBuffers();
+  ReportFailure();
 }
 
 namespace {
@@ -236,7 +291,11 @@ void MigrateOldLog() {
 void InitLog() {
   std::u16string folder = LogFileName;
   folder.resize(folder.rfind(u'/') + 1);
-  CreateDir(folder);
+  {
+    // A folder that cannot be made is told by the log, once.
+    TQuietReports quiet;
+    CreateDir(folder);
+  }
   MigrateOldLog();
   delete ExchangeAppLog(new TLog(LogFileName, mlInformation, true));
 }

@@ -3,6 +3,11 @@
 // through LogAdd and tests IsLogged before composing costly debug lines; both
 // do nothing while AppLog does not exist.
 //
+// A log that cannot be written (its folder is a file or read-only, the disk
+// is full) is reported once, as an error message, and the program goes on
+// without a log file: the file layer's own question for every attempt and
+// every line would ask the same thing again and again.
+//
 // Two guards keep a runaway from filling the disk. A line that comes again
 // and again in a row is written once; the next different line (or the end of
 // the run) is preceded by one line telling how many more times it came. And
@@ -69,8 +74,14 @@ private:
   double FLastRepeatTime = 0;
   // The size limit was reached and no rotation name was free.
   bool FFull = false;
+  // The file that could not be opened or written, and why; told once, after
+  // which the log goes on without a file.
+  std::u16string FFailedName, FFailure;
+  bool FReported = false;
 
   bool OpenFile();
+  void ReportFailure();
+  void GiveUpFile(const std::u16string& Reason);
   void Rotate();
   bool RotateInRun();
   int64_t Size() const;

@@ -45,6 +45,16 @@ std::u16string ClassName(const TObject& Object) {
   return FromUtf8(name);
 }
 
+thread_local TQuietReports* QuietReports = nullptr;
+
+// A message raised while its thread keeps quiet: kept there instead.
+bool Quieted(const std::u16string& Text, const std::u16string& FileName = u"") {
+  TQuietReports* quiet = QuietReports;
+  if (!quiet) return false;
+  quiet->Keep(Text, FileName);
+  return true;
+}
+
 // Steps of showing that must run on the user-interface thread.
 int32_t ShowInUIThread(TMessagePresenter& P, size_t Index) {
   if (IgnoreAllState == iaAll || P.Visible()) return -1;
@@ -55,6 +65,24 @@ int32_t ShowInUIThread(TMessagePresenter& P, size_t Index) {
 }
 
 } // namespace
+
+TQuietReports::TQuietReports() : FOuter(QuietReports) {
+  QuietReports = this;
+}
+
+TQuietReports::~TQuietReports() {
+  QuietReports = FOuter;
+}
+
+void TQuietReports::Keep(const std::u16string& Text, const std::u16string& FileName) {
+  if (Any()) return;
+  FText = Text.empty() ? u"unknown error" : Text;
+  FFileName = FileName;
+}
+
+TQuietReports* TQuietReports::Current() {
+  return QuietReports;
+}
 
 void SetMessagePresenter(TMessagePresenter* P) {
   Presenter = P;
@@ -109,6 +137,7 @@ std::u16string ErrorCodeText(int Code) {
 
 int32_t DoMessage(const std::u16string& Text, const TParams& Params, uint16_t TimeLeft,
                   const std::vector<std::u16string>& Buttons, TMessageLevel MsgType, bool Retry) {
+  if (Quieted(ReplaceParams(Text, Params))) return -1;
   size_t index;
   {
     std::lock_guard<std::mutex> g(HistoryLock);
@@ -152,6 +181,7 @@ TMessageButton MessageButtons(const std::u16string& Text, const TParams& Params,
 }
 
 void ShowMsg(TMessageLevel Level, const std::u16string& Text, const TParams& Params) {
+  if (Quieted(ReplaceParams(Text, Params))) return;
   LogAdd(ReplaceParams(Text, Params), Level);
   MessageButtons(Text, Params, {mbOK}, Level);
 }
@@ -177,6 +207,7 @@ TMessageButton Confirmation(const std::u16string& Text, TMessageButtons Buttons)
 }
 
 bool AskErrorRetry(const std::u16string& Text) {
+  if (Quieted(Text)) return false;
   LogAdd(Text, mlError);
   return MessageButtons(Text, {}, {mbRetry, mbIgnore}, mlError) == mbRetry;
 }
@@ -184,6 +215,7 @@ bool AskErrorRetry(const std::u16string& Text) {
 namespace {
 int32_t FileErrorMessage(const std::u16string& FileName, const std::u16string& ErrorText,
                          bool Retry) {
+  if (Quieted(ErrorText, FileName)) return -1;
   LogAdd(ErrorText + u": " + FileName, mlError);
   const std::vector<std::u16string> buttons =
       Retry ? std::vector<std::u16string>{MessageButtonCaptions[mbRetry],

@@ -125,10 +125,19 @@ class TMsgDlgPresenter : public TMessagePresenter {
 public:
   bool IsUIThread() const override { return lentiva::IsUIThread(); }
   void RunInUIThread(const std::function<void()>& Proc) override { Synchronize(Proc); }
-  bool Visible() const override { return Dialog && Dialog->isVisible(); }
+  // From the moment a showing begins: a message raised while the dialog is
+  // being prepared (by its sound, say) waits in the history like one raised
+  // while it shows, instead of opening a dialog of its own in the middle.
+  bool Visible() const override { return FShowing || (Dialog && Dialog->isVisible()); }
   void Show(size_t Index) override {
     TIgnore m;
     if (!GetMessage(Index, m)) return;
+    if (FShowing) return;
+    FShowing = true;
+    const struct TEndShowing {
+      bool& Flag;
+      ~TEndShowing() { Flag = false; }
+    } endShowing{FShowing};
     const std::u16string sound = MessageSoundName(m.MsgType);
     if (!sound.empty() && MessageSoundHook) MessageSoundHook(sound);
     // Owned here, so the dialog goes and Dialog is cleared however Show
@@ -145,6 +154,9 @@ public:
     d->Timer1->SetEnabled(true);
     d->exec();
   }
+
+private:
+  bool FShowing = false;
 };
 
 TMsgDlgPresenter Presenter;

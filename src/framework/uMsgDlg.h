@@ -16,6 +16,11 @@
 // controls together. Blanks and tabs of a message are kept, with the memo's
 // tab stops chosen to line up the columns of tabbed lines (the parameter
 // help).
+//
+// A message raised while the dialog is being prepared (by its sound, say)
+// waits in the history as one raised while the dialog shows does, instead of
+// opening a dialog of its own first: a sound that reports its own failure
+// could otherwise open dialog after dialog until the stack ran out.
 #include <QLabel>
 #include <QTextEdit>
 

@@ -1,5 +1,6 @@
 #include "framework/uOptions.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -117,6 +118,8 @@ void RWOptionValues(const TOption* Options, int Count, PParams Params, bool Save
   for (int i = 0; i < Count; ++i) {
     const TOption& o = Options[i];
     TParam& p = Params[i];
+    if (Save && o.Typ <= vsColor && !IniFile.Storing(Section, o.Name, IsDefaultParam(o, p)))
+      continue;
     switch (o.Typ) {
     case vsFloat:
       if (!Save) p.Float = o.Default;
@@ -148,19 +151,22 @@ void RWOptionValues(const TOption* Options, int Count, PParams Params, bool Save
       IniFile.RWMultilineString(Section, o.Name, p.Str, Save);
       break;
     case vsCheck:
+      // The lowest bit of the number as written (wrapping keeps it); the
+      // default for text that holds no number.
+      if (Save) {
+        IniFile.WriteNum(Section, o.Name, p.Num);
+      } else {
+        const std::u16string text = IniFile.ReadString(Section, o.Name, u"");
+        p.Num = SettingsIntHasDigits(text) ? int32_t(ReadSettingsInt(text) & 1) : o.Default != 0;
+      }
+      break;
     case vsSpin:
     case vsTime:
     case vsColor:
+      // Clamped to the range however large the number, as the options
+      // dialog does; the default for text that holds no number.
       if (!Save) p.Num = o.Default;
-      IniFile.RWNum(Section, o.Name, p.Num, Save);
-      if (!Save) {
-        if (o.Typ == vsCheck)
-          p.Num &= 1;
-        else if (p.Num < o.Minimum)
-          p.Num = o.Minimum;
-        else if (p.Num > o.Maximum)
-          p.Num = o.Maximum;
-      }
+      IniFile.RWNum(Section, o.Name, p.Num, std::min(o.Minimum, o.Maximum), o.Maximum, Save);
       break;
     default:
       throw std::logic_error("Invalid option visual style.");

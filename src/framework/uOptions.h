@@ -73,6 +73,12 @@ bool IsDefaultParam(const TOption& Option, const TParam& Param);
 // Reads (Save false) or writes every option of the table under its name in
 // Section. Throws std::logic_error("Invalid option visual style.") for a kind
 // beyond vsColor.
+//
+// Unlike the table storage of old: an option that holds its default is
+// written only where the file holds its key already, so a first run does not
+// fill the file with defaults; numbers are read range-checked (the option's
+// range, however many digits; its default for text that is no number, also
+// for a check box, which keeps the lowest bit of a number).
 void RWOptionValues(const TOption* Options, int Count, PParams Params, bool Save,
                     const std::u16string& Section, TDIniFile& IniFile);
 

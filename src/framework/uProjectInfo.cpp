@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -148,11 +149,24 @@ bool RunStored = false;
 uint32_t StoredElapsed = 0;
 
 // The file class's counters are atomic; the settings work on plain copies.
+// The largest count the file keeps: 64-bit counts stop one short of the
+// largest value, which the number formatting writes as out of range.
+template <class T> constexpr T LargestCount() {
+  return std::numeric_limits<T>::max() - (sizeof(T) == sizeof(int64_t) ? 1 : 0);
+}
+
+// Counts are never negative: a stored one outside the type's range is
+// clamped, not wrapped (the file class stops them at the largest value).
 template <class T>
 void RWCounter(TDIniFile& Ini, const char16_t* Key, std::atomic<T>& Counter, bool Save) {
   T value = Counter.load(std::memory_order_relaxed);
-  Ini.RWNum(u"Statistics", Key, value, Save);
+  Ini.RWNum(u"Statistics", Key, value, T(0), LargestCount<T>(), Save);
   if (!Save) Counter.store(value, std::memory_order_relaxed);
+}
+
+int64_t SaturatedSum(int64_t A, int64_t B) {
+  int64_t sum;
+  return __builtin_add_overflow(A, B, &sum) ? (B < 0 ? INT64_MIN : INT64_MAX) : sum;
 }
 
 } // namespace
@@ -163,12 +177,12 @@ void RWStatistics(TDIniFile& Ini, bool Save) {
   std::u16string version;
   if (Save) {
     StoredElapsed = MsSinceProgramStart();
-    runTime = s.RunTimeBase + StoredElapsed;
+    runTime = SaturatedSum(s.RunTimeBase, StoredElapsed);
     version = GetProjectInfo(piProductVersion);
   }
   Ini.RWString(u"Statistics", u"Version", version, Save);
-  Ini.RWNum(u"Statistics", u"RunCount", s.RunCount, Save);
-  Ini.RWNum(u"Statistics", u"RunTime", runTime, Save);
+  Ini.RWNum(u"Statistics", u"RunCount", s.RunCount, uint32_t(0), UINT32_MAX, Save);
+  Ini.RWNum(u"Statistics", u"RunTime", runTime, int64_t(0), LargestCount<int64_t>(), Save);
   RWCounter(Ini, u"ReadCount", ReadCount, Save);
   RWCounter(Ini, u"ReadBytes", ReadBytes, Save);
   RWCounter(Ini, u"WriteCount", WriteCount, Save);
@@ -176,8 +190,8 @@ void RWStatistics(TDIniFile& Ini, bool Save) {
   if (Save) {
     RunStored = true;
   } else {
-    if (!RunStored) ++s.RunCount;
-    s.RunTimeBase = runTime - (RunStored ? StoredElapsed : 0);
+    if (!RunStored && s.RunCount < UINT32_MAX) ++s.RunCount;
+    s.RunTimeBase = std::max<int64_t>(runTime - (RunStored ? StoredElapsed : 0), 0);
   }
 }
 

@@ -65,6 +65,9 @@ void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value);
 
 // Run statistics, kept in the settings section "Statistics" with the file
 // class's transfer counters (ReadCount, ReadBytes, WriteCount, WriteBytes).
+// Counts and the run time are never negative: stored ones are read clamped to
+// 0 up to their largest value (the 64-bit ones one short of it, which the
+// formatting writes as out of range), and adding stops there.
 struct TRunStatistics {
   uint32_t RunCount = 0;
   int64_t RunTimeBase = 0; // milliseconds stored at the last read

@@ -62,14 +62,72 @@ std::vector<std::u16string> DataDirs() {
   return dirs;
 }
 
+enum TEntryKind : uint8_t { ekNone, ekFile, ekLink, ekOther };
+
+// What stands where an entry goes. A link (to a file of the user's, or to
+// nothing) or anything but a regular file is not an entry of ours.
+TEntryKind EntryKind(const std::u16string& FileName) {
+  struct stat st;
+  if (lstat(SysPath(FileName).c_str(), &st) != 0) return ekNone;
+  if (S_ISLNK(st.st_mode)) return ekLink;
+  return S_ISREG(st.st_mode) ? ekFile : ekOther;
+}
+
 bool ReadEntry(const std::u16string& FileName, std::string& Text) {
-  return FileExistsEx(FileName) && ReadBufferFromFile(FileName, Text);
+  return EntryKind(FileName) == ekFile && ReadBufferFromFile(FileName, Text);
 }
 
 // An entry the desktop takes as deleted.
 bool HiddenEntry(const std::u16string& FileName) {
   std::string text;
   return ReadEntry(FileName, text) && DesktopEntryKey(text, "Hidden") == u"true";
+}
+
+// A regular entry the desktop shows.
+bool ShownEntry(const std::u16string& FileName) {
+  return EntryKind(FileName) == ekFile && !HiddenEntry(FileName);
+}
+
+// The key that marks an entry this program wrote (and may delete again),
+// unlike one the installer or the user put there.
+std::string OwnMarkKey() {
+  return "X-" + ToUtf8(ProgramInternalName()) + "-Shortcut";
+}
+
+bool OwnEntry(const std::u16string& FileName) {
+  std::string text;
+  return ReadEntry(FileName, text) && DesktopEntryKey(text, OwnMarkKey()) == u"true";
+}
+
+// The text with Hidden=true added to, or (Hidden false) every Hidden line
+// removed from, its [Desktop Entry] group; all else kept as it is.
+std::string WithHidden(const std::string& Text, bool Hidden) {
+  std::string out;
+  bool inGroup = false, added = false;
+  size_t start = 0;
+  while (start < Text.size()) {
+    size_t end = Text.find('\n', start);
+    end = end == std::string::npos ? Text.size() : end + 1;
+    std::string line = Text.substr(start, end - start);
+    start = end;
+    std::string bare = line;
+    while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
+    if (!bare.empty() && bare[0] == '[') {
+      if (inGroup && Hidden && !added) {
+        out += "Hidden=true\n";
+        added = true;
+      }
+      inGroup = bare == "[Desktop Entry]";
+    } else if (inGroup && bare.rfind("Hidden", 0) == 0 &&
+               bare.find_first_not_of(' ', 6) != std::string::npos &&
+               bare[bare.find_first_not_of(' ', 6)] == '=') {
+      continue;
+    }
+    if (!line.empty() && line.back() != '\n') line += '\n';
+    out += line;
+  }
+  if (inGroup && Hidden && !added) out += "Hidden=true\n";
+  return out;
 }
 
 bool ReservedInExec(char16_t C) {
@@ -83,37 +141,71 @@ void Line(std::u16string& Text, const char16_t* Key, const std::u16string& Value
   Text += u'\n';
 }
 
-// The entry that starts the program with Params.
-std::u16string EntryText(const std::u16string& Params, bool Hidden) {
+// The keys the installed entry has beyond the program's own, so that an
+// entry the program writes is the same as the one the installer writes.
+constexpr const char16_t* GenericName = u"Processor Slowdown";
+constexpr const char16_t* Categories = u"Development;Profiling;";
+constexpr const char16_t* Keywords = u"slow;slowdown;CPU;processor;throttle;load;burn;";
+
+} // namespace
+
+std::u16string DesktopEntryText(const std::u16string& Params, bool Hidden, bool Autostart) {
   std::u16string t = u"[Desktop Entry]\n";
   Line(t, u"Type", u"Application");
   Line(t, u"Name", DesktopEntryString(GetProjectInfo(piProductName)));
+  Line(t, u"GenericName", GenericName);
   const std::u16string description = GetProjectInfo(piFileDescription);
   if (!description.empty()) Line(t, u"Comment", DesktopEntryString(description));
   Line(t, u"Exec", DesktopEntryString(DesktopExecValue(ExeFileName, Params)));
+  Line(t, u"TryExec", DesktopEntryString(ExeFileName));
   if (!ProgramDir.empty()) Line(t, u"Path", DesktopEntryString(ProgramDir));
   Line(t, u"Icon", DesktopEntryString(DesktopIconValue()));
   Line(t, u"Terminal", u"false");
+  Line(t, u"Categories", Categories);
+  Line(t, u"Keywords", Keywords);
+  if (!Autostart) Line(t, u"StartupNotify", u"true");
   const size_t slash = ExeFileName.rfind(u'/');
   const std::u16string exe = ExeFileName.substr(slash == std::u16string::npos ? 0 : slash + 1);
   if (!exe.empty()) Line(t, u"StartupWMClass", DesktopEntryString(exe));
+  t += FromUtf8(OwnMarkKey()) + u"=true\n";
   if (Hidden) Line(t, u"Hidden", u"true");
   return t;
 }
 
-bool WriteEntry(const std::u16string& FileName, const std::u16string& Text, bool Executable) {
-  const size_t slash = FileName.rfind(u'/');
-  if (!CreateDirs(FileName.substr(0, slash + 1))) return false;
-  if (!WriteBufferToFile(FileName, ToUtf8(Text))) return false;
-  if (Executable && chmod(SysPath(FileName).c_str(), 0755) != 0) {
-    IOError(FileName, errno);
-    return false;
-  }
-  return true;
+namespace {
+
+std::u16string EntryText(const std::u16string& Params, bool Hidden, bool Autostart = false) {
+  return DesktopEntryText(Params, Hidden, Autostart);
 }
 
-bool DeleteIfExists(const std::u16string& FileName) {
-  return FileExistsEx(FileName) && DeleteFileEx(FileName);
+// Written beside the place and renamed onto it, so that a link there is
+// replaced, never written through.
+bool WriteEntry(const std::u16string& FileName, const std::string& Text, bool Executable) {
+  const size_t slash = FileName.rfind(u'/');
+  if (!CreateDirs(FileName.substr(0, slash + 1))) return false;
+  return WriteBufferReplacingLink(FileName, Text, Executable ? 0755 : 0644);
+}
+
+bool WriteEntry(const std::u16string& FileName, const std::u16string& Text, bool Executable) {
+  return WriteEntry(FileName, ToUtf8(Text), Executable);
+}
+
+// Deletes an entry of ours; anything else standing there is left alone.
+bool DeleteOwnEntry(const std::u16string& FileName) {
+  switch (EntryKind(FileName)) {
+  case ekNone:
+    return true;
+  case ekFile:
+    return DeleteFileEx(FileName);
+  default:
+    return false;
+  }
+}
+
+// Hides a regular entry by adding Hidden=true, keeping all else of it.
+bool HideEntry(const std::u16string& FileName) {
+  std::string text;
+  return ReadEntry(FileName, text) && WriteEntry(FileName, WithHidden(text, true), false);
 }
 
 // The installed entry of the program's id, where the desktop finds one.
@@ -126,22 +218,44 @@ std::u16string InstalledEntry() {
 
 bool StartMenuShows() {
   const std::u16string user = ShortcutFileName(skStartMenu);
-  if (FileExistsEx(user)) return !HiddenEntry(user);
-  const std::u16string installed = InstalledEntry();
-  return !installed.empty() && !HiddenEntry(installed);
+  switch (EntryKind(user)) {
+  case ekNone: {
+    const std::u16string installed = InstalledEntry();
+    return !installed.empty() && !HiddenEntry(installed);
+  }
+  case ekFile:
+    return !HiddenEntry(user);
+  default:
+    return false; // whatever it shows, it is not ours
+  }
 }
 
+// The user's entry takes the installed entry's place (same name). An entry
+// there that the program did not write (the installer's, with the program
+// installed in the user's own folders, or one of the user's) is never
+// deleted: it is hidden and shown again.
 bool StartMenuAction(TShortcutAction Action) {
   const std::u16string user = ShortcutFileName(skStartMenu);
+  const TEntryKind kind = EntryKind(user);
   switch (Action) {
   case saTest:
     return StartMenuShows();
   case saCreate:
-    if (HiddenEntry(user) && !DeleteFileEx(user)) return false;
-    return StartMenuShows() || WriteEntry(user, EntryText(u"", false), false);
+    if (kind == ekFile && HiddenEntry(user)) {
+      // Ours, made only to hide an installed entry: going lets that one show.
+      if (OwnEntry(user) && !InstalledEntry().empty()) return DeleteFileEx(user);
+      std::string text;
+      return ReadEntry(user, text) && WriteEntry(user, WithHidden(text, false), false);
+    }
+    if (kind == ekFile || (kind == ekNone && StartMenuShows())) return true;
+    return WriteEntry(user, EntryText(u"", false), false);
   case saDelete:
-    if (!HiddenEntry(user) && FileExistsEx(user) && !DeleteFileEx(user)) return false;
-    if (InstalledEntry().empty() || HiddenEntry(user)) return true;
+    if (kind == ekFile) {
+      if (HiddenEntry(user)) return true;
+      if (OwnEntry(user) && InstalledEntry().empty()) return DeleteFileEx(user);
+      return HideEntry(user);
+    }
+    if (InstalledEntry().empty() || !StartMenuShows()) return kind == ekNone || kind == ekLink;
     return WriteEntry(user, EntryText(u"", true), false);
   }
   return false;
@@ -257,6 +371,69 @@ std::u16string DesktopEntryKey(const std::string& Text, const std::string& Key) 
   return {};
 }
 
+std::u16string DesktopEntryStringValue(const std::u16string& Value) {
+  std::u16string out;
+  for (size_t i = 0; i < Value.size(); ++i) {
+    if (Value[i] != u'\\' || i + 1 >= Value.size()) {
+      out += Value[i];
+      continue;
+    }
+    switch (Value[++i]) {
+    case u's':
+      out += u' ';
+      break;
+    case u'n':
+      out += u'\n';
+      break;
+    case u't':
+      out += u'\t';
+      break;
+    case u'r':
+      out += u'\r';
+      break;
+    case u'\\':
+      out += u'\\';
+      break;
+    default:
+      out += u'\\';
+      out += Value[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::u16string> DesktopExecArguments(const std::u16string& Exec) {
+  std::vector<std::u16string> args;
+  std::u16string arg;
+  bool inArg = false, quoted = false;
+  for (size_t i = 0; i < Exec.size(); ++i) {
+    const char16_t c = Exec[i];
+    if (quoted) {
+      if (c == u'"') {
+        quoted = false;
+      } else if (c == u'\\' && i + 1 < Exec.size() &&
+                 std::u16string_view(u"\"`$\\").find(Exec[i + 1]) != std::u16string_view::npos) {
+        arg += Exec[++i];
+      } else {
+        arg += c;
+        if (c == u'%' && i + 1 < Exec.size() && Exec[i + 1] == u'%') ++i;
+      }
+    } else if (c == u' ' || c == u'\t' || c == u'\n') {
+      if (inArg) args.push_back(arg);
+      arg.clear();
+      inArg = false;
+    } else if (c == u'"') {
+      quoted = inArg = true;
+    } else {
+      arg += c;
+      inArg = true;
+      if (c == u'%' && i + 1 < Exec.size() && Exec[i + 1] == u'%') ++i;
+    }
+  }
+  if (inArg) args.push_back(arg);
+  return args;
+}
+
 std::u16string AutostartFileName() {
   return ConfigHome() + u"autostart/" + ProgramInternalName() + u".desktop";
 }
@@ -264,7 +441,8 @@ std::u16string AutostartFileName() {
 std::u16string UserDesktopDir() {
   const std::u16string home = HomeDir();
   std::string text;
-  if (ReadEntry(ConfigHome() + u"user-dirs.dirs", text)) {
+  const std::u16string dirs = ConfigHome() + u"user-dirs.dirs";
+  if (FileExistsEx(dirs) && ReadBufferFromFile(dirs, text)) {
     // Shell assignments: XDG_DESKTOP_DIR="$HOME/Desktop" or an absolute path.
     const std::string key = "XDG_DESKTOP_DIR=\"";
     size_t start = 0;
@@ -305,9 +483,9 @@ bool ShortcutAction(TShortcutKind Kind, TShortcutAction Action) {
     return StartMenuAction(Action);
   case skDesktop: {
     const std::u16string file = ShortcutFileName(skDesktop);
-    if (Action == saTest) return FileExistsEx(file);
+    if (Action == saTest) return EntryKind(file) == ekFile;
     if (Action == saCreate) return WriteEntry(file, EntryText(u"", false), true);
-    return DeleteIfExists(file);
+    return DeleteOwnEntry(file);
   }
   case skQuickLaunch:
     if (Action == saCreate && !QuickLaunchLogged.exchange(true))
@@ -322,11 +500,11 @@ bool RunAtStartup(TRunAction Action, const std::u16string& Params) {
   const std::u16string file = AutostartFileName();
   switch (Action) {
   case raQuery:
-    return FileExistsEx(file) && !HiddenEntry(file);
+    return ShownEntry(file);
   case raRegister:
-    return WriteEntry(file, EntryText(Params, false), false);
+    return WriteEntry(file, EntryText(Params, false, true), false);
   case raRemove:
-    return DeleteIfExists(file);
+    return EntryKind(file) == ekFile && DeleteFileEx(file);
   }
   return false;
 }

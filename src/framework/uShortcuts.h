@@ -22,9 +22,20 @@
 // - Quick launch: Linux desktops have no quick-launch bar. Its test is false,
 //   creating and deleting do nothing, and the first attempt to create one is
 //   logged.
-// Entries name the program file itself (Exec), its folder (Path), the file
-// description (Comment) and the icon: the installed theme icon by name, else
-// the icon file of the graphics folder.
+// Entries name the program file itself (Exec, TryExec), its folder (Path),
+// the file description (Comment) and the icon: the installed theme icon by
+// name, else the icon file of the graphics folder; they carry the installed
+// entry's other keys too (GenericName, Categories, Keywords, startup
+// notification), and a key of their own that tells the program's entries
+// from the installer's and the user's.
+//
+// Safety: an entry is written beside its place and renamed onto it, so a
+// link found where an entry goes is replaced and the file it points to left
+// alone; such a link (or anything but a regular file) counts as no entry of
+// the program's. An entry in the user's applications folder that the program
+// did not write (the installer's, when the program is installed in the
+// user's own folders) is never deleted: it is hidden with Hidden=true and
+// shown again.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +56,11 @@ enum TShortcutAction : uint8_t { saTest, saCreate, saDelete };
 // Test: whether the shortcut exists (shows). Create and delete: whether they
 // succeeded.
 bool ShortcutAction(TShortcutKind Kind, TShortcutAction Action);
+
+// The text of an entry that starts the program with Params, as the logon
+// entry (Autostart: without startup notification, the program starts
+// minimised there) and the shortcuts are written.
+std::u16string DesktopEntryText(const std::u16string& Params, bool Hidden, bool Autostart);
 
 // Where the entries go (empty for quick launch).
 std::u16string AutostartFileName();
@@ -71,5 +87,13 @@ std::u16string DesktopExecValue(const std::u16string& Program, const std::u16str
 // The value of Key in the [Desktop Entry] group of the entry's text; empty
 // when missing.
 std::u16string DesktopEntryKey(const std::string& Text, const std::string& Key);
+
+// What a desktop makes of the entries (the reading side of the rules above).
+// A string value with its escapes undone.
+std::u16string DesktopEntryStringValue(const std::u16string& Value);
+// The arguments of an Exec value (after DesktopEntryStringValue): words
+// split at blanks, a double-quoted one with its \", \`, \$ and \\ undone,
+// and %% as %.
+std::vector<std::u16string> DesktopExecArguments(const std::u16string& Exec);
 
 } // namespace lentiva

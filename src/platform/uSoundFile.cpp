@@ -4,9 +4,11 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lentiva {
@@ -76,6 +78,14 @@ sf_count_t MemTell(void* User) {
   return static_cast<TMemorySource*>(User)->Pos;
 }
 
+// Frames of MaxSoundSeconds at Rate, and what fits in MaxSoundBytes.
+int64_t MaxFrames(const SF_INFO& Info) {
+  const int64_t bytesPerFrame = int64_t(sizeof(short)) * Info.channels;
+  return std::min<int64_t>(MaxSoundSeconds * Info.samplerate, MaxSoundBytes / bytesPerFrame);
+}
+
+const char* const TooLong = "the sound is longer than 30 seconds or larger than 16 MiB decoded";
+
 // Reads every frame of an open file as 16-bit samples and closes it.
 bool ReadAll(SNDFILE* File, const SF_INFO& Info, TSoundData& Sound, std::string& Error) {
   const TSndFile& sf = SndFile();
@@ -85,11 +95,25 @@ bool ReadAll(SNDFILE* File, const SF_INFO& Info, TSoundData& Sound, std::string&
   Sound.Bytes.clear();
   bool ok = Info.channels > 0 && Info.channels <= 8 && Info.samplerate > 0;
   if (!ok) Error = "unsupported channel count or sample rate";
+  const int64_t limit = ok ? MaxFrames(Info) : 0;
+  // A header that owns up to a long sound is refused before any decoding
+  // (one that does not know its length says so with the largest count).
+  if (ok && Info.frames > limit && Info.frames != SF_COUNT_MAX) {
+    Error = TooLong;
+    ok = false;
+  }
   // The frame count in a header may be a lie; read in pieces until the end.
   std::vector<short> piece(size_t(4096) * size_t(ok ? Info.channels : 1));
+  int64_t frames = 0;
   while (ok) {
     const sf_count_t n = sf.ReadShort(File, piece.data(), 4096);
     if (n <= 0) break;
+    frames += n;
+    if (frames > limit) {
+      Error = TooLong;
+      ok = false;
+      break;
+    }
     const size_t bytes = size_t(n) * size_t(Info.channels) * sizeof(short);
     const size_t at = Sound.Bytes.size();
     Sound.Bytes.resize(at + bytes);
@@ -98,6 +122,10 @@ bool ReadAll(SNDFILE* File, const SF_INFO& Info, TSoundData& Sound, std::string&
   if (ok && sf.Error(File) != SF_ERR_NO_ERROR) {
     Error = sf.StrError(File);
     ok = false;
+  }
+  if (!ok) {
+    Sound.Bytes.clear();
+    Sound.Bytes.shrink_to_fit();
   }
   sf.Close(File);
   return ok;
@@ -113,13 +141,21 @@ bool DecodeSoundFile(const std::string& Path, TSoundData& Sound, std::string& Er
     Error = sf.Problem;
     return false;
   }
-  // Opened here rather than by name, so that the system's error is known.
-  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened here rather than by name, so that the system's error is known;
+  // without waiting, so that a named pipe is found out instead of blocking.
+  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     Missing = errno == ENOENT;
     Error = SystemErrorText(errno);
     return false;
   }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Error = "not a regular file";
+    close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SF_INFO info{};
   SNDFILE* file = sf.OpenFd(fd, SFM_READ, &info, SF_FALSE);
   bool ok = false;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -56,6 +58,8 @@ const TSdl& Sdl() {
 
 enum TOutputState : uint8_t { osClosed, osOpening, osOpen, osFailed };
 
+using TClock = std::chrono::steady_clock;
+
 // Source frames handed to the converter per step of the audio callback.
 constexpr size_t FeedFrames = 4096;
 
@@ -92,9 +96,14 @@ public:
     if (FState == osOpen) {
       StartCurrent();
     } else if (FState == osClosed) {
+      // The thread of an output closed for silence has nothing left to do
+      // under the lock once it says so; it is done with in a moment.
+      if (FDeviceThread.joinable()) FDeviceThread.join();
       FState = osOpening;
-      FOpener = std::thread([this] { Open(); });
+      FDeviceThread = std::thread([this] { RunDevice(); });
     }
+    // Opening, or closing after silence: the device thread opens the output
+    // (again) for the sound that waits.
     return srPlaying;
   }
 
@@ -113,22 +122,30 @@ public:
     return FState != osFailed;
   }
 
+  bool Open() {
+    std::lock_guard<std::mutex> g(FLock);
+    return FDevice != 0;
+  }
+
   void Close() {
-    if (FOpener.joinable()) FOpener.join();
-    SDL_AudioDeviceID device;
-    bool initialised;
     {
       std::lock_guard<std::mutex> g(FLock);
       ClearCurrent();
-      device = FDevice;
-      initialised = FInitialised;
-      FDevice = 0;
-      FInitialised = false;
-      FState = osClosed;
+      FCloseRequested = true;
     }
-    // Closing waits for the audio thread, which takes FLock in its callback.
-    if (device) Sdl().CloseAudioDevice(device);
-    if (initialised) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    FWake.notify_all();
+    if (FDeviceThread.joinable()) FDeviceThread.join();
+    std::lock_guard<std::mutex> g(FLock);
+    FCloseRequested = false;
+    FState = osClosed;
+  }
+
+  void SetIdleClose(int64_t Milliseconds) {
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      FIdleClose = std::chrono::milliseconds(std::max<int64_t>(Milliseconds, 0));
+    }
+    FWake.notify_all();
   }
 
   void SetFailureHook(std::function<void(const std::string&)> Hook) {
@@ -143,9 +160,14 @@ public:
 
 private:
   std::mutex FLock;
+  std::condition_variable FWake;
   TOutputState FState = osClosed;
-  std::thread FOpener;
-  bool FInitialised = false;
+  // Opens the output, keeps it while sounds come and closes it after
+  // FIdleClose without one; it ends once the output is closed.
+  std::thread FDeviceThread;
+  bool FCloseRequested = false;
+  TClock::duration FIdleClose = std::chrono::milliseconds(SoundOutputIdleClose);
+  TClock::time_point FLastSound;
   SDL_AudioDeviceID FDevice = 0;
   SDL_AudioSpec FSpec{};
   std::function<void(const std::string&)> FFailureHook;
@@ -161,10 +183,13 @@ private:
     return BytesPerValue(Sound.Format) * Sound.Channels;
   }
 
+  // Under FLock. The silence before closing counts from here.
   void ClearCurrent() {
     if (FStream) Sdl().FreeAudioStream(FStream);
     FStream = nullptr;
+    if (FCurrent) FLastSound = TClock::now();
     FCurrent.reset();
+    FWake.notify_all();
   }
 
   // Under FLock, with the output open.
@@ -181,64 +206,93 @@ private:
     FStarted = false;
   }
 
-  void Open() {
-    std::string reason;
+  // The device thread: opens, keeps, closes, and opens once more when a
+  // sound came while the output was closing.
+  void RunDevice() {
     const TSdl& sdl = Sdl();
-    bool initialised = false;
-    if (sdl.Problem.empty()) {
-      // The program handles SIGINT and SIGTERM itself.
-      sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-      initialised = sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
-    }
-    SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec have{};
-    if (!sdl.Problem.empty()) {
-      reason = sdl.Problem;
-    } else if (!initialised) {
-      reason = sdl.GetError();
-    } else {
-      SDL_AudioSpec want{};
-      want.freq = SoundOutputRate;
-      want.format = AUDIO_S16SYS;
-      want.channels = 2;
-      want.samples = SoundOutputFrames;
-      want.callback = [](void* Player, Uint8* Stream, int Len) {
-        static_cast<TSdlPlayer*>(Player)->Fill(Stream, Len);
-      };
-      want.userdata = this;
-      device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    for (;;) {
+      std::string reason;
+      const SDL_AudioDeviceID device = OpenDevice(reason);
       if (!device) {
-        reason = sdl.GetError();
-        sdl.QuitSubSystem(SDL_INIT_AUDIO);
-      }
-    }
-    if (!device) {
-      // Told before the failure shows, so the report is there for whoever
-      // sees the output unavailable.
-      std::function<void(const std::string&)> report;
-      {
-        std::lock_guard<std::mutex> g(FLock);
-        report = FFailureHook;
-      }
-      if (report) report(reason.empty() ? std::string("no audio driver") : reason);
-      {
+        // Told before the failure shows, so the report is there for whoever
+        // sees the output unavailable.
+        std::function<void(const std::string&)> report;
+        {
+          std::lock_guard<std::mutex> g(FLock);
+          report = FFailureHook;
+        }
+        if (report) report(reason.empty() ? std::string("no audio driver") : reason);
         std::lock_guard<std::mutex> g(FLock);
         FState = osFailed;
         FCurrent.reset();
+        break;
       }
-    } else {
       {
-        std::lock_guard<std::mutex> g(FLock);
-        FInitialised = true;
+        std::unique_lock<std::mutex> l(FLock);
         FDevice = device;
-        FSpec = have;
         FState = osOpen;
+        FLastSound = TClock::now();
         if (FCurrent) StartCurrent();
+        l.unlock();
+        sdl.PauseAudioDevice(device, 0);
+        l.lock();
+        // An output left open streams silence for ever, keeping the sound
+        // server (and a laptop's audio hardware) awake.
+        while (!FCloseRequested && (FCurrent || TClock::now() - FLastSound < FIdleClose)) {
+          if (FCurrent)
+            FWake.wait(l);
+          else
+            FWake.wait_until(l, FLastSound + FIdleClose);
+        }
+        FState = osOpening; // a sound asked for now waits for the next opening
+        FDevice = 0;
+        if (FStream) Sdl().FreeAudioStream(FStream);
+        FStream = nullptr;
       }
-      sdl.PauseAudioDevice(device, 0);
+      // Closing waits for the audio thread, which takes FLock in its callback.
+      sdl.CloseAudioDevice(device);
+      sdl.QuitSubSystem(SDL_INIT_AUDIO);
+      std::lock_guard<std::mutex> g(FLock);
+      if (FCurrent && !FCloseRequested) continue;
+      FCurrent.reset();
+      FState = osClosed;
+      break;
     }
     // SDL keeps data (its error text) per thread; this thread is not SDL's.
     if (sdl.Problem.empty()) sdl.TLSCleanup();
+  }
+
+  // 0 with the reason when the output cannot be opened.
+  SDL_AudioDeviceID OpenDevice(std::string& Reason) {
+    const TSdl& sdl = Sdl();
+    if (!sdl.Problem.empty()) {
+      Reason = sdl.Problem;
+      return 0;
+    }
+    // The program handles SIGINT and SIGTERM itself.
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      Reason = sdl.GetError();
+      return 0;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = SoundOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = SoundOutputFrames;
+    want.callback = [](void* Player, Uint8* Stream, int Len) {
+      static_cast<TSdlPlayer*>(Player)->Fill(Stream, Len);
+    };
+    want.userdata = this;
+    const SDL_AudioDeviceID device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device) {
+      Reason = sdl.GetError();
+      sdl.QuitSubSystem(SDL_INIT_AUDIO);
+      return 0;
+    }
+    std::lock_guard<std::mutex> g(FLock);
+    FSpec = have;
+    return device;
   }
 
   // The audio thread's callback: the current sound, converted, then silence.
@@ -299,6 +353,14 @@ bool SoundOutputAvailable() {
 
 void CloseSoundOutput() {
   Player().Close();
+}
+
+bool SoundOutputOpen() {
+  return Player().Open();
+}
+
+void SetSoundOutputIdleClose(int64_t Milliseconds) {
+  Player().SetIdleClose(Milliseconds);
 }
 
 void SetSoundFailureHook(std::function<void(const std::string& Reason)> Hook) {

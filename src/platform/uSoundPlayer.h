@@ -5,6 +5,9 @@
 // The output (SDL2 audio, whose library is loaded then too) is opened on
 // first use on a thread of its own, so a caller never waits for the audio
 // system; a sound asked for meanwhile starts as soon as the output is open.
+// It is closed again after SoundOutputIdleClose milliseconds without a
+// sound, instead of streaming silence for as long as the program runs, and
+// opened afresh by the next sound.
 // Having no output at all (a server, a container, a system without SDL2) is
 // normal: the first failure is told once through the failure hook and every
 // later sound is skipped until CloseSoundOutput.
@@ -36,6 +39,8 @@ constexpr int SoundOutputRate = 44100;
 constexpr int SoundOutputFrames = 512;
 // The output takes sounds of 1 to 8 channels at up to this rate.
 constexpr uint32_t MaxSoundRate = 768000;
+// Milliseconds of silence after which the output is closed.
+constexpr int64_t SoundOutputIdleClose = 3000;
 
 enum TSoundResult : uint8_t {
   srPlaying,  // started, or starts when the output has opened
@@ -51,6 +56,10 @@ bool SoundPlaying();
 bool SoundOutputAvailable();
 // Stops, closes the output and forgets a failure; the next sound opens it again.
 void CloseSoundOutput();
+// The output is open now.
+bool SoundOutputOpen();
+// Changes the silence after which the output closes (tests).
+void SetSoundOutputIdleClose(int64_t Milliseconds);
 
 // Told once, on the opening thread, why the output could not be opened.
 void SetSoundFailureHook(std::function<void(const std::string& Reason)> Hook);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
@@ -106,15 +108,90 @@ void InstallSoundReport() {
   });
 }
 
-// FileName empty: a sound from memory.
-void ReportCannotPlay(const std::u16string& FileName, const std::u16string& Reason) {
-  if (FileName.empty())
-    ErrorMsg(u"The sound cannot be played: %1", {Reason});
-  else
-    IOError(FileName, u"The sound cannot be played: " + Reason);
-}
+// What plays the sounds that are not plain PCM: a thread of its own decodes
+// them (a theme sound, a compressed wave), so that no decoding ever holds
+// the user interface, and hands them to the player. A new sound replaces one
+// still waiting; one asked for before StopSound is not played after it.
+// Never destroyed: the thread may still run while the program's statics go.
+class TSoundDecoder {
+public:
+  struct TRequest {
+    std::u16string Name;                               // for the report
+    std::string Path;                                  // a file to decode, or
+    std::shared_ptr<const std::vector<uint8_t>> Image; // a wave image
+  };
 
-constexpr const char16_t* UnsupportedShape = u"unsupported channel count or sample rate";
+  void Submit(TRequest Request) {
+    std::lock_guard<std::mutex> g(FLock);
+    FPending = std::move(Request);
+    FHasPending = true;
+    ++FGeneration;
+    if (!FStarted) {
+      FStarted = true;
+      std::thread([this] { Run(); }).detach();
+    }
+    FWake.notify_one();
+  }
+
+  void Cancel() {
+    std::lock_guard<std::mutex> g(FLock);
+    FHasPending = false;
+    ++FGeneration;
+  }
+
+  bool Busy() {
+    std::lock_guard<std::mutex> g(FLock);
+    return FHasPending || FDecoding;
+  }
+
+  // Each sound is told once per run, in the log only: a message would play
+  // a sound of its own, which could fail in turn.
+  void Report(const std::u16string& Name, const std::u16string& Reason) {
+    {
+      std::lock_guard<std::mutex> g(FReportLock);
+      if (!FReported.insert(Name).second) return;
+    }
+    LogAdd(u"The sound " + Name + u" cannot be played: " + Reason, mlWarning);
+  }
+
+private:
+  std::mutex FLock, FReportLock;
+  std::condition_variable FWake;
+  bool FStarted = false, FHasPending = false, FDecoding = false;
+  uint64_t FGeneration = 0;
+  TRequest FPending;
+  std::set<std::u16string> FReported;
+
+  void Run() {
+    std::unique_lock<std::mutex> l(FLock);
+    for (;;) {
+      FWake.wait(l, [this] { return FHasPending; });
+      const TRequest r = std::move(FPending);
+      FHasPending = false;
+      FDecoding = true;
+      const uint64_t generation = FGeneration;
+      l.unlock();
+      auto sound = std::make_shared<TSoundData>();
+      std::string error;
+      bool missing = false;
+      const bool ok = r.Image ? DecodeSoundMemory(r.Image->data(), r.Image->size(), *sound, error)
+                              : DecodeSoundFile(r.Path, *sound, error, missing);
+      if (!ok) Report(r.Name, missing ? u"the file does not exist" : FromUtf8(error));
+      l.lock();
+      // Under the lock, so that a StopSound now either comes first or stops it.
+      if (ok && generation == FGeneration && PlaySoundData(std::move(sound)) == srRefused)
+        Report(r.Name, UnsupportedShape);
+      FDecoding = false;
+    }
+  }
+
+  static constexpr const char16_t* UnsupportedShape = u"unsupported channel count or sample rate";
+};
+
+TSoundDecoder& Decoder() {
+  static TSoundDecoder* decoder = new TSoundDecoder;
+  return *decoder;
+}
 
 } // namespace
 
@@ -142,6 +219,14 @@ public:
     W.FSampleCount = std::min(W.FSampleCount, W.FramesInData());
     if (!DataFound) return;
     if (W.WithoutData || DataPos > int64_t(UINT32_MAX)) return;
+    if (TooLong()) {
+      Decoder().Report(Name, u"it is longer than " + DecimalText(MaxSoundSeconds) +
+                                 u" seconds or larger than " + DecimalText(MaxSoundBytes >> 20) +
+                                 u" MiB");
+      W.FDataBytes = 0;
+      W.FSampleCount = 0;
+      return;
+    }
     W.FPreDataSize = uint32_t(DataPos);
     W.FImage.resize(size_t(DataPos + W.FDataBytes));
     for (int64_t at = 0; at < int64_t(W.FImage.size());) {
@@ -172,6 +257,16 @@ private:
   int64_t DataPos = 0;
   bool TruncationReported = false;
   std::set<std::u16string> UnknownIds;
+
+  // A sound to be played is kept whole in memory and decoded A-law and
+  // mu-law take twice their bytes: one beyond the limits is not loaded.
+  bool TooLong() const {
+    const TWaveFormatChunk& f = W.FFormat;
+    const bool law = f.FormatTag == wfALaw || f.FormatTag == wfMuLaw;
+    const int64_t bytes = W.FDataBytes * (law ? 2 : 1);
+    return bytes > MaxSoundBytes ||
+           (f.SampleRate > 0 && int64_t(W.FSampleCount) > MaxSoundSeconds * f.SampleRate);
+  }
 
   bool ReadAt(int64_t Pos, void* Buffer, uint32_t Count) {
     return F.Seek(Pos) && F.BlockRead(Buffer, Count);
@@ -249,8 +344,10 @@ bool TWave::ReadFromFile(const std::u16string& FileName) {
   const bool withoutData = WithoutData;
   *this = TWave();
   WithoutData = withoutData;
+  FFileName = FileName;
   TFile f;
-  if (!f.Open(FileName, fmReadOnly, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark)) return false;
+  if (!f.Open(FileName, fmReadOnly, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark | RegularFileOnly))
+    return false;
   TWaveReader(*this, f, FileName).Read();
   f.Close();
   return true;
@@ -433,25 +530,24 @@ void TWave::ConvertSampleRate(uint32_t SampleRate) {
 bool TWave::Play() const {
   if (FImage.empty() || FDataBytes <= 0 || !SoundOutputAvailable()) return false;
   InstallSoundReport();
-  auto sound = std::make_shared<TSoundData>();
+  const std::u16string name = FFileName.empty() ? u"from memory" : FFileName;
   const uint16_t bits = FFormat.BitsPerSample;
-  if (FFormat.FormatTag == wfPCM && (bits == 8 || bits == 16 || bits == 32)) {
-    sound->Format = bits == 8 ? sfUnsigned8 : bits == 16 ? sfSigned16 : sfSigned32;
-    sound->Channels = FFormat.Channels;
-    sound->SampleRate = FFormat.SampleRate;
-    sound->Bytes.assign(Data(), Data() + FDataBytes);
-  } else {
-    std::string error;
-    if (!DecodeSoundMemory(FImage.data(), FImage.size(), *sound, error)) {
-      ReportCannotPlay(u"", FromUtf8(error));
-      return false;
-    }
+  if (FFormat.FormatTag != wfPCM || (bits != 8 && bits != 16 && bits != 32)) {
+    Decoder().Submit({name, {}, std::make_shared<const std::vector<uint8_t>>(FImage)});
+    return true;
   }
+  auto sound = std::make_shared<TSoundData>();
+  sound->Format = bits == 8 ? sfUnsigned8 : bits == 16 ? sfSigned16 : sfSigned32;
+  sound->Channels = FFormat.Channels;
+  sound->SampleRate = FFormat.SampleRate;
+  sound->Bytes.assign(Data(), Data() + FDataBytes);
+  // A sound still being decoded would cut this one off.
+  Decoder().Cancel();
   switch (PlaySoundData(std::move(sound))) {
   case srPlaying:
     return true;
   case srRefused:
-    ReportCannotPlay(u"", UnsupportedShape);
+    Decoder().Report(name, u"unsupported channel count or sample rate");
     return false;
   default:
     return false;
@@ -535,21 +631,16 @@ void PlaySoundFile(const std::u16string& FileName) {
   if (FileName.empty() || !SoundOutputAvailable()) return;
   InstallSoundReport();
   const std::u16string full = FullDir(FileName);
-  auto sound = std::make_shared<TSoundData>();
-  std::string error;
-  bool missing;
-  if (!DecodeSoundFile(SysPath(full), *sound, error, missing)) {
-    if (missing)
-      IOError(full, ENOENT);
-    else
-      ReportCannotPlay(full, FromUtf8(error));
-    return;
-  }
-  if (PlaySoundData(std::move(sound)) == srRefused) ReportCannotPlay(full, UnsupportedShape);
+  Decoder().Submit({full, SysPath(full), nullptr});
 }
 
 void StopSound() {
+  Decoder().Cancel();
   StopSoundData();
+}
+
+bool SoundPending() {
+  return Decoder().Busy() || SoundPlaying();
 }
 
 } // namespace lentiva

@@ -27,6 +27,18 @@
 // looked up in XDG_DATA_HOME and XDG_DATA_DIRS. Playing goes through the
 // platform's sound player; having no sound output is not an error (logged
 // once as a warning, then sounds are skipped).
+//
+// Playing departs from the system player it stands in for, since the files
+// it plays are the desktop's and any user's:
+// - a sound that cannot be played (missing, damaged, a format the decoder
+//   does not know) is logged once per file as a warning and never shown as a
+//   message: the message would play a sound of its own, which could fail
+//   again;
+// - theme sounds and compressed waves are decoded on a thread of their own,
+//   never on the caller's, and only from regular files (a named pipe would
+//   wait for ever);
+// - a sound longer than MaxSoundSeconds or larger than MaxSoundBytes once
+//   decoded is refused, also as a wave file read to be played.
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -134,6 +146,8 @@ private:
   std::vector<uint8_t> FImage;
   // Where the image holds the "fmt " body, so format changes reach it; 0: none.
   uint32_t FFormatPos = 0;
+  // The file it was read from, for reports.
+  std::u16string FFileName;
 
   void WriteCompleteHeader();
   void WriteFormatToImage();
@@ -162,7 +176,9 @@ void PlayWindowsSound(const std::u16string& EventName);
 std::u16string WindowsSoundFile(const std::u16string& EventName);
 // Plays a sound file (made absolute with FullDir); empty plays nothing.
 void PlaySoundFile(const std::u16string& FileName);
-// Stops the sound playing.
+// Stops the sound playing, and one still being decoded.
 void StopSound();
+// A sound is being decoded or plays.
+bool SoundPending();
 
 } // namespace lentiva

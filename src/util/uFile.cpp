@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,14 @@ void SyncFolder(const std::string& Folder) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// The statistics stop at the largest value instead of wrapping round.
+template <class T> void AddCounted(std::atomic<T>& Counter, T Amount) {
+  T now = Counter.load(std::memory_order_relaxed), sum;
+  do {
+    if (__builtin_add_overflow(now, Amount, &sum)) sum = std::numeric_limits<T>::max();
+  } while (!Counter.compare_exchange_weak(now, sum, std::memory_order_relaxed));
 }
 
 std::u16string LockedText() {
@@ -145,7 +154,7 @@ bool TFile::Open(const std::u16string& FileName, TFileMode Mode, uint32_t Flags)
     // followed, so that the file it points to is saved, not replaced by a copy.
     FTargetPath = SysPath(full);
     struct stat st;
-    if (lstat(FTargetPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (FFollowLinks && lstat(FTargetPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       if (char* real = realpath(FTargetPath.c_str(), nullptr)) {
         FTargetPath = real;
         free(real);
@@ -195,12 +204,24 @@ bool TFile::OpenHandle(uint32_t Flags) {
   // The temporary copy of a protected rewrite is always a new file, never one
   // that someone placed there (or a link to elsewhere).
   if (Protected() && FMode == fmRewrite) oflags |= O_EXCL | O_NOFOLLOW;
+  // Opening a named pipe waits for a writer; without waiting it is found out.
+  const bool regularOnly = Flags & RegularFileOnly;
+  if (regularOnly) oflags |= O_NONBLOCK | O_NOCTTY;
   for (;;) {
     const int fd = open(path.c_str(), oflags, 0666);
     if (fd < 0) {
       const int err = errno;
       if (IOErrorRetry(FTempFileName, err)) continue;
       return false;
+    }
+    if (regularOnly) {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        IOError(FTempFileName, u"Not a regular file (a folder, a device or a named pipe)");
+        return false;
+      }
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     // Writers share the file for reading only: a second writer (another
     // program or another open here) is refused while the lock is held.
@@ -214,9 +235,12 @@ bool TFile::OpenHandle(uint32_t Flags) {
   }
   if (Flags & FILE_FLAG_SEQUENTIAL_SCAN) posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (!FTargetPath.empty()) {
-    // The saved file keeps the permissions of the one it replaces.
+    // The saved file keeps the permissions of the one it replaces (a link
+    // that is replaced has none to give).
     struct stat st;
-    if (stat(FTargetPath.c_str(), &st) == 0) fchmod(FHandle, st.st_mode & 07777);
+    if ((FFollowLinks ? stat(FTargetPath.c_str(), &st) : lstat(FTargetPath.c_str(), &st)) == 0 &&
+        S_ISREG(st.st_mode))
+      fchmod(FHandle, st.st_mode & 07777);
   }
   return true;
 }
@@ -269,11 +293,11 @@ bool TFile::Transfer(bool Writing, int64_t Pos, char* Buf, uint32_t Count, uint3
   if (Writing && Done < Count) FWriteFailed = true;
   if (err != 0) return false;
   if (Writing) {
-    ++WriteCount;
-    WriteBytes += Done;
+    AddCounted(WriteCount, uint32_t(1));
+    AddCounted(WriteBytes, int64_t(Done));
   } else {
-    ++ReadCount;
-    ReadBytes += Done;
+    AddCounted(ReadCount, uint32_t(1));
+    AddCounted(ReadBytes, int64_t(Done));
   }
   const char16_t* verb = Writing ? u"Writing " : u"Reading ";
   const char16_t* prep = Writing ? u" to " : u" from ";

@@ -42,6 +42,9 @@ extern const std::string ByteOrderMarks[FileCharsetCount];
 // Open flags. Callers pass FILE_FLAG_SEQUENTIAL_SCAN; NoByteOrderMark
 // suppresses detecting and writing the mark, FILE_FLAG_NO_BUFFERING detecting.
 constexpr uint32_t NoByteOrderMark = 0x00000008;
+// Opens only a regular file: a folder, a device or a named pipe is refused
+// (reported) instead of read, or waited on.
+constexpr uint32_t RegularFileOnly = 0x00000010;
 constexpr uint32_t FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
 constexpr uint32_t FILE_FLAG_NO_BUFFERING = 0x20000000;
 constexpr uint32_t FILE_FLAG_OVERLAPPED = 0x40000000;
@@ -106,6 +109,11 @@ public:
   void SetDefaultCharset(TFileCharset Value) { FDefaultCharset = Value; }
   bool Protection() const { return FProtection; }
   void SetProtection(bool Value) { FProtection = Value; }
+  // A protected save through a link saves the file it points to (the
+  // default), or, off, replaces the link itself with the new file and leaves
+  // the file it pointed to alone.
+  bool FollowLinks() const { return FFollowLinks; }
+  void SetFollowLinks(bool Value) { FFollowLinks = Value; }
   bool DeleteAfterClose() const { return FDeleteAfterClose; }
   void SetDeleteAfterClose(bool Value) { FDeleteAfterClose = Value; }
   int Handle() const { return FHandle; }
@@ -119,6 +127,7 @@ public:
 private:
   TFileCharset FCharset = fcUTF8;
   bool FProtection = true;
+  bool FFollowLinks = true;
   TFileCharset FDefaultCharset = fcAnsi;
   bool FDeleteAfterClose = false;
   int FHandle = -1;

@@ -68,6 +68,31 @@ bool IOErrorRetry(const std::u16string& FileName, const std::u16string& ErrorTex
 // Logs at the fatal-error level; shows nothing.
 void LogException(const std::exception& E, const TObject* Sender = nullptr);
 
+// Held on a thread while its caller handles an operation's failures itself:
+// messages raised on that thread meanwhile are neither logged nor shown, and
+// questions get no answer (so nothing is retried); the first one is kept for
+// the caller to report once, in its own words.
+class TQuietReports {
+public:
+  TQuietReports();
+  ~TQuietReports();
+  TQuietReports(const TQuietReports&) = delete;
+  TQuietReports& operator=(const TQuietReports&) = delete;
+
+  bool Any() const { return !FText.empty(); }
+  // The first message's text without its file name, and that file name.
+  const std::u16string& Text() const { return FText; }
+  const std::u16string& FileName() const { return FFileName; }
+  // Keeps the message unless one is kept already (the message functions).
+  void Keep(const std::u16string& Text, const std::u16string& FileName);
+  // The innermost one held on this thread, or null.
+  static TQuietReports* Current();
+
+private:
+  TQuietReports* FOuter;
+  std::u16string FText, FFileName;
+};
+
 // The answer chosen among Buttons; mbCancel when the message stays unanswered.
 TMessageButton MessageButtons(const std::u16string& Text, const TParams& Params,
                               TMessageButtons Buttons, TMessageLevel MsgType);

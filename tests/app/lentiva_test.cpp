@@ -21,8 +21,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -209,7 +211,7 @@ TEST_F(ProgramTest, HeadlessRunEndsByItselfAndLeavesSettingsAndLog) {
   const std::string ini = test::ReadFileBytes(Ini);
   for (const char* part :
        {"[Options]", "cbIdleTime=0.05", "Threads=1", "Freeze Limit=5000",
-        "LastUpdate=", "[Global Options]", "CheckForUpdateDaysPeriod=14", "[Statistics]"})
+        "LastUpdate=", "[Global Options]", "AutomaticallyCheckForUpdate=0", "[Statistics]"})
     EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
   for (const char* part : {"cbBurnPercent=30", "Threads=2", "[fMain]"})
     EXPECT_EQ(ini.find(part), std::string::npos) << part << "\n" << ini;
@@ -218,6 +220,23 @@ TEST_F(ProgramTest, HeadlessRunEndsByItselfAndLeavesSettingsAndLog) {
   EXPECT_NE(log[1].find("Started Version 1.2.47.24"), std::string::npos) << log[0] << "\n"
                                                                          << log[1];
   ExpectFinishedLog();
+}
+
+// The settings file keeps what the user set and what the program must
+// remember, not every default: a first run that changed nothing once stored
+// all nine global options.
+TEST_F(ProgramTest, AFirstRunStoresNoDefaultsOfTheGlobalOptions) {
+  std::filesystem::remove_all(Config);
+  Config = test::MakeTempDir("first");
+  TChild c = Start({"-run", "-Burn=1", "-Duration=0.3"},
+                   Vars({"http_proxy=http://127.0.0.1:9", "no_proxy=", "NO_PROXY="}));
+  ASSERT_EQ(Wait(c), 0) << Err(c);
+  const std::string ini = test::ReadFileBytes(Config + "Mirtola/Lentiva/Lentiva.ini");
+  ASSERT_NE(ini.find("[Statistics]"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("[Global Options]"), std::string::npos) << ini;
+  for (const char* key : {"StartMenuIcon", "DesktopIcon", "QuickLaunchIcon", "RunAfterStartUp",
+                          "ShowSplashScreen", "WindowBackground", "CheckForUpdate"})
+    EXPECT_EQ(ini.find(key), std::string::npos) << key << "\n" << ini;
 }
 
 TEST_F(ProgramTest, SecondStartHandsOverAndEndsWithOne) {
@@ -456,6 +475,199 @@ TEST_F(ProgramTest, UnreadableSettingsFileIsReportedOnceAndKeepsItsBytes) {
   EXPECT_EQ(count("Permission denied"), 1u) << err;
   EXPECT_EQ(count("cannot be read"), 1u) << err;
   EXPECT_EQ(count("settings are not saved"), 1u) << err;
+}
+
+// With a display the message dialog plays its level's sound. A theme sound
+// that could not be played was reported as an error message, whose dialog
+// played the error sound again, until the stack ran out; a named pipe as the
+// warning sound held the program for ever in opening it. Without a display
+// no dialog shows, so the toolkit's minimal platform stands in for one; each
+// dialog here closes by its countdown.
+TEST_F(ProgramTest, UnplayableDialogSoundsLeaveTheProgramRunning) {
+  const std::string data = test::MakeTempDir("data"), tmp = test::MakeTempDir("tmp");
+  const std::string sounds = data + "sounds/freedesktop/stereo/";
+  std::filesystem::create_directories(sounds);
+  test::WriteFileBytes(sounds + "dialog-error.wav", "");
+  ASSERT_EQ(mkfifo((sounds + "dialog-warning.wav").c_str(), 0600), 0);
+  // An error before the log runs: the program's temporary folder is a link.
+  ASSERT_EQ(symlink("/nonexistent", (tmp + "_Lentiva_" + std::to_string(geteuid())).c_str()), 0);
+  // A warning: a stored thread count that is no number.
+  test::WriteFileBytes(Ini, "[Options]\nThreads=many\n");
+  TChild c = Start({"-run", "-Duration=1"}, [&](std::vector<std::string>& Env) {
+    SetVar(Env, "XDG_DATA_HOME", data.c_str());
+    SetVar(Env, "TMPDIR", tmp.c_str());
+    SetVar(Env, "QT_QPA_PLATFORM", "minimal");
+    SetVar(Env, "DISPLAY", ":199");
+    SetVar(Env, "WAYLAND_DISPLAY", nullptr);
+  });
+  // Two dialogs of 15 seconds, then the run of one second.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool ran = false;
+  while (!ran && std::chrono::steady_clock::now() < end) {
+    int status;
+    ASSERT_EQ(waitpid(c.Pid, &status, WNOHANG), 0)
+        << "the program ended: " << (WIFSIGNALED(status) ? "signal " : "exit code ")
+        << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    ran = test::ReadFileBytes(Log).find("Run duration elapsed") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  kill(c.Pid, SIGTERM);
+  EXPECT_EQ(Wait(c), 0);
+  ASSERT_TRUE(ran) << test::ReadFileBytes(Log);
+  ExpectFinishedLog();
+  const std::string log = test::ReadFileBytes(Log);
+  const size_t first = log.find("cannot be played");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot be played", first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("dialog-warning.wav cannot be played: not a regular file"), std::string::npos)
+      << log;
+}
+
+// Every name the log tried and every line it wrote once asked its own
+// question: nine to eleven error messages per start.
+TEST_F(ProgramTest, ALogFolderThatIsAFileIsReportedOnce) {
+  test::WriteFileBytes(Dir + "Log", "a file where the log folder goes");
+  TChild c = Start({"-run", "-Duration=1"});
+  ASSERT_EQ(Wait(c), 0) << Err(c);
+  const std::string err = ErrWithoutFieldMarks(c);
+  EXPECT_EQ(Lines(err).size(), 1u) << err;
+  EXPECT_NE(err.find("cannot be written"), std::string::npos) << err;
+  EXPECT_NE(test::ReadFileBytes(c.Out).find("[Running]"), std::string::npos);
+}
+
+// What the settings file holds for Key in Section; "(none)" without the key.
+std::string StoredValue(const std::string& Ini, const std::string& Section,
+                        const std::string& Key) {
+  const size_t start = Ini.find("[" + Section + "]\r\n");
+  if (start == std::string::npos) return "(none)";
+  const size_t end = Ini.find("\r\n[", start + 1);
+  const std::string body = "\r\n" + Ini.substr(start, end - start) + "\r\n";
+  const size_t at = body.find("\r\n" + Key + "=");
+  if (at == std::string::npos) return "(none)";
+  const size_t from = at + Key.size() + 3;
+  return body.substr(from, body.find("\r\n", from) - from);
+}
+
+// Every stored value with absurd content: a number far outside its range, a
+// negative one where none can be, text that is no number, and values within
+// the range, which come back exactly. Written back is what was read (the
+// main window's fields keep the text the user typed, and show what they took
+// from it); once -1 stopped the watchdog for 49 days, a negative run count
+// became 0 after the run was counted, a negative run time stayed negative,
+// a huge check period became 0 (a check at every start) and a huge date
+// vanished.
+TEST_F(ProgramTest, StoredValuesAreReadWithinTheirRangesAndWrittenBackSo) {
+  const std::string nines(400, '9');
+  const std::string now = [] {
+    char year[8];
+    const std::time_t t = std::time(nullptr);
+    std::strftime(year, sizeof year, "%Y-", std::localtime(&t));
+    return std::string(year);
+  }();
+  // Expected values: exact, or "now" (this year's date), or "small" (a count
+  // that only this run added to).
+  const struct {
+    const char* Section;
+    const char* Key;
+    std::vector<std::string> Stored, Written;
+  } rows[] = {
+      {"Options",
+       "Freeze Limit",
+       {"-1", nines, "abc", "7000"},
+       {"0", "2147483647", "5000", "7000"}},
+      {"Options",
+       "LastUpdate",
+       {"99999999-01-01", "9999-12-31 23:59:59.999", "abc", "2020-01-02 03:04:05"},
+       {"now", "now", "", "2020-01-02 03:04:05"}},
+      {"Options", "cbIdleTime", {"-5", nines, "abc", "0"}, {"-5", nines, "abc", "0"}},
+      {"Options", "cbBurnTime", {"-5", nines, "abc", "0"}, {"-5", nines, "abc", "0"}},
+      {"Options", "cbIdlePercent", {"", "", "", "0.0"}, {"0.0", "50.0", "50.0", "0.0"}},
+      {"Options", "cbBurnPercent", {"", "", "", "100.0"}, {"100.0", "50.0", "50.0", "100.0"}},
+      {"Options", "Threads", {"-5", nines, "abc", "2"}, {"-5", nines, "abc", "2"}},
+      {"Global Options",
+       "ShowSplashScreenWhenApplicationStarts",
+       {"-2", nines, "abc", "0"},
+       {"0", "1", "1", "0"}},
+      {"Global Options",
+       "WindowBackgroundColor",
+       {"-" + nines, nines, "abc", "255"},
+       {"-2147483648", "2147483647", "-16777201", "255"}},
+      {"Global Options",
+       "CheckForUpdateDaysPeriod",
+       {"-5", nines, "abc", "7"},
+       {"0", "365", "14", "7"}},
+      {"Global Options", "AutomaticallyCheckForUpdate", {"0", "0", "0", "0"}, {"0", "0", "0", "0"}},
+      {"Statistics", "RunCount", {"-1", nines, "abc", "41"}, {"1", "4294967295", "1", "42"}},
+      {"Statistics",
+       "RunTime",
+       {"-9223372036854775808", nines, "abc", "1000"},
+       {"small", "9223372036854775806", "small", "small"}},
+      {"Statistics",
+       "ReadBytes",
+       {"-1", nines, "abc", "0"},
+       {"small", "9223372036854775806", "small", "small"}},
+      {"Statistics",
+       "WriteCount",
+       {"-1", nines, "abc", "0"},
+       {"small", "4294967295", "small", "small"}},
+  };
+  for (size_t v = 0; v < 4; ++v) {
+    SCOPED_TRACE("values " + std::to_string(v));
+    std::map<std::string, std::string> sections;
+    for (const auto& r : rows)
+      sections[r.Section] += std::string(r.Key) + "=" + r.Stored[v] + "\r\n";
+    std::string text = "\xEF\xBB\xBF";
+    for (const auto& [name, keys] : sections) text += "[" + name + "]\r\n" + keys + "\r\n";
+    test::WriteFileBytes(Ini, text);
+    TChild c = Start({"-run", "-Burn=1", "-Threads=1", "-Duration=0.3"});
+    ASSERT_EQ(Wait(c), 0) << Err(c);
+    const std::string ini = test::ReadFileBytes(Ini);
+    for (const auto& r : rows) {
+      const std::string written = StoredValue(ini, r.Section, r.Key);
+      const std::string& expected = r.Written[v];
+      if (expected == "now") {
+        EXPECT_EQ(written.rfind(now, 0), 0u) << r.Key << "=" << written;
+      } else if (expected == "small") {
+        EXPECT_TRUE(!written.empty() &&
+                    written.find_first_not_of("0123456789") == std::string::npos &&
+                    written.size() < 10)
+            << r.Key << "=" << written;
+      } else {
+        EXPECT_EQ(written, expected) << r.Key;
+      }
+    }
+  }
+}
+
+// The status line named the thread count asked for ("Threads 1048576")
+// while the machine's cap let 128 run; and every count beyond the range is
+// taken alike, with the field's out-of-range message and no run, whether
+// written in digits or as an expression. The cap follows the process limit,
+// lowered here so that few threads start.
+TEST_F(ProgramTest, TheStatusLineShowsTheThreadsThatRun) {
+  for (const char* threads : {"99999999999", "2^40", "1048577"}) {
+    SCOPED_TRACE(threads);
+    TChild c = Start({"-run", "-Burn=1", "-Duration=1", std::string("-Threads=") + threads});
+    EXPECT_EQ(Wait(c), 2) << Err(c);
+    EXPECT_NE(Err(c).find("out of range 1..1048576"), std::string::npos) << Err(c);
+  }
+  {
+    TChild c = Start({"-run", "-Burn=1", "-Duration=1", "-Threads=1048576"}, nullptr,
+                     {"prlimit", "--nproc=40"});
+    ASSERT_EQ(Wait(c), 0) << Err(c);
+    const std::string err = Err(c);
+    const std::smatch started = [&] {
+      std::smatch m;
+      std::regex_search(err, m, std::regex("starts '([0-9]+)' burn threads instead of '1048576'"));
+      return m;
+    }();
+    ASSERT_FALSE(started.empty()) << err;
+    const std::string out = test::ReadFileBytes(c.Out);
+    EXPECT_NE(out.find("[Running] | Burn 1.0 % | Threads " + started[1].str() + " |"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Threads 1048576"), std::string::npos) << out;
+  }
 }
 
 TEST_F(ProgramTest, TerminatingSignalClosesNormally) {

@@ -251,12 +251,14 @@ TEST_F(MainWindowTest, TimesDecideTheShare) {
   EXPECT_EQ(Text(Form->cbBurnPercent), u"20.0");
   EXPECT_EQ(Form->TrackBarUsed->value(), 20);
 
+  // No time to sleep is all burn: shown (and so stored) as 100 %, where
+  // empty fields once lost the stored percentages.
   Type(Form->cbIdleTime, "0");
   Type(Form->cbBurnTime, "0");
-  EXPECT_EQ(BurnShare.load(), 0);
-  EXPECT_EQ(Text(Form->cbIdlePercent), u"");
-  EXPECT_EQ(Text(Form->cbBurnPercent), u"");
-  EXPECT_LE(Form->TrackBarUsed->value(), 0); // -1 lies below the bar's range
+  EXPECT_EQ(BurnShare.load(), 1000);
+  EXPECT_EQ(Text(Form->cbIdlePercent), u"0.0");
+  EXPECT_EQ(Text(Form->cbBurnPercent), u"100.0");
+  EXPECT_EQ(Form->TrackBarUsed->value(), 100);
   EXPECT_FALSE(Invalid(Form->cbBurnTime));
 }
 

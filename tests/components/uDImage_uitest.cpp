@@ -352,6 +352,30 @@ TEST_F(DImageTest, FillHandlerAndSettings) {
   EXPECT_EQ(w.GrateColor, 0x123456u);
 }
 
+// A damaged place of a view reads as where a view starts (a zoom that is no
+// number once threw out of the reading), and a view that was never moved
+// stores no place at all.
+TEST_F(DImageTest, AStoredPlaceIsRangeCheckedAndADefaultOneNotStored) {
+  const std::string file = test::MakeTempDir("image") + "view.ini";
+  test::WriteFileBytes(file, "[ImageTest]\nZoom=abc\nOffsetX=-5\nOffsetY=" + std::string(400, '9') +
+                                 "\n");
+  TDIniFile ini(FromUtf8(file));
+  TDImage v;
+  v.setObjectName("ImageTest");
+  v.resize(120, 100);
+  ASSERT_NO_THROW(v.Serialize(ini, false));
+  EXPECT_DOUBLE_EQ(v.Zoom(), 1);
+  EXPECT_EQ(v.OffsetX(), 0);
+  EXPECT_GE(v.OffsetY(), 0);
+
+  ini.DeleteSection(u"ImageTest");
+  TDImage fresh;
+  fresh.setObjectName("ImageTest");
+  fresh.Serialize(ini, true);
+  for (const char16_t* key : {u"Zoom", u"OffsetX", u"OffsetY"})
+    EXPECT_FALSE(ini.ValueExists(u"ImageTest", key)) << ToUtf8(key);
+}
+
 TEST_F(DImageTest, Screenshot) {
   TDImage v;
   v.resize(320, 220);

@@ -153,7 +153,10 @@ TEST_F(DViewTest, HeaderClicksSortWithinTwoPixelsAndDragsMoveColumnsKeptInSettin
     ini.WriteString(u"Grid", u"Width7", u"stale");
     v.Serialize(ini, true);
     EXPECT_FALSE(ini.ValueExists(u"Grid", u"Width7"));
-    EXPECT_EQ(ini.ReadString(u"Grid", u"Zoom", u""), u"1"); // the image view's keys stay
+    EXPECT_TRUE(ini.ValueExists(u"Grid", u"DisplayMode")); // the image view's keys stay
+    // but not a place that is where every view starts
+    for (const char16_t* key : {u"Zoom", u"OffsetX", u"OffsetY"})
+      EXPECT_FALSE(ini.ValueExists(u"Grid", key)) << ToUtf8(key);
     ASSERT_TRUE(ini.Save());
   }
   TDIniFile ini(file);

@@ -14,6 +14,8 @@
 #include "engine/uThreadPool.h"
 #include "platform/uClock.h"
 #include "platform/uUIPort.h"
+#include "platform/uUnicode.h"
+#include "support/LogCapture.h"
 
 using namespace lentiva;
 
@@ -198,8 +200,15 @@ TEST_F(BurnTest, WatchdogEndsTheRunWhenMessagesStopAndHonoursANewLimit) {
   EXPECT_TRUE(Running.load());
   EXPECT_EQ(Aborts, 0);
   // Lowered during the run, the limit applies from the next cycle on.
+  test::TLogCapture log;
   FreezeLimit = 200;
   Await([&] { return !Running.load() && ActiveBurners.load() == 0 && Aborts == 1; });
+  // Once, by the worker that stopped it, with the time the window was frozen.
+  const auto warnings = log.At(mlWarning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(u"watchdog stopped the run"), std::u16string::npos);
+  EXPECT_NE(warnings[0].find(u"freeze limit of 0:00.200"), std::u16string::npos)
+      << ToUtf8(warnings[0]);
 }
 
 TEST_F(BurnTest, APausedPoolUsesNoProcessorTime) {

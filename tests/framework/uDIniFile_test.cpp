@@ -110,8 +110,48 @@ TEST_F(IniTest, IntegerReadingRules) {
   EXPECT_EQ(ini.ReadNum(u"N", u"wrap64", int64_t(99)), 1);
   EXPECT_EQ(ini.ReadNum(u"N", u"wrap32", int64_t(99)), 4294967297);
   EXPECT_TRUE(ini.ReadBool(u"N", u"thousand", false));
-  EXPECT_FALSE(ini.ReadBool(u"N", u"word", true));
   EXPECT_TRUE(ini.ReadBool(u"N", u"missing", true));
+}
+
+// A Boolean or a number with a range: text that holds no number gives the
+// default, and a number is clamped, never wrapped into the range (a huge one
+// could otherwise land anywhere, and a negative one read as a huge unsigned).
+TEST_F(IniTest, RangeCheckedReadingClampsAndTakesTheDefaultForNoNumber) {
+  Write("[N]\nword=abc\nzero=0\nwrap=4294967296\nminus=-1\nhuge=" + std::string(400, '9') +
+        "\nhugeneg=-" + std::string(400, '9') +
+        "\nthousand=1,000\nin=77\nlead= --12abc\n"
+        "min64=-9223372036854775808\nmax64=9223372036854775807\nover64=9223372036854775808\n");
+  TDIniFile ini(Name());
+  EXPECT_TRUE(ini.ReadBool(u"N", u"word", true));
+  EXPECT_FALSE(ini.ReadBool(u"N", u"word", false));
+  EXPECT_FALSE(ini.ReadBool(u"N", u"zero", true));
+  EXPECT_TRUE(ini.ReadBool(u"N", u"wrap", false)) << "2^32 is not 0";
+  EXPECT_TRUE(ini.ReadBool(u"N", u"huge", false));
+  const struct {
+    const char16_t* Key;
+    int64_t Min, Max, Expected;
+  } cases[] = {
+      {u"word", 0, 100, 50},
+      {u"missing", 0, 100, 50},
+      {u"minus", 0, 100, 0},
+      {u"huge", 0, 100, 100},
+      {u"hugeneg", -5, 5, -5},
+      {u"thousand", 0, 999, 999},
+      {u"in", 0, 100, 77},
+      {u"lead", 0, 100, 12},
+      {u"wrap", 0, INT32_MAX, INT32_MAX},
+      {u"min64", 0, INT64_MAX, 0},
+      {u"min64", INT64_MIN, INT64_MAX, INT64_MIN},
+      {u"max64", INT64_MIN, INT64_MAX, INT64_MAX},
+      {u"over64", INT64_MIN, INT64_MAX, INT64_MAX},
+      {u"huge", INT64_MIN, INT64_MAX, INT64_MAX},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ini.ReadNum(u"N", c.Key, c.Min, 50, c.Max), c.Expected)
+        << ToUtf8(c.Key) << " in " << c.Min << ".." << c.Max;
+  uint32_t count = 7;
+  ini.RWNum(u"N", u"minus", count, uint32_t(0), UINT32_MAX, false);
+  EXPECT_EQ(count, 0u) << "-1 is no huge unsigned count";
 }
 
 TEST_F(IniTest, DateTimeMissingVersusEmpty) {

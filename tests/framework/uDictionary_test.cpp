@@ -96,6 +96,47 @@ TEST_F(DictionaryTest, LongestTranslationIsAppliedFirst) {
   EXPECT_EQ(Dict->EntryCount(), 4);
 }
 
+// A translation is never translated again: a pair whose translation holds
+// its own English text grew the text with every copy of the pair ("Run now
+// now now"), and a file of such copies held the start-up for minutes.
+TEST_F(DictionaryTest, EachPartOfATextIsTranslatedOnce) {
+  Only("Run,Run now\nRun,Run now\nRun,Run now\n"
+       "Close,Close window\nwindow,fen\u00eatre\n");
+  const struct {
+    const char16_t* Line;
+    const char16_t* Result;
+  } cases[] = {
+      {u"Run", u"Run now"},
+      {u"&Run the window", u"Run now the fen\u00eatre"},
+      {u"Close", u"Close window"},
+      {u"Close the window", u"Close window the fen\u00eatre"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Dict->Translate(c.Line), c.Result) << ToUtf8(c.Line);
+
+  std::string copies;
+  while (copies.size() < 1000000) copies += "Run,Run now\n";
+  Only(copies);
+  EXPECT_EQ(Dict->Translate(u"Run, Run!"), u"Run now, Run now!");
+}
+
+// Far more pairs than any language has: refused with a message, the texts
+// stay English.
+TEST_F(DictionaryTest, AFileLargerThanAnyLanguageIsRefused) {
+  std::string pairs;
+  for (int i = 0; pairs.size() <= size_t(MaxLanguageFileSize); ++i)
+    pairs += "Word" + std::to_string(i) + ",Wort" + std::to_string(i) + "\n";
+  Only("Close,Schlie\u00dfen\n" + pairs);
+  EXPECT_EQ(Dict->Translate(u"&Close"), u"&Close");
+  EXPECT_FALSE(Dict->Translating());
+  EXPECT_TRUE(MessageShown(u"Test.csv' is larger than", mlWarning));
+  EXPECT_EQ(MessageCount(), 1u);
+
+  // Just below the size, every pair is there.
+  pairs.resize(pairs.rfind('\n', size_t(MaxLanguageFileSize) - 100) + 1);
+  Only("Close,Schlie\u00dfen\n" + pairs);
+  EXPECT_EQ(Dict->Translate(u"&Close Word7"), u"Schlie\u00dfen Wort7");
+}
+
 TEST_F(DictionaryTest, EnglishAndNoDictionaryLeaveTextsAlone) {
   Only("Close,fermer\n");
   Dict->ChooseLanguage(-1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <functional>
 #include <regex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "expr/uOutputFormat.h"
 #include "framework/uProjectInfo.h"
 #include "support/FilesTestEnv.h"
+#include "support/Privileges.h"
 #include "util/uDateTime.h"
 
 namespace lentiva {
@@ -170,6 +172,54 @@ TEST_F(LogTest, NoFileAtAllLeavesASilentLog) {
   TLog log(U16(Dir + "missing/folder/x.log"), mlInformation, true);
   EXPECT_EQ(log.FileName(), u"");
   log.Add(u"dropped", mlError); // nothing to write to, and no failure
+}
+
+// An unusable log once asked the file layer's retry question for every name
+// it tried and every line it wrote: nine to eleven dialogs per start.
+TEST_F(LogTest, AnUnusableLogIsReportedOnceAndTheProgramGoesOnWithout) {
+  const struct {
+    const char* Name;
+    std::function<std::string(const std::string& Dir)> Prepare; // gives LogFileName
+  } cases[] = {
+      {"a file where the folder goes",
+       [](const std::string& D) {
+         WriteFileBytes(D + "Log", "not a folder");
+         return D + "Log/Lentiva.log";
+       }},
+      {"a read-only folder",
+       [](const std::string& D) {
+         mkdir((D + "Log").c_str(), 0500);
+         return D + "Log/Lentiva.log";
+       }},
+      {"a full disk",
+       [](const std::string& D) {
+         mkdir((D + "Log").c_str(), 0700);
+         EXPECT_EQ(symlink("/dev/full", (D + "Log/Lentiva.log").c_str()), 0);
+         return D + "Log/Lentiva.log";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearMessageHistory();
+    const std::string dir = test::MakeTempDir("unusable");
+    LogFileName = U16(c.Prepare(dir));
+    {
+      // Root writes into any folder; the user it stands for does not.
+      const test::TRestricted user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}, {});
+      InitLog();
+      ASSERT_NE(AppLog.load(), nullptr);
+      for (int i = 0; i < 20; ++i) LogAdd(u"line " + U16(std::to_string(i)), mlError);
+      dynamic_cast<TLog*>(AppLog.load())->Flush();
+      DoneLog();
+    }
+    ASSERT_EQ(MessageCount(), 1u);
+    TIgnore m;
+    ASSERT_TRUE(GetMessage(0, m));
+    EXPECT_EQ(m.MsgType, mlError);
+    EXPECT_NE(m.Text.find(u"cannot be written"), std::u16string::npos);
+    EXPECT_EQ(m.Param[0], LogFileName);
+    chmod((dir + "Log").c_str(), 0700);
+  }
 }
 
 TEST_F(LogTest, MigratesTheOldLog) {

@@ -137,6 +137,42 @@ TEST_F(MsgDlgTest, QueuedMessagesAreShownOneAfterTheOther) {
   EXPECT_EQ(m.Res, 0);
 }
 
+// A sound that reports its own failure as a message once made the dialog
+// open a dialog for that message before showing itself, whose sound failed
+// again, until the stack ran out. The report waits in the history instead,
+// and the dialog shows it after the message it was opened for.
+TEST_F(MsgDlgTest, AMessageRaisedByTheSoundWaitsForTheDialog) {
+  auto savedHook = MessageSoundHook;
+  int depth = 0, deepest = 0, sounds = 0;
+  MessageSoundHook = [&](const std::u16string&) {
+    ++sounds;
+    deepest = std::max(deepest, ++depth);
+    // Bounded, so that the old fault fails this test instead of the process.
+    if (depth < 4) DoMessage(u"The sound cannot be played.", {}, 1, {u"OK"}, mlError, false);
+    --depth;
+  };
+  std::vector<size_t> shown;
+  OnDialog([&](TfMsgDlg& d) {
+    for (int i = 0; i < 2 && d.isVisible(); ++i) {
+      shown.push_back(d.ActItem);
+      QTest::mouseClick(d.FButtons[0], Qt::LeftButton);
+    }
+  });
+  // Nested dialogs of the old fault are closed, so that it fails in time.
+  QTimer rescue;
+  QObject::connect(&rescue, &QTimer::timeout, [&] {
+    if (TfMsgDlg* d = MessageDialog(); d && deepest > 1) d->reject();
+  });
+  rescue.start(100);
+  EXPECT_EQ(DoMessage(u"Log folder unusable.", {}, 15, {u"OK"}, mlError, false), 0);
+  rescue.stop();
+  MessageSoundHook = savedHook;
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(sounds, 1);
+  EXPECT_EQ(shown, (std::vector<size_t>{0, 1}));
+  EXPECT_EQ(MessageCount(), 2u);
+}
+
 TEST_F(MsgDlgTest, ShiftTurnsTheButtonsIntoNeverShowAndTerminate) {
   int terminated = 0;
   auto savedHook = TerminateProcessHook;

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include "framework/uCommon.h"
 #include "framework/uProjectInfo.h"
@@ -74,7 +76,13 @@ TEST(DesktopEntryText, ExecArgumentsAndStringsFollowTheQuotingRules) {
                {u"$HOME", u"\"\\$HOME\""},     {u"`x`", u"\"\\`x\\`\""},
                {u"a\\b", u"\"a\\\\b\""},       {u"50%", u"50%%"},
                {u"-Log=Debug", u"-Log=Debug"}};
-  for (const auto& c : cases) EXPECT_EQ(DesktopExecArgument(c.Argument), c.Quoted);
+  for (const auto& c : cases) {
+    EXPECT_EQ(DesktopExecArgument(c.Argument), c.Quoted);
+    // What a desktop reads back.
+    EXPECT_EQ(DesktopExecArguments(u"\"/opt/p\" " + DesktopEntryStringValue(DesktopEntryString(
+                                                        DesktopExecArgument(c.Argument)))),
+              (std::vector<std::u16string>{u"/opt/p", c.Argument}));
+  }
   EXPECT_EQ(DesktopExecArgument(u"/usr/bin/lentiva", true), u"\"/usr/bin/lentiva\"");
   EXPECT_EQ(SplitParams(u" -Minimized  \"-Log=a b\" x"),
             (std::vector<std::u16string>{u"-Minimized", u"-Log=a b", u"x"}));
@@ -84,6 +92,7 @@ TEST(DesktopEntryText, ExecArgumentsAndStringsFollowTheQuotingRules) {
   // argument is four in the file.
   EXPECT_EQ(DesktopEntryString(DesktopExecArgument(u"a\\b")), u"\"a\\\\\\\\b\"");
   EXPECT_EQ(DesktopEntryString(u" two\nlines\t"), u"\\stwo\\nlines\\t");
+  EXPECT_EQ(DesktopEntryStringValue(u"\\stwo\\nlines\\t\\\\"), u" two\nlines\t\\");
   EXPECT_EQ(
       DesktopEntryKey("[Other]\nHidden=true\n[Desktop Entry]\r\nHidden = false\r\n", "Hidden"),
       u"false");
@@ -167,6 +176,128 @@ TEST_F(ShortcutsTest, InstalledMenuEntryIsHiddenAndShownAgain) {
   ASSERT_TRUE(ShortcutAction(skStartMenu, saCreate));
   EXPECT_FALSE(FileExistsEx(user));
   EXPECT_TRUE(ShortcutAction(skStartMenu, saTest));
+}
+
+// The entries once followed a link found in their place: the logon entry
+// went into the user's file the link named and made it executable.
+TEST_F(ShortcutsTest, ALinkWhereAnEntryGoesIsReplacedNeverWrittenThrough) {
+  const struct {
+    const char* Name;
+    std::function<std::u16string()> Place;
+    std::function<bool()> Present;
+    std::function<bool()> Make;
+  } entries[] = {
+      {"logon", [] { return AutostartFileName(); }, [] { return IsRegisteredStartup(); },
+       [] { return RegisterStartup(); }},
+      {"desktop", [] { return ShortcutFileName(skDesktop); },
+       [] { return ShortcutAction(skDesktop, saTest); },
+       [] { return ShortcutAction(skDesktop, saCreate); }},
+      {"menu", [] { return ShortcutFileName(skStartMenu); },
+       [] { return ShortcutAction(skStartMenu, saTest); },
+       [] { return ShortcutAction(skStartMenu, saCreate); }},
+  };
+  enum TTarget { ttFile, ttMissing, ttFolder };
+  for (const auto& e : entries)
+    for (TTarget target : {ttFile, ttMissing, ttFolder}) {
+      SCOPED_TRACE(std::string(e.Name) + " " + std::to_string(target));
+      const std::string place = U8(e.Place());
+      std::filesystem::create_directories(place.substr(0, place.rfind('/')));
+      const std::string mine = test::MakeTempDir("mine") + "notes.txt";
+      if (target == ttFile) {
+        test::WriteFileBytes(mine, "[Desktop Entry]\nName=My own notes\n");
+        chmod(mine.c_str(), 0600);
+      } else if (target == ttFolder) {
+        mkdir(mine.c_str(), 0700);
+      }
+      ASSERT_EQ(symlink(mine.c_str(), place.c_str()), 0);
+      EXPECT_FALSE(e.Present()) << "a link is no entry of ours";
+
+      ASSERT_TRUE(e.Make());
+      struct stat st {};
+      ASSERT_EQ(lstat(place.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself was replaced";
+      EXPECT_EQ(DesktopEntryKey(Read(U16(place)), "Name"), GetProjectInfo(piProductName));
+      EXPECT_TRUE(e.Present());
+      ASSERT_EQ(lstat(mine.c_str(), &st), target == ttMissing ? -1 : 0);
+      if (target == ttFile) {
+        EXPECT_EQ(test::ReadFileBytes(mine), "[Desktop Entry]\nName=My own notes\n");
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+      } else if (target == ttFolder) {
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_TRUE(std::filesystem::is_empty(mine));
+      }
+      unlink(place.c_str());
+    }
+  // A link is not removed as an entry of ours either.
+  const std::string mine = test::MakeTempDir("mine") + "keep.desktop";
+  test::WriteFileBytes(mine, "[Desktop Entry]\nName=Keep\n");
+  ASSERT_EQ(symlink(mine.c_str(), U8(AutostartFileName()).c_str()), 0);
+  EXPECT_FALSE(UnregisterStartup());
+  EXPECT_EQ(ShortcutAction(skDesktop, saDelete), true); // nothing of ours there
+  struct stat st {};
+  EXPECT_EQ(lstat(U8(AutostartFileName()).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(test::ReadFileBytes(mine), "[Desktop Entry]\nName=Keep\n");
+}
+
+// The entry the installer writes, as it is installed.
+std::string InstalledEntryText() {
+  std::string text = test::ReadFileBytes(LENTIVA_SOURCE_DIR "/packaging/lentiva.desktop.in");
+  const std::pair<std::string, std::string> values[] = {
+      {"@LENTIVA_PRODUCT_NAME@", U8(GetProjectInfo(piProductName))},
+      {"@LENTIVA_EXECUTABLE_NAME@", "lentiva"},
+      {"@LENTIVA_APP_ID@", U8(DesktopAppId())}};
+  for (const auto& [name, value] : values)
+    for (size_t at; (at = text.find(name)) != std::string::npos;)
+      text.replace(at, name.size(), value);
+  return text;
+}
+
+// Installed in the user's own folders (make install PREFIX=~/.local), the
+// installer's menu entry is where the program writes its own: unticking the
+// option deleted it, and ticking it again wrote a poorer one.
+TEST_F(ShortcutsTest, AnInstallersEntryInTheUsersFolderIsHiddenNeverDeleted) {
+  const std::u16string user = ShortcutFileName(skStartMenu);
+  const std::string installed = InstalledEntryText();
+  std::filesystem::create_directories(Home + ".local/share/applications");
+  test::WriteFileBytes(U8(user), installed);
+  EXPECT_TRUE(ShortcutAction(skStartMenu, saTest));
+  EXPECT_TRUE(ShortcutAction(skStartMenu, saCreate));
+  EXPECT_EQ(Read(user), installed);
+
+  ASSERT_TRUE(ShortcutAction(skStartMenu, saDelete));
+  EXPECT_FALSE(ShortcutAction(skStartMenu, saTest));
+  const std::string hidden = Read(user);
+  EXPECT_EQ(DesktopEntryKey(hidden, "Hidden"), u"true");
+  EXPECT_EQ(DesktopEntryKey(hidden, "Exec"), u"lentiva") << "the installer's entry is kept";
+  EXPECT_EQ(Validate(user), 0) << hidden;
+
+  ASSERT_TRUE(ShortcutAction(skStartMenu, saCreate));
+  EXPECT_TRUE(ShortcutAction(skStartMenu, saTest));
+  EXPECT_EQ(Read(user), installed) << "shown again as the installer wrote it";
+}
+
+// Where the program writes an entry of its own, it carries every key of the
+// installer's, with the same values where they are not the program's place.
+TEST_F(ShortcutsTest, TheProgramsEntryIsAsFullAsTheInstallers) {
+  ASSERT_TRUE(ShortcutAction(skStartMenu, saCreate));
+  const std::string own = Read(ShortcutFileName(skStartMenu));
+  const std::string installed = InstalledEntryText();
+  for (const char* key :
+       {"Type", "Name", "GenericName", "Comment", "Exec", "TryExec", "Icon", "Terminal",
+        "Categories", "Keywords", "StartupNotify", "StartupWMClass"}) {
+    SCOPED_TRACE(key);
+    ASSERT_FALSE(DesktopEntryKey(installed, key).empty()) << "the installer's entry changed";
+    EXPECT_FALSE(DesktopEntryKey(own, key).empty());
+  }
+  for (const char* key :
+       {"Type", "Name", "GenericName", "Terminal", "Categories", "Keywords", "StartupNotify"})
+    EXPECT_EQ(DesktopEntryKey(own, key), DesktopEntryKey(installed, key)) << key;
+  EXPECT_EQ(DesktopEntryStringValue(DesktopEntryKey(own, "TryExec")), ExeFileName);
+  EXPECT_EQ(Validate(ShortcutFileName(skStartMenu)), 0) << own;
+  // The program's own entry goes when the option is unticked.
+  ASSERT_TRUE(ShortcutAction(skStartMenu, saDelete));
+  EXPECT_FALSE(FileExistsEx(ShortcutFileName(skStartMenu)));
 }
 
 TEST_F(ShortcutsTest, NoQuickLaunchBar) {

@@ -50,6 +50,12 @@
 #define LLVMFuzzerTestOneInput FuzzUpdate
 #include "../../fuzz/fuzz_update.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput FuzzDesktop
+#include "../../fuzz/fuzz_desktop.cpp"
+#undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput FuzzLanguage
+#include "../../fuzz/fuzz_language.cpp"
+#undef LLVMFuzzerTestOneInput
 
 namespace {
 
@@ -74,6 +80,8 @@ const TTarget Targets[] = {
     {"fuzz_picture", FuzzRegistryPictures},
     {"fuzz_cpus", FuzzCPUs},
     {"fuzz_update", FuzzUpdate},
+    {"fuzz_desktop", FuzzDesktop},
+    {"fuzz_language", FuzzLanguage},
 };
 
 class FuzzReplay : public ::testing::TestWithParam<TTarget> {};

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "framework/uDIniFile.h"
@@ -61,6 +67,58 @@ std::vector<short> Tone(size_t Frames) {
   return s;
 }
 
+// A named pipe where a sound file is looked for: opening it to read waits for
+// a writer. Should anything open it so, a writer comes after a while and goes
+// at once, so that the fault fails the test instead of hanging it.
+class TPipeRescue {
+public:
+  explicit TPipeRescue(std::string Path) : FPath(std::move(Path)) {
+    EXPECT_EQ(mkfifo(FPath.c_str(), 0600), 0);
+    FThread = std::thread([this] {
+      std::unique_lock<std::mutex> l(FLock);
+      if (FWake.wait_for(l, std::chrono::seconds(5), [this] { return FDone; })) return;
+      while (!FDone) {
+        // Opening without waiting succeeds only while a reader waits.
+        const int fd = open(FPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+          Rescued = true;
+          close(fd);
+        }
+        FWake.wait_for(l, std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~TPipeRescue() {
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      FDone = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+  }
+  std::atomic<bool> Rescued{false};
+
+private:
+  std::string FPath;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FDone = false;
+  std::thread FThread;
+};
+
+// A 16-bit mono wave whose data chunk claims Bytes; the file is made that
+// long without writing it (a sparse file), as a hostile one would be.
+void WriteSparseWave(const std::string& Path, uint32_t Bytes) {
+  WriteFileBytes(Path, Riff(FmtChunk(1, 1, 8000, 16) + "data" + Le32(Bytes), int64_t(36) + Bytes));
+  ASSERT_EQ(truncate(Path.c_str(), off_t(44) + Bytes), 0);
+}
+
+size_t CountWith(const std::vector<std::u16string>& Lines, const std::u16string& Part) {
+  size_t n = 0;
+  for (const auto& l : Lines) n += l.find(Part) != std::u16string::npos;
+  return n;
+}
+
 class SoundsTest : public TPathsTest {
 protected:
   TLogCapture Log;
@@ -77,6 +135,7 @@ protected:
     delete AppSettings;
     AppSettings = nullptr;
     SetSoundStartHook(nullptr);
+    SetSoundOutputIdleClose(SoundOutputIdleClose);
     TPathsTest::TearDown();
   }
   // The disk driver writes the next opening of the output to a new file.
@@ -87,7 +146,7 @@ protected:
   }
   // Waits for the sound to end, closes the output and reads what it wrote.
   TOutput Finish() {
-    EXPECT_TRUE(WaitFor([] { return !SoundPlaying(); }));
+    EXPECT_TRUE(WaitFor([] { return !SoundPending(); }));
     CloseSoundOutput();
     const std::string bytes = ReadFileBytes(OutputFile);
     TOutput out;
@@ -269,6 +328,38 @@ TEST_F(SoundsTest, NoSoundOutputIsLoggedOnceAndNeverShown) {
   EXPECT_EQ(MessageCount(), 0u);
 }
 
+TEST_F(SoundsTest, AWaveTooLongToKeepIsNotLoaded) {
+  const std::string file = Prog + "Huge.wav";
+  WriteSparseWave(file, 100u << 20);
+  TWave wave;
+  wave.ReadFromFile(U16(file));
+  EXPECT_TRUE(wave.Image().empty());
+  EXPECT_EQ(wave.SampleCount(), 0u);
+  // Its length can still be told, from the headers alone.
+  EXPECT_EQ(WaveLength(U16(file)), (100u << 20) / 16u);
+
+  const int32_t event = RegisterSounds({u"Huge"}, false);
+  Sounds[size_t(event)].FileName = U16(file);
+  PlaySoundEvent(event, 0, 10);
+  PlaySoundEvent(event, 0, 10);
+  EXPECT_FALSE(SoundPending());
+  EXPECT_EQ(CountWith(Log.At(mlWarning), u"longer than 30 seconds"), 1u);
+  EXPECT_EQ(MessageCount(), 0u);
+}
+
+TEST_F(SoundsTest, TheOutputClosesAfterSilenceAndOpensForTheNextSound) {
+  SetSoundOutputIdleClose(100);
+  const int32_t event = ToneEvent(u"Tick", 441);
+  PlaySoundEvent(event, 0, 10);
+  ASSERT_TRUE(WaitFor([] { return SoundOutputOpen(); }));
+  ASSERT_TRUE(WaitFor([] { return !SoundPending(); }));
+  EXPECT_TRUE(WaitFor([] { return !SoundOutputOpen(); })) << "the output streams silence on";
+  NewOutput();
+  PlaySoundEvent(event, 0, 10);
+  const TOutput out = Finish();
+  EXPECT_EQ(out.Count(true), 441u) << "the next sound opened it again";
+}
+
 class WindowsSoundTest : public SoundsTest {
 protected:
   std::string Share;
@@ -305,6 +396,58 @@ TEST_F(WindowsSoundTest, NameWithoutAFilePlaysNothing) {
   EXPECT_FALSE(SoundPlaying());
   EXPECT_TRUE(Log.Has(u"No sound theme file for SystemQuestion.", mlDebug));
   PlayWindowsSound(99);
+  EXPECT_EQ(MessageCount(), 0u);
+}
+
+// A sound that could not be played was reported as an error message, whose
+// dialog played the error sound, which failed again: at start-up with an
+// empty theme file that recursed until the stack ran out.
+TEST_F(WindowsSoundTest, ASoundThatCannotBePlayedIsLoggedOnceAndNeverShown) {
+  WriteFileBytes(ThemeFile("freedesktop", "dialog-error.wav"), "");
+  WriteFileBytes(ThemeFile("freedesktop", "dialog-warning.oga"), "OggS garbage");
+  for (int i = 0; i < 3; ++i) {
+    PlayWindowsSound(u"SystemHand");
+    ASSERT_TRUE(WaitFor([] { return !SoundPending(); }));
+    PlayWindowsSound(u"SystemExclamation");
+    ASSERT_TRUE(WaitFor([] { return !SoundPending(); }));
+  }
+  EXPECT_EQ(MessageCount(), 0u);
+  const auto warnings = Log.At(mlWarning);
+  EXPECT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(CountWith(warnings, U16(ThemeFile("freedesktop", "dialog-error.wav"))), 1u);
+  EXPECT_EQ(CountWith(warnings, U16(ThemeFile("freedesktop", "dialog-warning.oga"))), 1u);
+  EXPECT_EQ(CountWith(warnings, u"cannot be played"), 2u);
+}
+
+TEST_F(WindowsSoundTest, ANamedPipeIsNeverOpenedToRead) {
+  const std::string pipe = ThemeFile("freedesktop", "dialog-warning.wav");
+  TPipeRescue rescue(pipe);
+  PlayWindowsSound(u"SystemExclamation");
+  ASSERT_TRUE(WaitFor([] { return !SoundPending(); }));
+  EXPECT_EQ(CountWith(Log.At(mlWarning), u"not a regular file"), 1u);
+  // Nor as a wave of a sound event, nor to measure its length.
+  TWave wave;
+  wave.ReadFromFile(U16(pipe));
+  EXPECT_TRUE(wave.Image().empty());
+  EXPECT_EQ(WaveLength(U16(pipe)), 0u);
+  EXPECT_TRUE(Log.Has(u"Not a regular file", mlError));
+  EXPECT_FALSE(rescue.Rescued);
+}
+
+// Decoded whole, a small compressed file can stand for gigabytes of audio,
+// and a sparse file for minutes; both are refused without being decoded.
+TEST_F(WindowsSoundTest, ASoundLongerThanTheLimitIsRefusedWithOneWarning) {
+  std::vector<short> silence(31 * 8000, 0);
+  WriteSndFile(ThemeFile("freedesktop", "dialog-information.oga"),
+               SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, silence);
+  WriteSparseWave(ThemeFile("freedesktop", "dialog-question.wav"), 3000000000u);
+  for (int i = 0; i < 2; ++i)
+    for (const char16_t* event : {u"SystemAsterisk", u"SystemQuestion"}) {
+      PlayWindowsSound(event);
+      ASSERT_TRUE(WaitFor([] { return !SoundPending(); }));
+    }
+  EXPECT_FALSE(SoundOutputOpen()) << "nothing was played";
+  EXPECT_EQ(CountWith(Log.At(mlWarning), u"longer than 30 seconds"), 2u);
   EXPECT_EQ(MessageCount(), 0u);
 }
 
