@@ -119,9 +119,12 @@ int32_t DrawMenuIconCell(TDBitmap& B, const TMenuItemLook& L, TMenuIconKind Kind
         image.Transparent = true;
         image.TransparentColor = clMenu;
       } else {
-        image.Bmp(0, 0, *Picture, ef16);
+        // The copy starts as the picture's transparent colour, so that what
+        // the picture leaves out stays out.
         image.Transparent = Picture->Transparent;
         image.TransparentColor = Picture->TransparentColor;
+        if (Picture->Transparent) image.Bar(Picture->TransparentColor, ef16);
+        image.Bmp(0, 0, *Picture, ef16);
         if (L.Disabled || L.Inactive) image.Bar(clMenu, ef12);
       }
       B.Bmp(1, top + 1, image, ef16);

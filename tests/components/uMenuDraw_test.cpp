@@ -126,3 +126,38 @@ TEST(MenuDraw, ToolPanelLeavesOutSomeItems) {
   for (const char16_t* name : {u"GlobalOptions1", u"Exit2", u"Review1"})
     EXPECT_TRUE(ToolPanelAccepts(name)) << ToUtf8(name);
 }
+
+namespace {
+
+// A square picture transparent but for a red square in its middle.
+void HoledPicture(TDBitmap& B, int32_t Size) {
+  constexpr TColor Key = 0x818283;
+  B.SetSize(Size, Size, Key);
+  B.Bar(Size / 4, Size / 4, 3 * Size / 4 - 1, 3 * Size / 4 - 1, clRed, ef16);
+  B.Transparent = true;
+  B.TransparentColor = Key;
+}
+
+uint32_t Rgb(const TDBitmap& B, int32_t X, int32_t Y) {
+  return Px(B, X, Y) & 0xFFFFFF;
+}
+
+} // namespace
+
+TEST(MenuDraw, PicturesShowTheBackgroundWhereTheyAreTransparent) {
+  for (const bool disabled : {false, true}) {
+    TDBitmap b;
+    b.SetSize(60, 22, clMenu);
+    TMenuItemLook look;
+    look.Disabled = disabled;
+    TDBitmap picture;
+    HoledPicture(picture, 16);
+    EXPECT_EQ(DrawMenuIconCell(b, look, mikBitmap, &picture, clBlack), 16);
+    const int32_t top = (22 - 18) / 2 + 1;
+    for (const auto& [x, y] : {std::pair(1, top), std::pair(16, top + 15), std::pair(4, top + 8)})
+      EXPECT_EQ(Rgb(b, x, y), ColorToPixel(clMenu)) << x << "," << y << " disabled " << disabled;
+    if (!disabled) {
+      EXPECT_EQ(Rgb(b, 1 + 8, top + 8), ColorToPixel(clRed));
+    }
+  }
+}
