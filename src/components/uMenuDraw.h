@@ -35,6 +35,9 @@ struct TMenuItemLook {
 // The icon cell's square and the size of an item's picture, in logical pixels.
 constexpr int32_t MenuIconCell = 18;
 constexpr int32_t MenuIconSize = 16;
+// The name's ending of a picture drawn for twice the resolution
+// ("Exit@2x.png" beside "Exit.png"), which scaled screens show.
+constexpr char16_t MenuIconLargeSuffix[] = u"@2x";
 
 // Width and height of an item: a popup item reserves 22 pixels for its icon
 // cell, a shortcut takes its width and 8 more, a sub-menu arrow 8.
