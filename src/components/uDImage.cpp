@@ -489,6 +489,8 @@ void TDImage::ApplyDisplayMode() {
 
 void TDImage::FillBitmap() {
   FNeedFill = false;
+  // The bitmap holds device pixels: what OnFill draws scales by this.
+  FScale.Ratio = PixelRatio();
   UpdateLayout();
   ApplyDisplayMode();
   OffsetRange();

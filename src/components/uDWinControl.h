@@ -7,9 +7,8 @@
 // toolkit draws beside it.
 #include <QWidget>
 
-#include <cmath>
-
 #include "components/uDBitmap.h"
+#include "components/uPixelScale.h"
 
 namespace lentiva {
 
@@ -25,19 +24,6 @@ extern TWindowOptions WindowOptions;
 // of a left-to-right and a top-to-bottom blend from From to To.
 void DiagonalGradient(TDBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor From,
                       TColor To, TEffect Effect = ef16);
-
-// Where the logical pixels of a control drawn at a device pixel ratio lie in
-// its bitmap: logical pixel x covers the device pixels Edge(x) to
-// Edge(x + 1) - 1, so that neighbouring areas tile without gaps or overlaps.
-struct TPixelScale {
-  double Ratio = 1;
-  int32_t Edge(int32_t X) const { return Ratio == 1 ? X : int32_t(std::lround(X * Ratio)); }
-  // The inclusive logical rectangle X1..X2 by Y1..Y2 as the inclusive device
-  // rectangle covering it.
-  TRect Rect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) const {
-    return TRect{Edge(X1), Edge(Y1), Edge(X2 + 1) - 1, Edge(Y2 + 1) - 1};
-  }
-};
 
 class TDWinControl : public QWidget {
 public:

@@ -1,6 +1,8 @@
 #include "components/uMenuDraw.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "util/uStrings.h"
 
@@ -20,9 +22,23 @@ void Gradient(TDBitmap& B, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, const
   B.GenerateRGBEx(X1, Y1, X2, Y2, Kind, C, nullptr, ef16);
 }
 
-// The platform's menu check mark: 7 x 7 pixels inside an 11 x 11 square.
-constexpr const char* CheckMark[7] = {"......X", ".....XX", "X...XXX", "XX.XXX.",
-                                      "XXXXX..", ".XXX...", "..X...."};
+// Fills a shape column by column at the device resolution: for each device
+// column of the logical columns X .. X + Count - 1, Span(u) gives the logical
+// rows [Top, Bottom) it covers, u being the column's centre in logical
+// columns from X (0 .. Count - 1). At ratio 1 u runs through the whole
+// numbers, one column each.
+template <class TSpan>
+void FillColumns(TDBitmap& B, const TPixelScale& S, int32_t X, int32_t Count, TColor C,
+                 const TSpan& Span) {
+  for (int32_t d = S.Edge(X); d < S.Edge(X + Count); ++d) {
+    const double u =
+        S.Ratio == 1 ? d - X : std::clamp((d + 0.5) / S.Ratio - 0.5 - X, 0.0, Count - 1.0);
+    const auto [top, bottom] = Span(u);
+    const int32_t y1 = int32_t(std::lround(top * S.Ratio));
+    const int32_t y2 = int32_t(std::lround(bottom * S.Ratio)) - 1;
+    if (y2 >= y1) B.Bar(d, y1, d, y2, C, ef16);
+  }
+}
 
 } // namespace
 
@@ -50,7 +66,8 @@ void MenuItemColors(const TMenuItemLook& L, TColor& Text, TColor& Shadow) {
   }
 }
 
-void DrawMenuItemBackground(TDBitmap& B, const TMenuItemLook& L, bool Texture) {
+void DrawMenuItemBackground(TDBitmap& B, const TMenuItemLook& L, bool Texture,
+                            const TPixelScale& S) {
   const int32_t w = B.Width(), h = B.Height();
   if (B.Empty()) return;
   B.SetFullRect();
@@ -71,9 +88,10 @@ void DrawMenuItemBackground(TDBitmap& B, const TMenuItemLook& L, bool Texture) {
     Gradient(B, 0, 0, w - 1, h - 1, c);
   }
   if (L.Separator) {
-    // An etched line: shadow over highlight.
-    B.Bar(0, 4, w - 1, 4, clBtnShadow, ef16);
-    B.Bar(0, 5, w - 1, 5, clBtnHighlight, ef16);
+    // An etched line: shadow over highlight, one logical pixel each.
+    const TRect shadow = S.Rect(0, 4, 0, 4), light = S.Rect(0, 5, 0, 5);
+    B.Bar(0, shadow.Top, w - 1, shadow.Bottom, clBtnShadow, ef16);
+    B.Bar(0, light.Top, w - 1, light.Bottom, clBtnHighlight, ef16);
     return;
   }
   if (!L.Selected) return;
@@ -82,8 +100,9 @@ void DrawMenuItemBackground(TDBitmap& B, const TMenuItemLook& L, bool Texture) {
   } else if (L.BarItem) {
     const TColor c[4] = {ScaleColor(clMenu, Scale(4.0 / 3)), ScaleColor(clMenu, Scale(2.0 / 3)),
                          ScaleColor(clMenu, Scale(4.0 / 3)), ScaleColor(clMenu, Scale(2.0 / 3))};
-    Gradient(B, 1, 1, w - 2, h - 2, c);
-    B.Border(0, 0, w - 1, h - 1, clBtnHighlight, clBtnShadow, 1, ef16);
+    const int32_t frame = S.Thickness();
+    Gradient(B, frame, frame, w - 1 - frame, h - 1 - frame, c);
+    B.Border(0, 0, w - 1, h - 1, clBtnHighlight, clBtnShadow, frame, ef16);
   } else {
     const TColor c[4] = {
         ScaleColor(clHighlight, Scale(4.0 / 3)), ScaleColor(clHighlight, Scale(2.0 / 3)),
@@ -102,8 +121,9 @@ TMenuIconKind MenuIconKind(const TMenuItemLook& L, bool HasImage, bool HasBitmap
 }
 
 int32_t DrawMenuIconCell(TDBitmap& B, const TMenuItemLook& L, TMenuIconKind Kind,
-                         const TDBitmap* Picture, TColor TextColor) {
-  const int32_t top = (B.Height() - MenuIconCell) / 2;
+                         const TDBitmap* Picture, TColor TextColor, const TPixelScale& S) {
+  const int32_t top = (S.Logical(B.Height()) - MenuIconCell) / 2;
+  const TRect cell = S.Rect(0, top, MenuIconCell - 1, top + MenuIconCell - 1);
   int32_t iconWidth = MenuIconSize;
   switch (Kind) {
   case mikImageList:
@@ -119,33 +139,48 @@ int32_t DrawMenuIconCell(TDBitmap& B, const TMenuItemLook& L, TMenuIconKind Kind
         image.Transparent = true;
         image.TransparentColor = clMenu;
       } else {
-        image.Bmp(0, 0, *Picture, ef16);
+        // The copy starts as the picture's transparent colour, so that what
+        // the picture leaves out stays out.
         image.Transparent = Picture->Transparent;
         image.TransparentColor = Picture->TransparentColor;
+        if (Picture->Transparent) image.Bar(Picture->TransparentColor, ef16);
+        image.Bmp(0, 0, *Picture, ef16);
         if (L.Disabled || L.Inactive) image.Bar(clMenu, ef12);
       }
-      B.Bmp(1, top + 1, image, ef16);
-      iconWidth = Picture->Width();
+      B.Bmp(S.Edge(1), S.Edge(top + 1), image, ef16);
+      iconWidth = S.Logical(Picture->Width());
       if (Kind == mikImageList && L.Selected && !L.Checked)
-        B.Border(0, top, MenuIconCell - 1, top + MenuIconCell - 1, clBtnHighlight, clBtnShadow, 1,
-                 ef16);
+        B.Border(cell.Left, cell.Top, cell.Right, cell.Bottom, clBtnHighlight, clBtnShadow,
+                 S.Thickness(), ef16);
     }
     break;
   case mikCheck:
-    for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 7; ++x)
-        if (CheckMark[y][x] == 'X') B.Pixel(4 + 2 + x, top + 3 + 2 + y, TextColor, ef16);
+    // The platform's check mark: 7 x 7 pixels inside an 11 x 11 square at
+    // (4, top + 3), each column three pixels high, falling two pixels and
+    // rising four.
+    FillColumns(B, S, 4 + 2, 7, TextColor, [&](double U) {
+      const double y = top + 3 + 2 + (U <= 2 ? 2 + U : 6 - U);
+      return std::pair(y, y + 3);
+    });
     break;
   default:
     break;
   }
   if (L.Checked && !L.Separator) {
-    B.Border(1, top + 1, MenuIconCell - 2, top + MenuIconCell - 2, cl3DDkShadow, cl3DLight, 1,
-             ef06);
-    B.Border(0, top, MenuIconCell - 1, top + MenuIconCell - 1, clBtnShadow, clBtnHighlight, 1,
-             ef16);
+    const TRect inner = S.Rect(1, top + 1, MenuIconCell - 2, top + MenuIconCell - 2);
+    B.Border(inner.Left, inner.Top, inner.Right, inner.Bottom, cl3DDkShadow, cl3DLight,
+             S.Thickness(1), ef06);
+    B.Border(cell.Left, cell.Top, cell.Right, cell.Bottom, clBtnShadow, clBtnHighlight,
+             S.Thickness(), ef16);
   }
   return iconWidth;
+}
+
+void DrawMenuSubMenuArrow(TDBitmap& B, TColor Color, const TPixelScale& S) {
+  // A triangle pointing right, four pixels wide and seven high at its base,
+  // centred in the height.
+  const int32_t x = S.Logical(B.Width()) - 9, y = S.Logical(B.Height()) / 2;
+  FillColumns(B, S, x, 4, Color, [&](double U) { return std::pair(y - 3 + U, y + 4 - U); });
 }
 
 int32_t MenuTextLeft(const TMenuItemLook& L, TMenuIconKind Kind, int32_t IconWidth) {
@@ -170,14 +205,14 @@ std::vector<std::u16string> MenuIconCandidates(const std::u16string& Name) {
   return names;
 }
 
-void PrepareMenuIcon(TDBitmap& Icon) {
+void PrepareMenuIcon(TDBitmap& Icon, int32_t Size) {
   if (Icon.Empty()) return;
   if (Icon.ColorCount(16) < 16) {
     const TColor c[4] = {clWhite, clBlack, clWhite, clBlack};
     Icon.SetFullRect();
     Icon.GenerateRGB(12, c, nullptr, ef06);
   }
-  Icon.Resize(MenuIconSize, MenuIconSize);
+  Icon.Resize(Size, Size);
 }
 
 bool ToolPanelAccepts(const std::u16string& Name) {

@@ -35,6 +35,7 @@ std::u16string MenuMarkFontFamily = u"Courier New";
 namespace {
 
 constexpr char BitmapProperty[] = "lentivaMenuBitmap";
+constexpr char LargeBitmapProperty[] = "lentivaMenuLargeBitmap";
 constexpr char ImagesProperty[] = "lentivaMenuImages";
 constexpr char ImageIndexProperty[] = "lentivaImageIndex";
 
@@ -179,15 +180,17 @@ private:
     look.Checked = Item.checkType != QStyleOptionMenuItem::NotCheckable && Item.checked;
     look.Default = Item.menuItemType == QStyleOptionMenuItem::DefaultItem;
 
+    // Drawn in the device pixels of the screen the menu shows on.
+    const TPixelScale scale{PaintRatio(Painter)};
     TDBitmap& b = ItemBitmap();
-    b.SetSize(rect.width(), rect.height(), clNone);
-    DrawMenuItemBackground(b, look, WindowOptions.BackgroundTexture);
-    if (!look.Separator) DrawContent(Menu, action, Item, look, b);
-    DrawToDC(Painter, b, rect.x(), rect.y());
+    b.SetSize(scale.Edge(rect.width()), scale.Edge(rect.height()), clNone);
+    DrawMenuItemBackground(b, look, WindowOptions.BackgroundTexture, scale);
+    if (!look.Separator) DrawContent(Menu, action, Item, look, scale, b);
+    DrawToDC(Painter, b, rect.x(), rect.y(), scale.Ratio);
   }
 
   void DrawContent(const QMenu& Menu, QAction* Action, const QStyleOptionMenuItem& Item,
-                   const TMenuItemLook& Look, TDBitmap& B) const {
+                   const TMenuItemLook& Look, const TPixelScale& Scale, TDBitmap& B) const {
     TColor text, shadow;
     MenuItemColors(Look, text, shadow);
     const TDBitmap* image = nullptr;
@@ -199,11 +202,16 @@ private:
     }
     const TDBitmap* bitmap = Action ? MenuItemBitmap(Action) : nullptr;
     const TMenuIconKind kind = MenuIconKind(Look, image != nullptr, bitmap && !bitmap->Empty());
-    const int32_t iconWidth =
-        DrawMenuIconCell(B, Look, kind, kind == mikImageList ? image : bitmap, text);
+    TDBitmap resized;
+    const TDBitmap* picture =
+        kind == mikImageList
+            ? DevicePicture(image, nullptr, Scale, resized)
+            : DevicePicture(bitmap, Action ? MenuItemLargeBitmap(Action) : nullptr, Scale, resized);
+    const int32_t iconWidth = DrawMenuIconCell(B, Look, kind, picture, text, Scale);
 
-    const int32_t w = B.Width(), h = B.Height();
-    TBitmapPainter canvas(B);
+    // The painter takes logical pixels.
+    const int32_t w = Scale.Logical(B.Width()), h = Scale.Logical(B.Height());
+    TBitmapPainter canvas(B, Scale.Ratio);
     canvas.setBackgroundMode(Qt::TransparentMode);
     QFont font = Item.font;
     canvas.setFont(font);
@@ -243,11 +251,21 @@ private:
       texts(textRect, text);
     }
     canvas.end();
-    if (Item.menuItemType == QStyleOptionMenuItem::SubMenu) {
-      // The sub-menu arrow in the 8 pixels the item reserves for it.
-      const int32_t cx = w - 9, cy = h / 2;
-      for (int32_t i = 0; i < 4; ++i) B.Bar(cx + i, cy - 3 + i, cx + i, cy + 3 - i, text, ef16);
-    }
+    // The sub-menu arrow in the 8 pixels the item reserves for it.
+    if (Item.menuItemType == QStyleOptionMenuItem::SubMenu) DrawMenuSubMenuArrow(B, text, Scale);
+  }
+
+  // A picture of logical size in the device pixels of Scale: its version of
+  // twice the resolution where it has one, else the picture itself, resized
+  // (into Resized) unless it has that size already.
+  static const TDBitmap* DevicePicture(const TDBitmap* Picture, const TDBitmap* Large,
+                                       const TPixelScale& Scale, TDBitmap& Resized) {
+    if (!Picture || Picture->Empty() || Scale.Ratio == 1) return Picture;
+    const int32_t w = Scale.Edge(Picture->Width()), h = Scale.Edge(Picture->Height());
+    const TDBitmap* source = Large && !Large->Empty() ? Large : Picture;
+    if (source->Width() == w && source->Height() == h) return source;
+    Resized.Resize(w, h, nullptr, source);
+    return &Resized;
   }
 };
 
@@ -380,6 +398,13 @@ void CopyLevel(QWidget* Source, QWidget* Target) {
       own->Transparent = bitmap->Transparent;
       own->TransparentColor = bitmap->TransparentColor;
       SetMenuItemBitmap(copy, own);
+      if (const TDBitmap* large = MenuItemLargeBitmap(a)) {
+        auto ownLarge = std::make_shared<TDBitmap>();
+        ownLarge->FromBitmap(*large);
+        ownLarge->Transparent = large->Transparent;
+        ownLarge->TransparentColor = large->TransparentColor;
+        SetMenuItemLargeBitmap(copy, ownLarge);
+      }
     }
     QPointer<QAction> source(a);
     QObject::connect(copy, &QAction::triggered, copy, [source] {
@@ -412,6 +437,17 @@ TDBitmap* MenuItemBitmap(const QAction* Item) {
 
 void SetMenuItemBitmap(QAction* Item, const std::shared_ptr<TDBitmap>& Bitmap) {
   Item->setProperty(BitmapProperty, QVariant::fromValue(Bitmap));
+  // A large version of a former picture would show on scaled screens.
+  Item->setProperty(LargeBitmapProperty, QVariant());
+}
+
+TDBitmap* MenuItemLargeBitmap(const QAction* Item) {
+  if (!Item) return nullptr;
+  return Item->property(LargeBitmapProperty).value<std::shared_ptr<TDBitmap>>().get();
+}
+
+void SetMenuItemLargeBitmap(QAction* Item, const std::shared_ptr<TDBitmap>& Bitmap) {
+  Item->setProperty(LargeBitmapProperty, QVariant::fromValue(Bitmap));
 }
 
 void SetMenuImages(QMenu* Menu, const std::shared_ptr<TMenuImageList>& Images) {
@@ -461,6 +497,14 @@ bool LoadMenuIcon(QAction* Item) {
     if (!icon->LoadFromFile(file) || icon->Empty()) return false;
     PrepareMenuIcon(*icon);
     SetMenuItemBitmap(Item, icon);
+    // Scaled screens show the picture drawn for twice the resolution, when
+    // there is one beside it.
+    const std::u16string large = GraphicsDir + u"Images/" + base + MenuIconLargeSuffix + u".png";
+    auto largeIcon = std::make_shared<TDBitmap>();
+    if (FileExistsEx(large) && largeIcon->LoadFromFile(large) && !largeIcon->Empty()) {
+      PrepareMenuIcon(*largeIcon, 2 * MenuIconSize);
+      SetMenuItemLargeBitmap(Item, largeIcon);
+    }
     return true;
   }
   return false;

@@ -14,6 +14,13 @@
 // own, as the platform has no bitmap for it, and each popup item is a check
 // mark's width wider than measured, as the platform makes items drawn by
 // their owner, which keeps a caption clear of its shortcut.
+//
+// On a scaled screen an item is drawn at the screen's resolution, so that its
+// text, frames and marks are as sharp as the rest of the desktop, and an icon
+// shows its picture drawn for twice the resolution where the "Images" folder
+// has one beside it (the name ending in "@2x", "Exit@2x.png" beside
+// "Exit.png"); other pictures are enlarged. Where a picture is transparent
+// the item's background shows through.
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,9 +39,14 @@ class TDBitmap;
 // An item's name: its objectName, or that of its sub-menu when it has none.
 std::u16string MenuItemName(const QAction* Item);
 
-// The picture of an item; null when it has none.
+// The picture of an item; null when it has none. Setting it drops the
+// item's large picture.
 TDBitmap* MenuItemBitmap(const QAction* Item);
 void SetMenuItemBitmap(QAction* Item, const std::shared_ptr<TDBitmap>& Bitmap);
+// The item's picture drawn for twice the resolution, which a scaled screen
+// shows in place of the enlarged picture; null when it has none.
+TDBitmap* MenuItemLargeBitmap(const QAction* Item);
+void SetMenuItemLargeBitmap(QAction* Item, const std::shared_ptr<TDBitmap>& Bitmap);
 
 // A menu's image list: pictures its items show by index. BeforeDraw runs
 // before each item of the menu is drawn, so a list can paint its picture
@@ -61,7 +73,8 @@ QSize MeasureMenuItem(const QAction* Item, const QFont& Font, bool Popup);
 // Menus added later are not affected.
 void OwnerDrawMenu(QWidget* MenuOrBar);
 // Looks for the item's icon in the "Images" folder of the graphics folder
-// under the names MenuIconCandidates gives; true when one was found.
+// under the names MenuIconCandidates gives, and for its large version under
+// the same name with MenuIconLargeSuffix; true when one was found.
 bool LoadMenuIcon(QAction* Item);
 
 // Adds a small button for every suitable item below MenuOrBar to Panel

@@ -184,6 +184,7 @@ void TfAbout::resizeEvent(QResizeEvent* Event) {
 
 void TfAbout::LoadFile(const std::u16string& AboutFile) {
   BmpAbout.FreeImage();
+  FDevicePicture.FreeImage();
   const bool loaded = !AboutFile.empty() && FileExistsEx(AboutFile) &&
                       BmpAbout.LoadFromFile(AboutFile) && !BmpAbout.Empty();
   if (loaded) {
@@ -260,12 +261,15 @@ void TfAbout::Timer1Timer() {
 }
 
 void TfAbout::FillImage(TDImage& Sender) {
+  // The bitmap holds the picture's device pixels: whatever is drawn keeps its
+  // logical size, and text its sharpness, at any device pixel ratio.
   TDBitmap& b = Sender.Bitmap();
+  const TPixelScale& s = Sender.PixelScale();
   const int32_t w = b.Width(), h = b.Height();
   if (w <= 0 || h <= 0) return;
   const double t = double(Timer1->Clock) / double(TimerClock().Frequency());
   static const TColor Colors[4] = {0xFF6020, 0x20A0FF, 0x60FF60, 0xC000C0};
-  b.GenerateRGB(Typ, Colors, nullptr, ef16, int32_t(std::fmod(16 * t, 1 << 30)));
+  b.GenerateRGB(Typ, Colors, nullptr, ef16, int32_t(std::fmod(16 * t * s.Ratio, 1 << 30)));
 
   const int32_t strength = AboutPictureStrength(t);
   if (strength == 0) {
@@ -273,30 +277,44 @@ void TfAbout::FillImage(TDImage& Sender) {
     Reset = true;
   } else {
     Reset = false;
-    if (!BmpAbout.Empty())
-      b.Bmp((w - BmpAbout.Width()) / 2, (h - BmpAbout.Height()) / 2, BmpAbout, TEffect(strength));
+    if (const TDBitmap* picture = DevicePicture(s)) {
+      b.Bmp((w - picture->Width()) / 2, (h - picture->Height()) / 2, *picture, TEffect(strength));
+    }
   }
 
+  const int32_t fall = s.Edge(2);
   for (TParticle& p : Particles) {
-    p.Y += 2;
+    p.Y += fall;
     p.X += int32_t(FRandom() & 1);
     p.Size -= 10;
   }
   std::erase_if(Particles, [h](const TParticle& P) { return P.Size <= 0 || P.Y >= h; });
-  for (const TParticle& p : Particles) Disc(b, p.X, p.Y, p.Size / 24, p.Color);
+  for (const TParticle& p : Particles) Disc(b, p.X, p.Y, s.Edge(p.Size / 24), p.Color);
 
+  const int32_t lw = s.Logical(w), lh = s.Logical(h);
   if (Timer1->TimerCount < 200) {
-    const double ratio = Sender.PixelScale().Ratio;
-    TBitmapPainter canvas(b, ratio);
+    TBitmapPainter canvas(b, s.Ratio);
     canvas.setFont(TitleFont(24));
-    const int lw = int(w / ratio), lh = int(h / ratio);
     DrawOutlinedText(canvas, QRect(16, 16, lw - 32, lh - 32), GetProjectInfo(piProductName),
                      clWhite, clBlack, clSilver, taCenter, tlCenter);
   }
-  b.Border(2, 2, w - 3, h - 3, clWhite, clWhite, 1, ef04);
-  b.Border(1, 1, w - 2, h - 2, clWhite, clWhite, 1, ef08);
-  b.Border(0, 0, w - 1, h - 1, clWhite, clWhite, 1, ef12);
-  if (Sender.hasFocus()) b.Border(0, 0, w - 1, h - 1, clHighlight, clHighlight, 1, ef16);
+  const auto border = [&](int32_t Inset, TColor C, TEffect Effect) {
+    const TRect r = s.Rect(Inset, Inset, lw - 1 - Inset, lh - 1 - Inset);
+    b.Border(r.Left, r.Top, r.Right, r.Bottom, C, C, s.Thickness(Inset), Effect);
+  };
+  border(2, clWhite, ef04);
+  border(1, clWhite, ef08);
+  border(0, clWhite, ef12);
+  if (Sender.hasFocus()) border(0, clHighlight, ef16);
+}
+
+const TDBitmap* TfAbout::DevicePicture(const TPixelScale& Scale) {
+  if (BmpAbout.Empty()) return nullptr;
+  if (Scale.Ratio == 1) return &BmpAbout;
+  const int32_t w = Scale.Edge(BmpAbout.Width()), h = Scale.Edge(BmpAbout.Height());
+  if (FDevicePicture.Width() != w || FDevicePicture.Height() != h)
+    FDevicePicture.Resize(w, h, nullptr, &BmpAbout);
+  return &FDevicePicture;
 }
 
 bool TfAbout::eventFilter(QObject* Watched, QEvent* Event) {

@@ -7,6 +7,10 @@
 // active and refreshes the System Info window about once a second while that
 // is visible. There is one About window at a time.
 //
+// On a scaled screen the picture is drawn at the screen's resolution: the
+// pattern, the About picture, the particles, the frame and the product name
+// keep their size on the screen, and the name is as sharp as other text.
+//
 // The list is as high as all its rows (within the screen), so no row is
 // half hidden; the name column fits the names and the value column takes the
 // rest, or the whole width of the longest value, the list then scrolling
@@ -95,8 +99,11 @@ private:
   QPoint FDragStart, FDragWindow;
   bool FDragging = false;
   std::minstd_rand FRandom;
+  TDBitmap FDevicePicture; // BmpAbout in the device pixels of a scaled screen
 
   void FillImage(TDImage& Sender);
+  // BmpAbout at the picture's device pixel ratio; null without a picture.
+  const TDBitmap* DevicePicture(const TPixelScale& Scale);
   void StepType(int32_t Delta);
   void ButtonSysInfoClick();
   void ButtonMemoryStatusClick();

@@ -58,6 +58,10 @@ TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
     const TDBitmap* picture = MenuItemBitmap(item);
     ASSERT_NE(picture, nullptr) << name;
     EXPECT_EQ(picture->Width(), 16) << name;
+    // Scaled screens show the version drawn for twice the resolution.
+    const TDBitmap* large = MenuItemLargeBitmap(item);
+    ASSERT_NE(large, nullptr) << name;
+    EXPECT_EQ(large->Width(), 32) << name;
   }
   // The logging levels are radio items: they keep their marks.
   EXPECT_EQ(MenuItemBitmap(Find(bar, "Debug21")), nullptr);

@@ -23,13 +23,13 @@ TEST(MenuIcons, GeneratorWritesTheCommittedFiles) {
   }
   const QString fresh = QString::fromStdString(test::MakeTempDir("icons"));
   ASSERT_TRUE(icons::WriteMenuIcons(fresh));
-  for (const icons::TIcon& icon : icons::MenuIcons()) {
-    const std::string name = std::string(icon.Name) + ".png";
-    const std::string committed = (ImagesDir + QString::fromStdString(name)).toStdString();
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(committed))) << name << " is not committed";
-    EXPECT_EQ(test::ReadFileBytes(fresh.toStdString() + name), test::ReadFileBytes(committed))
-        << name << " differs from what the generator draws";
-  }
+  for (const icons::TIcon& icon : icons::MenuIcons())
+    for (const auto& [name, scale] : icons::IconFiles(icon)) {
+      const std::string committed = (ImagesDir + QString::fromStdString(name)).toStdString();
+      ASSERT_TRUE(QFile::exists(QString::fromStdString(committed))) << name << " is not committed";
+      EXPECT_EQ(test::ReadFileBytes(fresh.toStdString() + name), test::ReadFileBytes(committed))
+          << name << " differs from what the generator draws";
+    }
 }
 
 } // namespace

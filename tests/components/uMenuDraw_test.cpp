@@ -126,3 +126,115 @@ TEST(MenuDraw, ToolPanelLeavesOutSomeItems) {
   for (const char16_t* name : {u"GlobalOptions1", u"Exit2", u"Review1"})
     EXPECT_TRUE(ToolPanelAccepts(name)) << ToUtf8(name);
 }
+
+namespace {
+
+// A square picture transparent but for a red square in its middle.
+void HoledPicture(TDBitmap& B, int32_t Size) {
+  constexpr TColor Key = 0x818283;
+  B.SetSize(Size, Size, Key);
+  B.Bar(Size / 4, Size / 4, 3 * Size / 4 - 1, 3 * Size / 4 - 1, clRed, ef16);
+  B.Transparent = true;
+  B.TransparentColor = Key;
+}
+
+uint32_t Rgb(const TDBitmap& B, int32_t X, int32_t Y) {
+  return Px(B, X, Y) & 0xFFFFFF;
+}
+
+// Of the aligned 2 x 2 blocks in the rectangle, how many hold Color in some
+// of their pixels but not in all: none where a shape was drawn at ratio 1 and
+// doubled.
+int MixedBlocks(const TDBitmap& B, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor Color) {
+  int n = 0;
+  for (int32_t y = Y1; y + 1 <= Y2; y += 2)
+    for (int32_t x = X1; x + 1 <= X2; x += 2) {
+      const int in =
+          (Rgb(B, x, y) == ColorToPixel(Color)) + (Rgb(B, x + 1, y) == ColorToPixel(Color)) +
+          (Rgb(B, x, y + 1) == ColorToPixel(Color)) + (Rgb(B, x + 1, y + 1) == ColorToPixel(Color));
+      n += in > 0 && in < 4;
+    }
+  return n;
+}
+
+int Count(const TDBitmap& B, TColor Color) {
+  int n = 0;
+  for (int32_t y = 0; y < B.Height(); ++y)
+    for (int32_t x = 0; x < B.Width(); ++x) n += Rgb(B, x, y) == ColorToPixel(Color);
+  return n;
+}
+
+} // namespace
+
+TEST(MenuDraw, PicturesShowTheBackgroundWhereTheyAreTransparent) {
+  for (const bool disabled : {false, true}) {
+    TDBitmap b;
+    b.SetSize(60, 22, clMenu);
+    TMenuItemLook look;
+    look.Disabled = disabled;
+    TDBitmap picture;
+    HoledPicture(picture, 16);
+    EXPECT_EQ(DrawMenuIconCell(b, look, mikBitmap, &picture, clBlack), 16);
+    const int32_t top = (22 - 18) / 2 + 1;
+    for (const auto& [x, y] : {std::pair(1, top), std::pair(16, top + 15), std::pair(4, top + 8)})
+      EXPECT_EQ(Rgb(b, x, y), ColorToPixel(clMenu)) << x << "," << y << " disabled " << disabled;
+    if (!disabled) {
+      EXPECT_EQ(Rgb(b, 1 + 8, top + 8), ColorToPixel(clRed));
+    }
+  }
+}
+
+TEST(MenuDraw, CellsAtTwiceTheResolution) {
+  const TPixelScale two{2};
+  // An item of 60 x 22 logical pixels: the picture of 32 x 32 device pixels
+  // sits at logical (1, top + 1), each of its pixels on one device pixel.
+  TDBitmap b;
+  b.SetSize(120, 44, clMenu);
+  TMenuItemLook look;
+  look.Checked = true;
+  TDBitmap picture;
+  HoledPicture(picture, 32);
+  *reinterpret_cast<uint32_t*>(picture.GetPixelAddr(16, 16)) = ColorToPixel(clBlue);
+  EXPECT_EQ(DrawMenuIconCell(b, look, mikBitmap, &picture, clBlack, two), 16);
+  const int32_t top = (22 - 18) / 2;
+  const int32_t px = 2, py = 2 * (top + 1);
+  EXPECT_EQ(Rgb(b, px + 16, py + 16), ColorToPixel(clBlue));
+  EXPECT_EQ(Rgb(b, px + 15, py + 16), ColorToPixel(clRed));
+  EXPECT_EQ(Rgb(b, px + 4, py + 4), ColorToPixel(clMenu));
+  // The checked cell's outer frame is a logical pixel thick: two device rows.
+  EXPECT_EQ(Rgb(b, 10, 2 * top), ColorToPixel(clBtnShadow));
+  EXPECT_EQ(Rgb(b, 10, 2 * top + 1), ColorToPixel(clBtnShadow));
+  EXPECT_EQ(Rgb(b, 10, 2 * top + 35), ColorToPixel(clBtnHighlight));
+
+  // A separator's etched line: two device rows of shadow over two of light.
+  TDBitmap separator;
+  separator.SetSize(120, 22, clNone);
+  TMenuItemLook line;
+  line.Separator = true;
+  DrawMenuItemBackground(separator, line, false, two);
+  const TColor rows[] = {clMenu, clBtnShadow, clBtnShadow, clBtnHighlight, clBtnHighlight, clMenu};
+  for (int32_t y = 7; y <= 12; ++y)
+    EXPECT_EQ(Rgb(separator, 50, y), ColorToPixel(rows[y - 7])) << y;
+}
+
+TEST(MenuDraw, MarksFollowTheFinerPixels) {
+  // The check mark and the sub-menu arrow at ratio 2: four times the pixels,
+  // with slanted edges stepping by single device pixels, not doubled ones.
+  constexpr TColor Mark = 0x00C000;
+  const auto draw = [](TDBitmap& b, const TPixelScale& S) {
+    b.SetSize(S.Edge(60), S.Edge(22), clMenu);
+    TMenuItemLook look;
+    look.Checked = true;
+    DrawMenuIconCell(b, look, mikCheck, nullptr, Mark, S);
+    DrawMenuSubMenuArrow(b, clBlue, S);
+  };
+  TDBitmap one, two;
+  draw(one, TPixelScale{});
+  draw(two, TPixelScale{2});
+  EXPECT_EQ(Count(one, Mark), 21);   // seven columns of three
+  EXPECT_EQ(Count(one, clBlue), 16); // columns of 7, 5, 3 and 1
+  EXPECT_NEAR(Count(two, Mark), 4 * 21, 8);
+  EXPECT_NEAR(Count(two, clBlue), 4 * 16, 8);
+  EXPECT_GT(MixedBlocks(two, 0, 0, 37, 43, Mark), 6);
+  EXPECT_GT(MixedBlocks(two, 100, 0, 119, 43, clBlue), 4);
+}

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "support/Restore.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
+#include "support/XServer.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
 
@@ -154,6 +156,45 @@ TEST_F(MenusTest, DrawnItemsMatchTheReferencePicture) {
   EXPECT_EQ(at(m.Checked, 0, 0), ColorToRGB(clBtnShadow)); // the sunken cell's top edge
 }
 
+TEST_F(MenusTest, ItemsAreDrawnAtTheDevicePixelRatio) {
+  WindowOptions.BackgroundTexture = false;
+  TSampleMenu m;
+  // The icon's large picture, a checkerboard of single device pixels.
+  auto large = std::make_shared<TDBitmap>();
+  large->SetSize(32, 32, clYellow);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if ((x + y) % 2) large->Pixel(x, y, clBlue, ef16);
+  SetMenuItemLargeBitmap(m.Icon, large);
+  m.Open();
+  const QImage one = test::RenderAt(m.Menu, 1), two = test::RenderAt(m.Menu, 2);
+  m.Menu.close();
+  const auto item = [&](QAction* A, qreal Ratio) {
+    const QRect r = m.Menu.actionGeometry(A);
+    return QRect(r.topLeft() * Ratio, r.size() * Ratio);
+  };
+  // Texts, marks and arrows have edges finer than a logical pixel.
+  for (QAction* a : {m.Normal, m.Checked, m.RadioOn, m.Shortcut, m.Sub, m.Default})
+    EXPECT_GT(test::MixedBlocks(two.copy(item(a, 2))), 10) << a->text().toStdString();
+  // The icon shows its large picture, a device pixel for each of its pixels;
+  // at ratio 1 its small one.
+  const QRect icon = item(m.Icon, 2);
+  const QPoint at(icon.x() + 2, icon.y() + 2 * ((icon.height() / 2 - 18) / 2 + 1));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      ASSERT_EQ(FromQColor(two.pixelColor(at + QPoint(x, y))), (x + y) % 2 ? clBlue : clYellow)
+          << x << "," << y;
+  const QRect small = item(m.Icon, 1);
+  EXPECT_EQ(FromQColor(one.pixelColor(small.x() + 9, small.y() + (small.height() - 18) / 2 + 9)),
+            ColorToRGB(clRed));
+  // The separator's etched line: two device rows of shadow, two of light.
+  const QRect line = item(m.Separator, 2);
+  for (int y = 0; y < 4; ++y)
+    EXPECT_EQ(FromQColor(two.pixelColor(line.x() + 20, line.y() + 8 + y)),
+              ColorToRGB(y < 2 ? clBtnShadow : clBtnHighlight))
+        << y;
+}
+
 TEST_F(MenusTest, KeyboardMnemonicsAndAccessibilityStay) {
   TSampleMenu m;
   int normal = 0, shortcut = 0;
@@ -215,6 +256,22 @@ TEST_F(MenusTest, IconsAreLookedUpByShorterNames) {
   const TDBitmap* before = MenuItemBitmap(kept);
   OwnerDrawMenu(&menu);
   EXPECT_EQ(MenuItemBitmap(kept), before);
+  // The version for twice the resolution goes with the name found, made
+  // 32 x 32; a new picture drops it.
+  QImage large(40, 40, QImage::Format_RGB32);
+  large.fill(Qt::blue);
+  ASSERT_TRUE(large.save(QString::fromStdString((images / "View@2x.png").string())));
+  QAction* shorter = menu.addAction("View Log File");
+  shorter->setObjectName("ViewLog1");
+  ASSERT_TRUE(LoadMenuIcon(shorter));
+  const TDBitmap* big = MenuItemLargeBitmap(shorter);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->Width(), 32);
+  EXPECT_EQ(big->Height(), 32);
+  ASSERT_TRUE(LoadMenuIcon(third));
+  EXPECT_EQ(MenuItemLargeBitmap(third), nullptr); // ViewLogFile.png has none
+  SetMenuItemBitmap(shorter, Square(clYellow));
+  EXPECT_EQ(MenuItemLargeBitmap(shorter), nullptr);
 }
 
 TEST_F(MenusTest, ToolPanelGetsButtonsForSuitableItems) {
@@ -314,6 +371,59 @@ TEST_F(MenusTest, CopiedItemsRunTheSourceAndFollowIt) {
   SyncMenuItems(&source, &longer);
   EXPECT_EQ(extra->text(), QStringLiteral("Extra"));
   EXPECT_EQ(longer.actions().at(1)->text(), QStringLiteral("Changed"));
+}
+
+// The shipped pictures on a real X display, at scale factors 1 and 2: where a
+// picture is transparent the menu shows through.
+TEST(MenusOnX, ShippedIconsShowTheMenuBehindThem) {
+  test::TXServer x;
+  if (x.Missing()) GTEST_SKIP() << "no Xvfb here";
+  ASSERT_FALSE(x.Display().isEmpty()) << "the X server named no display";
+  for (const char* scale : {"1", "2"})
+    test::ExpectChildPasses("MenusOnXChild.*", {{"DISPLAY", x.Display()},
+                                                {"QT_QPA_PLATFORM", "xcb"},
+                                                {"QT_SCALE_FACTOR", scale},
+                                                {"LENTIVA_MENUS_X_CHILD", "1"}});
+}
+
+TEST(MenusOnXChild, ShippedIconsShowTheMenuBehindThem) {
+  if (!std::getenv("LENTIVA_MENUS_X_CHILD")) GTEST_SKIP() << "run by the test above";
+  test::UiApp();
+  const test::TRestore<bool> texture(WindowOptions.BackgroundTexture, false);
+  const QString images = QStringLiteral(LENTIVA_SOURCE_DIR "/data/Graphics/Images/");
+  QMenu menu;
+  for (const char* name : {"Exit", "About", "Sounds", "GlobalOptions"})
+    menu.addAction(name)->setObjectName(QString(name) + "1");
+  {
+    const test::TRestore<std::u16string> graphics(GraphicsDir,
+                                                  u"" LENTIVA_SOURCE_DIR "/data/Graphics/");
+    OwnerDrawMenu(&menu);
+  }
+  menu.popup(QPoint(40, 40));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  QTest::qWait(200);
+  const qreal ratio = menu.devicePixelRatioF();
+  // What the X server shows, in device pixels.
+  const QImage shown =
+      menu.screen()->grabWindow(menu.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.width(), qRound(menu.width() * ratio));
+  for (QAction* a : menu.actions()) {
+    const QString name = a->objectName().chopped(1);
+    const QImage file(images + name + (ratio > 1 ? "@2x.png" : ".png"));
+    ASSERT_FALSE(file.isNull()) << name.toStdString();
+    const QRect r = menu.actionGeometry(a);
+    const QPoint at = QPoint(r.x() + 1, r.y() + (r.height() - 18) / 2 + 1) * ratio;
+    int clear = 0;
+    for (int y = 0; y < file.height(); ++y)
+      for (int x = 0; x < file.width(); ++x) {
+        if (qAlpha(file.pixel(x, y)) != 0) continue;
+        ++clear;
+        ASSERT_EQ(FromQColor(shown.pixelColor(at + QPoint(x, y))), ColorToRGB(clMenu))
+            << name.toStdString() << " at " << x << "," << y;
+      }
+    EXPECT_GT(clear, 0) << name.toStdString();
+  }
+  menu.close();
 }
 
 TEST_F(MenusTest, Screenshot) {

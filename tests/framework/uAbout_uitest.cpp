@@ -7,6 +7,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 
 #include "components/TimerTestClock.h"
 #include "components/uDView.h"
@@ -191,6 +192,70 @@ TEST_F(AboutTest, EntriesShowWholeAndTheChosenViewPressed) {
     EXPECT_LT(qGray(down.pixel(p)) + 12, qGray(up.pixel(p)));
   }
   test::SaveScreenshot(test::Grab(*a), "about_whole");
+}
+
+// Pure grey: the title's silver, white and black (the patterns have none).
+bool Grey(QRgb P) {
+  return qRed(P) == qGreen(P) && qGreen(P) == qBlue(P);
+}
+
+// The first and last rows of the picture, inside its borders, that hold grey
+// pixels; -1 for none. Ratio is the picture's device pixel ratio.
+std::pair<int, int> TitleRows(const QImage& Picture, int Ratio) {
+  int first = -1, last = -1;
+  for (int y = 3 * Ratio; y < Picture.height() - 3 * Ratio; ++y)
+    for (int x = 3 * Ratio; x < Picture.width() - 3 * Ratio; ++x) {
+      if (!Grey(Picture.pixel(x, y))) continue;
+      if (first < 0) first = y;
+      last = y;
+      break;
+    }
+  return {first, last};
+}
+
+// The picture's grey pixels white, the others black.
+QImage GreyMask(const QImage& Picture) {
+  QImage mask(Picture.size(), QImage::Format_RGB32);
+  for (int y = 0; y < Picture.height(); ++y)
+    for (int x = 0; x < Picture.width(); ++x)
+      mask.setPixel(x, y, Grey(Picture.pixel(x, y)) ? 0xFFFFFFFF : 0xFF000000);
+  return mask;
+}
+
+// The first frame of a fresh About window, its time standing still.
+QImage FirstFrame(TfAbout& About) {
+  About.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&About));
+  About.ImageAbout->Invalidate();
+  return test::Grab(*About.ImageAbout);
+}
+
+// The picture's title keeps its logical size and is drawn at the screen's
+// resolution: at scale factor 2 twice as high in device pixels as at 1.
+TEST_F(AboutTest, TitleKeepsItsSizeAtScaleFactorTwo) {
+  test::TimerTestClock clock;
+  TfAbout about;
+  const auto [top, bottom] = TitleRows(FirstFrame(about), 1);
+  ASSERT_GT(bottom - top, 10) << "no title found";
+  test::ExpectChildPasses(
+      "AboutScaledChild.*",
+      {{"QT_SCALE_FACTOR", "2"}, {"LENTIVA_ABOUT_TITLE_ROWS", QString::number(bottom - top + 1)}});
+}
+
+class AboutScaledChild : public AboutTest {};
+
+TEST_F(AboutScaledChild, TitleIsTwiceAsHighInDevicePixels) {
+  const char* rows = std::getenv("LENTIVA_ABOUT_TITLE_ROWS");
+  if (!rows) GTEST_SKIP() << "run by the test above";
+  test::TimerTestClock clock;
+  TfAbout about;
+  ASSERT_EQ(about.devicePixelRatioF(), 2);
+  const QImage frame = FirstFrame(about);
+  ASSERT_EQ(frame.size(), QSize(640, 360));
+  const auto [top, bottom] = TitleRows(frame, 2);
+  EXPECT_NEAR(bottom - top + 1, 2 * std::atoi(rows), 4);
+  // Its edges are finer than a logical pixel.
+  EXPECT_GT(test::MixedBlocks(GreyMask(frame)), 100);
 }
 
 TEST_F(AboutTest, PictureSizes) {
