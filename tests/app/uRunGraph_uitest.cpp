@@ -72,5 +72,25 @@ TEST_F(RunGraphTest, DrawsEachSeriesWhereItsFiguresSayAtAnyScale) {
   }
 }
 
+// The whole picture, its text in the font the tests ship, at both ratios: a
+// change to the scale, the labels or the order the series are drawn in shows
+// here even where every colour is still somewhere.
+TEST_F(RunGraphTest, MatchesTheReferencePictures) {
+  const test::TReferenceRendering rendering;
+  const TRunHistory history = SampleHistory();
+  TRunGraph graph;
+  graph.setFont(test::ReferenceFont(12));
+  graph.resize(272, 132);
+  graph.SetHistory(&history);
+  for (const int ratio : {1, 2}) {
+    SCOPED_TRACE(ratio);
+    const QImage image = test::RenderAt(graph, ratio).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(test::DifferingFromReference(
+                  image, QStringLiteral(LENTIVA_SOURCE_DIR "/tests/app/data/run_graph_%1.png")
+                             .arg(ratio)),
+              0);
+  }
+}
+
 } // namespace
 } // namespace lentiva

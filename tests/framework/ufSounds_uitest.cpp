@@ -60,7 +60,8 @@ protected:
     FreeSounds(); // unregisters the handler from the settings
     // The buttons' events again, as the toolkit registers them at start-up:
     // the other tests of this process press buttons.
-    RegisterSounds({u"BDown", u"BUp"}, true);
+    RegisterSounds({ButtonSoundEvents[0], ButtonSoundEvents[1]}, true,
+                   {ButtonSoundDescriptions[0], ButtonSoundDescriptions[1]});
     delete AppSettings;
     AppSettings = nullptr;
     TPathsTest::TearDown();
