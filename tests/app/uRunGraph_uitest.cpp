@@ -86,8 +86,8 @@ TEST_F(RunGraphTest, MatchesTheReferencePictures) {
     SCOPED_TRACE(ratio);
     const QImage image = test::RenderAt(graph, ratio).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(test::DifferingFromReference(
-                  image, QStringLiteral(LENTIVA_SOURCE_DIR "/tests/app/data/run_graph_%1.png")
-                             .arg(ratio)),
+                  image,
+                  QStringLiteral(LENTIVA_SOURCE_DIR "/tests/app/data/run_graph_%1.png").arg(ratio)),
               0);
   }
 }
