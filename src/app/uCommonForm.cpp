@@ -227,27 +227,7 @@ void PrepareFormMenu(QWidget* Form) {
 }
 
 void InitCommonFormUI(QWidget* Form) {
-  CommonHooks.ShowGlobalOptions = ShowGlobalOptions;
-  CommonHooks.WindowOptionChanged = [](TGlobalOption Option) { WindowOptionChanged(Option); };
-  OptionDialogs.GetNumber = [](const std::u16string& Caption, int32_t& Value, int32_t MinVal,
-                               int32_t DefVal, int32_t MaxVal) {
-    return GetNumber(Caption, Value, MinVal, DefVal, MaxVal, nullptr);
-  };
-  OptionDialogs.GetTime = [](const std::u16string& Caption, int32_t& Value, int32_t MinVal,
-                             int32_t DefVal, int32_t MaxVal) {
-    return GetTime(Caption, Value, MinVal, DefVal, MaxVal, nullptr);
-  };
-  OptionDialogs.GetStr = [](const std::u16string& Caption, std::u16string& Value,
-                            const std::u16string& Default) {
-    return GetStr(Caption, Value, Default, 0, false);
-  };
   InitCommonForm();
-  // The image views' "Zoom To..." asks through the integer dialog.
-  GetNumberHook = [](const std::u16string& Caption, int64_t& Value,
-                     std::function<void(int64_t)> OnApply, int64_t MinVal, int64_t DefVal,
-                     int64_t MaxVal) {
-    return GetNumber(Caption, Value, std::move(OnApply), MinVal, DefVal, MaxVal);
-  };
   PrepareFormMenu(Form);
   TranslateForm(Form);
   // Without a display nobody would answer it.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -21,7 +22,7 @@
 
 #include "app/uCommonForm.h"
 #include "app/uMain.h"
-#include "app/uToolkit.h"
+#include "app/uServices.h"
 #include "engine/uBurn.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uAbout.h"
@@ -73,16 +74,6 @@ void WatchTerminationSignals(bool Headless) {
   });
   // A signal that came before the notifier existed.
   if (TerminationRequested()) Terminate(Headless);
-}
-
-void PrintLine(const std::u16string& Text) {
-  std::printf("%s\n", ToUtf8(Text).c_str());
-  std::fflush(stdout);
-}
-
-void PrintError(const std::u16string& Text) {
-  std::fprintf(stderr, "%s\n", ToUtf8(Text).c_str());
-  std::fflush(stderr);
 }
 
 std::u16string StatusLine() {
@@ -222,19 +213,10 @@ int TerminalOnlyExitCode() {
   return ecNormal;
 }
 
-// Shutdown of the program that has started.
-int ShutDown(int ExitCode) {
-  // The loop has ended: a thread that waits for the user-interface thread
-  // now gets "the program is ending" at once, and winds down.
-  ShutdownUIPort();
-  DoneCommon();
-  CommonHooks = {};
-  ParamsOutputHook = nullptr;
-  ParamsErrorHook = nullptr;
-  RemoveMessagePresenter();
-  RemoveToolkit();
-  // The port the toolkit leaves behind is shut as well.
-  ShutdownUIPort();
+// Shutdown of the program that has started: the services go in the reverse
+// order of their start, then Qt's messages go to Qt again.
+int ShutDown(int ExitCode, std::unique_ptr<TServices>& Services) {
+  Services.reset();
   qInstallMessageHandler(nullptr);
   return ExitCode;
 }
@@ -266,60 +248,15 @@ int RunProgram(int argc, char** argv) {
            u"\" cannot be opened; running without a display");
   QApplication::setApplicationName(ToQString(GetProjectInfo(piProductName)));
   QApplication::setStyle(new TLeanStyle);
-  InstallToolkit();
-  ForwardedCommandLineHook = [] {
-    QMetaObject::invokeMethod(
-        qApp, [] { ProcessForwardedCommandLines(); }, Qt::QueuedConnection);
-  };
-  // Without a display there is nothing to bring to the front.
-  BringToFrontHook = headless ? std::function<void()>() : [] {
-    if (fMain && !fMain->isMinimized()) {
-      fMain->show();
-      fMain->raise();
-      fMain->activateWindow();
-    }
-  };
-  MinimizeMainWindowHook = [] {
-    if (fMain) fMain->showMinimized();
-  };
-  TerminateApplicationHook = [] {
-    if (fMain)
-      QMetaObject::invokeMethod(
-          fMain,
-          [] {
-            if (fMain) fMain->close();
-          },
-          Qt::QueuedConnection);
-  };
-  CommonHooks.CloseMainForm = [] {
-    if (fMain) fMain->close();
-  };
-  CommonHooks.ShowMessages = [] { ShowMessageHistory(); };
-  CommonHooks.ShowAbout = [] { ShowAbout(fMain, false); };
-  CommonHooks.ShowSounds = ShowSoundsDialog;
-  // Without a display there is no splash to show.
-  if (!headless) {
-    CommonHooks.ShowSplash = [](bool Busy) {
-      if (!TerminationRequested()) ShowSplash(Busy);
-    };
-    CommonHooks.HideSplash = HideSplash;
-  }
-  if (headless) {
-    InstallTerminalMessages();
-    ParamsOutputHook = PrintLine;
-    ParamsErrorHook = PrintError;
-  } else {
-    InstallDialogMessages();
-  }
+  auto services = std::make_unique<TServices>(headless);
 
-  if (!InitCommon(false)) {
-    RemoveMessagePresenter();
-    RemoveToolkit();
+  if (!services->StartCommon()) {
+    services.reset();
     qInstallMessageHandler(nullptr);
     return HandOverEnd();
   }
   StartLogging();
-  if (TerminationRequested()) return ShutDown(ecNormal);
+  if (TerminationRequested()) return ShutDown(ecNormal, services);
   // Without a display no window shows an icon.
   if (!headless) InstallApplicationIcon();
   if (const std::u16string problem = SingleInstanceProblem(); !problem.empty())
@@ -327,8 +264,7 @@ int RunProgram(int argc, char** argv) {
   if (const std::u16string notice = SingleInstanceNotice(); !notice.empty())
     LogAdd(notice, mlWarning);
   ApplyWindowOptions();
-  auto* form = new TfMain;
-  CommonHooks.DestroyMainForm = [] { delete fMain; };
+  TfMain* form = &services->CreateMainForm();
   if (headless) {
     // Nobody sees a window without a display: it is never painted.
     form->setUpdatesEnabled(false);
@@ -375,7 +311,7 @@ int RunProgram(int argc, char** argv) {
     LoopRunning = false;
     exitCode = ecNormal;
   }
-  return ShutDown(exitCode);
+  return ShutDown(exitCode, services);
 }
 
 } // namespace lentiva

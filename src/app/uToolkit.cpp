@@ -77,7 +77,6 @@ void InstallToolkit() {
   InstallQtBitmapPlatform(BitmapDialogs());
   InstallButtonSounds();
   MessageSoundHook = [](const std::u16string& Name) { PlayWindowsSound(Name); };
-  CommonHooks.FreeSounds = FreeSounds;
   ProcessDoneSoundHook = [] { PlayWindowsSound(0); };
   // The settings file's periodic save runs on the event loop.
   TimerPortFactory = NewEventLoopTimer;
@@ -89,7 +88,6 @@ void RemoveToolkit() {
   TimerPortFactory = nullptr;
   ButtonSoundHook = nullptr;
   MessageSoundHook = nullptr;
-  CommonHooks.FreeSounds = nullptr;
   ProcessDoneSoundHook = nullptr;
   BitmapPlatform = nullptr;
   SystemColorHook = nullptr;

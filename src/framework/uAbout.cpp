@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "components/uDIniFileControls.h"
 #include "components/uDView.h"
@@ -387,14 +388,18 @@ std::u16string AboutFileName() {
 
 void ShowAbout(QWidget* Owner, bool Modal) {
   const std::u16string file = AboutFileName();
+  if (Modal && !(TheAbout && TheAbout->isVisible())) {
+    // Modal: owned here around exec.
+    const std::unique_ptr<TfAbout> modal(TheAbout ? TheAbout.data() : new TfAbout(Owner));
+    TheAbout = modal.get();
+    modal->LoadFile(file);
+    modal->exec();
+    return;
+  }
+  // Modeless: deleted when closed, known through TheAbout.
   if (!TheAbout) TheAbout = new TfAbout(Owner);
   TfAbout* about = TheAbout;
   about->LoadFile(file);
-  if (Modal && !about->isVisible()) {
-    about->exec();
-    delete about;
-    return;
-  }
   about->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   about->setAttribute(Qt::WA_DeleteOnClose);
   about->show();

@@ -322,7 +322,10 @@ std::u16string ArgumentsText() {
 
 } // namespace
 
-bool InitCommon(bool Minimal) {
+TCommonServices::TCommonServices() = default;
+TCommonServices::~TCommonServices() = default;
+
+bool InitCommon(bool Minimal, TCommonServices& Services) {
   AllowThreads();
   if (!Minimal) {
     if (!InitSingleInstance()) return false;
@@ -331,9 +334,11 @@ bool InitCommon(bool Minimal) {
   } else {
     InitPaths();
   }
-  AppSettings = new TDIniFile(SettingsFileName);
+  Services.Settings = std::make_unique<TDIniFile>(SettingsFileName);
+  AppSettings = Services.Settings.get();
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
-  AppDictionary = new TDictionary;
+  Services.Dictionary = std::make_unique<TDictionary>();
+  AppDictionary = Services.Dictionary.get();
   if (!Minimal) {
     if (CommonHooks.ShowSplash &&
         SplashWanted(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num != 0,
@@ -409,7 +414,7 @@ void OptionChanged(int Option) {
   }
 }
 
-void DoneCommon() {
+void DoneCommon(TCommonServices& Services, const std::function<void()>& FreeAbove) {
   // The background threads (update check, desktop hand-over) end before the
   // messages, settings and log they use go; a slow one is told to stop.
   StopThreads(ThreadStopWaitMs);
@@ -419,12 +424,13 @@ void DoneCommon() {
     AppSettings->UnregisterRW(CommonMenu);
     if (AppDictionary) AppDictionary->UnregisterSettings();
   }
-  // Sound events stop here (they sit above the framework, hence the hook).
-  if (CommonHooks.FreeSounds) CommonHooks.FreeSounds();
-  if (CommonHooks.DestroyMainForm) CommonHooks.DestroyMainForm();
+  // The sound events stop and the main window goes here (they sit above the
+  // framework, hence the owner's function).
+  if (FreeAbove) FreeAbove();
   ClearParams();
-  delete AppDictionary;
-  delete AppSettings;
+  Services.Dictionary.reset();
+  AppDictionary = nullptr;
+  Services.Settings.reset();
   AppSettings = nullptr;
   DoneSingleInstance();
   DoneLog();

@@ -38,6 +38,7 @@
 // date as never, and neither is reported.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,6 @@ extern TCommonMenu* CommonMenu;
 struct TCommonHooks {
   std::function<void()> CloseMainForm;
   std::function<void()> ShowMessages;
-  std::function<void()> DestroyMainForm;
   // The "Global Options..." dialog.
   std::function<void()> ShowGlobalOptions;
   // The window background's texture or colour changed: every open window
@@ -116,8 +116,6 @@ struct TCommonHooks {
   std::function<void(TGlobalOption Option)> WindowOptionChanged;
   // The sound settings dialog ("Sounds...").
   std::function<void()> ShowSounds;
-  // Stops and frees the sound events at shutdown.
-  std::function<void()> FreeSounds;
   // The splash window: shown at start-up (Busy: with the busy cursor),
   // handed over to its own closing once the main window is ready (AtOnce
   // false) or closed at once. Not installed without a display.
@@ -133,10 +131,22 @@ extern TCommonHooks CommonHooks;
 // (case-sensitive, anywhere in them).
 bool SplashWanted(bool OptionOn, const std::u16string& CommandLine);
 
+class TDictionary;
+
+// The framework's services, created by InitCommon in start-up order and freed
+// by DoneCommon in the reverse order. Whoever starts the framework keeps this
+// record; AppSettings and AppDictionary only point into it.
+struct TCommonServices {
+  TCommonServices();
+  ~TCommonServices();
+  std::unique_ptr<TDIniFile> Settings;
+  std::unique_ptr<TDictionary> Dictionary;
+};
+
 // Start-up before the main window. False when another instance runs: this
 // command line has been handed to it and the program ends with exit code 1.
 // Minimal skips the single-instance check, the log and the update check.
-bool InitCommon(bool Minimal);
+bool InitCommon(bool Minimal, TCommonServices& Services);
 // Start-up once the main window exists: the command line is executed (its
 // handlers may start a run), on the first run for this user the applications
 // menu entry is made, and the shortcut and logon options read what exists.
@@ -154,7 +164,10 @@ void ReadDesktopOptions();
 // each option it changed).
 void OptionChanged(int Option);
 // Shutdown after the message loop, in the reverse order of start-up.
-void DoneCommon();
+// FreeAbove frees what the layers above keep (the sound events, the main
+// window): after the background threads have stopped and before the
+// parameters, the dictionary, the settings and the log go.
+void DoneCommon(TCommonServices& Services, const std::function<void()>& FreeAbove = nullptr);
 
 // Runs Procedure on a new thread that ends by itself; the shutdown waits for
 // it (framework/uNewThread.h).

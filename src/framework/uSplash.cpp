@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -27,7 +28,8 @@ std::function<bool()> SplashDisplayCheck = [] {
 
 namespace {
 
-TfSplash* TheSplash = nullptr;
+// Closing deletes the splash (WA_DeleteOnClose), which clears this.
+QPointer<TfSplash> TheSplash;
 bool BusyCursorSet = false;
 
 constexpr uint32_t WaitMs = 2000, FadeMs = 1500;

@@ -138,6 +138,7 @@ protected:
   std::string Dir;
   test::THttpTestServer Server;
   test::TAnsweringDialog Dialog;
+  TCommonServices Services;
 };
 
 // A check is due after more days than the period; it runs in the background,
@@ -154,7 +155,7 @@ TEST_F(CommonLifeTest, UpdateCheckRunsInTheBackgroundWhenThePeriodHasPassed) {
     Server.Answer("/Lentiva/version.txt", {200, ToUtf8(GetProjectInfo(piFileVersion)), "", 1500});
     const int before = Server.Requests();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(InitCommon(false));
+    ASSERT_TRUE(InitCommon(false, Services));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     if (c.Requests > 0)
       EXPECT_NEAR(LastUpdate, Now(), 1.0 / 24 / 60);
@@ -163,7 +164,7 @@ TEST_F(CommonLifeTest, UpdateCheckRunsInTheBackgroundWhenThePeriodHasPassed) {
     ASSERT_TRUE(WaitForThreads());
     EXPECT_EQ(Server.Requests() - before, c.Requests);
     EXPECT_EQ(MessageCount(), 0u); // nothing said
-    DoneCommon();
+    DoneCommon(Services);
   }
 }
 
@@ -172,7 +173,7 @@ TEST_F(CommonLifeTest, UpdateCheckRunsInTheBackgroundWhenThePeriodHasPassed) {
 // server, and nothing is shown or freed under it.
 TEST_F(CommonLifeTest, ShutdownEndsAnUpdateCheckStillWaiting) {
   Server.Answer("/Lentiva/version.txt", {200, "9.9.9.9", "", 5000});
-  ASSERT_TRUE(InitCommon(false));
+  ASSERT_TRUE(InitCommon(false, Services));
   CommonMenu->CheckForUpdateClick();
   const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (Server.Requests() == 0 && std::chrono::steady_clock::now() < asked)
@@ -180,7 +181,7 @@ TEST_F(CommonLifeTest, ShutdownEndsAnUpdateCheckStillWaiting) {
   ASSERT_EQ(Server.Requests(), 1);
   EXPECT_TRUE(CommonMenu->CheckingForUpdate());
   const auto start = std::chrono::steady_clock::now();
-  DoneCommon();
+  DoneCommon(Services);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(RunningThreadCount(), 0);
   EXPECT_FALSE(CommonMenu->CheckingForUpdate());
