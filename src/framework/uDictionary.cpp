@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "expr/uCharTable.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
@@ -14,6 +13,7 @@
 #include "platform/uLocaleCase.h"
 #include "platform/uUnicode.h"
 #include "util/uCSVFile.h"
+#include "util/uCharTable.h"
 
 namespace lentiva {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/uMath.h"
 #include "expr/uOutputFormat.h"
+#include "util/uGrowth.h"
 
 namespace lentiva {
 

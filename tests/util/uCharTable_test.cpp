@@ -1,4 +1,4 @@
-#include "expr/uCharTable.h"
+#include "util/uCharTable.h"
 
 #include <gtest/gtest.h>
 
