@@ -102,6 +102,13 @@ TDIniFile::TDIniFile(const std::u16string& FileName) {
   FFileSaved = true;
 }
 
+TMessageButton TDIniFile::AskReload(const TWatchedFile& Entry) {
+  return Confirmation(Entry.FileName + u"\nhas been modified " +
+                          DateTimeToText(FileTimeToDateTime(Entry.LastWriteTime), 0, ofDisplay) +
+                          u" outside of the application\nReload it?",
+                      {mbYes, mbYesToAll, mbNo, mbNoToAll});
+}
+
 TDIniFile::~TDIniFile() {
   if (FUnreadable)
     Warning(u"The settings are not saved: the settings file %1 could not be read, so it is left "
