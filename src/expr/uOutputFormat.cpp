@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/uDictionary.h"
 #include "platform/uUnicode.h"
 #include "util/uIOText.h"
+#include "util/uTranslate.h"
 
 namespace lentiva {
 

@@ -334,6 +334,7 @@ bool InitCommon(bool Minimal) {
   AppSettings = new TDIniFile(SettingsFileName);
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
   AppDictionary = new TDictionary;
+  AppTranslator = AppDictionary;
   if (!Minimal) {
     if (CommonHooks.ShowSplash &&
         SplashWanted(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num != 0,

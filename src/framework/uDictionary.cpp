@@ -18,7 +18,6 @@
 namespace lentiva {
 
 TDictionary* AppDictionary = nullptr;
-TTranslateHook TranslateHook = nullptr;
 
 namespace {
 
@@ -121,6 +120,7 @@ TDictionary::TDictionary() {
 TDictionary::~TDictionary() {
   UnregisterSettings();
   if (AppDictionary == this) AppDictionary = nullptr;
+  if (AppTranslator == this) AppTranslator = nullptr;
 }
 
 void TDictionary::UnregisterSettings() {
@@ -328,11 +328,6 @@ std::u16string TDictionary::TranslateWhole(const std::u16string& Text) {
   for (const TDictEntry& e : Entries)
     if (e.En == Text) return e.Other;
   return Text;
-}
-
-std::u16string TranslateText(const std::u16string& Text) {
-  if (TranslateHook) return TranslateHook(Text);
-  return AppDictionary ? AppDictionary->Translate(Text) : Text;
 }
 
 } // namespace lentiva

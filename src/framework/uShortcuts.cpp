@@ -11,7 +11,7 @@
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
 #include "framework/uProjectInfo.h"
-#include "framework/uVersionBlock.h"
+#include "util/uVersionBlock.h"
 #include "platform/uUnicode.h"
 
 namespace lentiva {

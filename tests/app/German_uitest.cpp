@@ -177,6 +177,7 @@ protected:
     AppSettings = new TDIniFile(FromUtf8(test::MakeTempDir("german") + "Lentiva.ini"));
     Dict = std::make_unique<TDictionary>();
     AppDictionary = Dict.get();
+    AppTranslator = Dict.get();
     ASSERT_EQ(Dict->LanguageName(Dict->LanguageIndex), u"German"); // the locale's default
     German = Dict->LanguageIndex;
     Dict->Translate(u"");
@@ -190,6 +191,7 @@ protected:
     delete GetTimeDialog();
     delete GetStrDialog();
     AppDictionary = nullptr;
+    AppTranslator = nullptr;
     Dict.reset();
     delete AppSettings;
     AppSettings = nullptr;

@@ -87,10 +87,12 @@ protected:
                          "Run,Start\nStart,Commencer\n");
     Dict = std::make_unique<TDictionary>();
     AppDictionary = Dict.get();
+    AppTranslator = Dict.get();
     Dict->ChooseLanguage(0);
   }
   void TearDown() override {
     AppDictionary = nullptr;
+    AppTranslator = nullptr;
     Dict.reset();
     LanguagesDir.clear();
   }
