@@ -15,9 +15,9 @@
 #include "components/uPixelOps.h"
 #include "engine/uMath.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
+#include "util/uLogger.h"
+#include "util/uMessages.h"
 #include "util/uSorts.h"
 
 namespace lentiva {

@@ -11,7 +11,7 @@
 #include "components/uPixelOps.h"
 #include "engine/uMath.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
+#include "util/uLogger.h"
 
 namespace lentiva {
 

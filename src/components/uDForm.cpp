@@ -23,11 +23,11 @@
 #include "components/uScreen.h"
 #include "components/uTranslateForm.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
-#include "framework/uProjectInfo.h"
 #include "toolkit/uAppEvents.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
+#include "util/uLogger.h"
+#include "util/uVersionInfo.h"
 
 namespace lentiva {
 

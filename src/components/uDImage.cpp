@@ -30,9 +30,9 @@
 #include "expr/uOutputFormat.h"
 #include "framework/uDIniFile.h"
 #include "framework/uDictionary.h"
-#include "framework/uMsg.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "engine/uMath.h"
-#include "framework/uMsg.h"
 #include "platform/uClock.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

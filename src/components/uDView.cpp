@@ -16,9 +16,9 @@
 #include "components/uDrawText.h"
 #include "components/ufFind.h"
 #include "framework/uDIniFile.h"
-#include "framework/uMsg.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
+#include "util/uMessages.h"
 #include "util/uTextFilter.h"
 
 namespace lentiva {

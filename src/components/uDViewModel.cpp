@@ -7,8 +7,8 @@
 
 #include "engine/uMath.h"
 #include "framework/uDIniFile.h"
-#include "framework/uMsg.h"
 #include "platform/uLocaleCase.h"
+#include "util/uMessages.h"
 #include "util/uStrings.h"
 #include "util/uTextFilter.h"
 

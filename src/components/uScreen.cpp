@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "expr/uOutputFormat.h"
-#include "framework/uMsg.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

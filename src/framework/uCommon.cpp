@@ -7,13 +7,13 @@
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "framework/uNewThread.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
 #include "framework/uShortcuts.h"
 #include "framework/uSingleInstance.h"
 #include "platform/uUIPort.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

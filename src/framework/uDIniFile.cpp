@@ -6,8 +6,8 @@
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
+#include "util/uMessages.h"
 #include "util/uStrings.h"
 
 namespace lentiva {

@@ -8,12 +8,12 @@
 #include "expr/uOutputFormat.h"
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "platform/uLocaleCase.h"
 #include "platform/uUnicode.h"
 #include "util/uCSVFile.h"
 #include "util/uCharTable.h"
+#include "util/uLogger.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

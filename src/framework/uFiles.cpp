@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include "expr/uOutputFormat.h"
-#include "framework/uLog.h"
-#include "framework/uMsg.h"
-#include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 #include "util/uDateTime.h"
+#include "util/uLogger.h"
+#include "util/uMessages.h"
 #include "util/uSorts.h"
 #include "util/uStrings.h"
+#include "util/uVersionInfo.h"
 
 extern char** environ;
 

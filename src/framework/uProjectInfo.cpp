@@ -23,11 +23,11 @@
 #include "framework/uDIniFile.h"
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
 #include "framework/uMsg.h"
 #include "framework/uNewThread.h"
 #include "platform/uUnicode.h"
 #include "util/uFile.h"
+#include "util/uLogger.h"
 #include "util/uStrings.h"
 
 namespace lentiva {

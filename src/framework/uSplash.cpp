@@ -13,10 +13,10 @@
 #include "expr/uInputFormat.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
-#include "framework/uProjectInfo.h"
 #include "platform/uClock.h"
 #include "toolkit/uQtBitmap.h"
 #include "toolkit/uQtText.h"
+#include "util/uVersionInfo.h"
 
 namespace lentiva {
 
