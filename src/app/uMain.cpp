@@ -23,7 +23,7 @@
 #include <stdexcept>
 
 #include "app/uGetTime.h"
-#include "components/uDIniFileControls.h"
+#include "controls/uDIniFileControls.h"
 #include "engine/uBurn.h"
 #include "engine/uMath.h"
 #include "engine/uThreadPool.h"
@@ -287,9 +287,9 @@ void TfMain::CreateControls() {
   // Tab walks the controls as they are laid out, row by row; the track bar
   // included. Read-only fields are no stops: their figures can still be
   // selected with the mouse and copied.
-  QWidget* const tabOrder[] = {TrackBarUsed, cbIdlePercent, cbBurnPercent,
-                               cbIdleTime,   cbBurnTime,    ComboBoxThreads, ComboBoxTarget,
-                               ButtonRun,    ButtonPause,   ButtonStop};
+  QWidget* const tabOrder[] = {TrackBarUsed, cbIdlePercent,   cbBurnPercent,  cbIdleTime,
+                               cbBurnTime,   ComboBoxThreads, ComboBoxTarget, ButtonRun,
+                               ButtonPause,  ButtonStop};
   for (QWidget* w : tabOrder) w->setFocusPolicy(Qt::StrongFocus);
   for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 

@@ -24,20 +24,20 @@
 #include "app/uToolkit.h"
 #include "engine/uBurn.h"
 #include "expr/uOutputFormat.h"
-#include "framework/uAbout.h"
 #include "framework/uCommon.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
 #include "framework/uSingleInstance.h"
-#include "framework/uSplash.h"
-#include "framework/ufSounds.h"
 #include "platform/uTermination.h"
 #include "platform/uUIPort.h"
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
+#include "windows/uAbout.h"
+#include "windows/uSplash.h"
+#include "windows/ufSounds.h"
 
 namespace lentiva {
 
@@ -87,10 +87,10 @@ void PrintError(const std::u16string& Text) {
 
 std::u16string StatusLine() {
   // The caption ends with a blank when the run has no state tag.
-  const std::u16string slowed = fMain->TargetMode()
-                                    ? fMain->TargetStatus()
-                                    : u" | Burn " + IntToText(BurnShare.load(), 1, ofDisplay) +
-                                          u" % | Threads " + IntToText(fMain->BurnThreads(), ofDisplay);
+  const std::u16string slowed =
+      fMain->TargetMode() ? fMain->TargetStatus()
+                          : u" | Burn " + IntToText(BurnShare.load(), 1, ofDisplay) +
+                                u" % | Threads " + IntToText(fMain->BurnThreads(), ofDisplay);
   return FromQString(fMain->windowTitle().trimmed()) + slowed + u" | CPU Usage " +
          IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %" + fMain->ExtraStatus();
 }

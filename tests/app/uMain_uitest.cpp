@@ -24,7 +24,7 @@
 #include "app/uCommonForm.h"
 #include "app/uGetProcessors.h"
 #include "app/uRunGraph.h"
-#include "components/uDIniFileControls.h"
+#include "controls/uDIniFileControls.h"
 #include "engine/uBurn.h"
 #include "engine/uBurnControl.h"
 #include "engine/uMath.h"
@@ -525,9 +525,9 @@ TEST_F(MainWindowTest, TabReachesEveryControlInLayoutOrder) {
   // Read-only fields are no stops.
   for (TDEdit* field : {Form->edCPUUsage, Form->edSpeed, Form->edAchieved})
     EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus) << field->objectName().toStdString();
-  QWidget* const order[] = {Form->TrackBarUsed,   Form->cbIdlePercent,   Form->cbBurnPercent,
-                            Form->cbIdleTime,     Form->cbBurnTime,      Form->ComboBoxThreads,
-                            Form->ComboBoxTarget, Form->ButtonRun,       Form->ButtonPause,
+  QWidget* const order[] = {Form->TrackBarUsed,   Form->cbIdlePercent, Form->cbBurnPercent,
+                            Form->cbIdleTime,     Form->cbBurnTime,    Form->ComboBoxThreads,
+                            Form->ComboBoxTarget, Form->ButtonRun,     Form->ButtonPause,
                             Form->ButtonStop,     Form->TrackBarUsed};
   Form->activateWindow();
   Form->TrackBarUsed->setFocus();

@@ -83,16 +83,9 @@ std::set<std::string> CoreFiles() {
   return files;
 }
 
-// Folders holding both kinds are two layers, "folder:core" and "folder:ui".
-std::string LayerOf(const std::string& File, const std::set<std::string>& Core,
-                    const TLayers& Layers) {
-  const std::string folder = File.substr(0, File.find('/'));
-  if (Layers.Rank.count(folder)) return folder;
-  std::string module = File;
-  const auto dot = module.rfind('.');
-  const bool core =
-      Core.count(module.substr(0, dot) + ".cpp") || Core.count(module.substr(0, dot) + ".h");
-  return folder + (core ? ":core" : ":ui");
+// Each folder under src/ is one layer.
+std::string LayerOf(const std::string& File) {
+  return File.substr(0, File.find('/'));
 }
 
 struct TInclude {
@@ -141,8 +134,7 @@ TEST(Layering, TheArchitecturePageNamesEveryFolder) {
   ASSERT_GE(layers.Rank.size(), 8u) << "docs/ARCHITECTURE.md lacks the layers table";
   for (const auto& entry : fs::directory_iterator(fs::path(LENTIVA_SOURCE_DIR) / "src")) {
     const std::string folder = entry.path().filename().string();
-    EXPECT_TRUE(layers.Rank.count(folder) ||
-                (layers.Rank.count(folder + ":core") && layers.Rank.count(folder + ":ui")))
+    EXPECT_TRUE(layers.Rank.count(folder))
         << "src/" << folder << " has no layer in docs/ARCHITECTURE.md";
   }
 }
@@ -152,15 +144,14 @@ TEST(Layering, IncludesPointDownwards) {
   for (const auto& e : layers.Exceptions)
     ADD_FAILURE() << "docs/ARCHITECTURE.md lists " << e.first << " including " << e.second
                   << " as an exception: there are none; go through a port or hook instead";
-  const auto core = CoreFiles();
   for (const auto& inc : ProjectIncludes()) {
     if (inc.Unnamed) {
       ADD_FAILURE() << "src/" << inc.File << ":" << inc.Line << " includes " << inc.Header
                     << " without its folder: write #include \"" << inc.Header << "\"";
       continue;
     }
-    const std::string from = LayerOf(inc.File, core, layers);
-    const std::string to = LayerOf(inc.Header, core, layers);
+    const std::string from = LayerOf(inc.File);
+    const std::string to = LayerOf(inc.Header);
     ASSERT_TRUE(layers.Rank.count(from)) << inc.File << ": unknown layer " << from;
     ASSERT_TRUE(layers.Rank.count(to)) << inc.Header << ": unknown layer " << to;
     if (layers.Rank.at(to) <= layers.Rank.at(from)) continue;
