@@ -1,7 +1,9 @@
 #pragma once
 // Where the program finds its own files and keeps per-user data, temporary
 // files, the settings and the log; and the file operations the framework uses
-// (whole files, copy, move, delete, folders, listing, times, dialog filters).
+// (whole files, folders, listing, times, dialog filters). The helpers below
+// them (system paths, absolute paths, copy, move, delete, file times) are in
+// util/uFileSystem, which this header includes.
 // Every folder path ends with "/"; paths are UTF-16.
 //
 // The program's read-only data (graphics, sounds, languages, read-me) is not
