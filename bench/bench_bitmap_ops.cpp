@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BenchMeasure.h"
-#include "components/uDBitmap.h"
+#include "graphics/uDBitmap.h"
 
 using namespace lentiva;
 using lentiva::bench::Measure;

@@ -18,8 +18,8 @@
 
 #include "BenchMeasure.h"
 #include "app/uToolkit.h"
-#include "components/uDTimer.h"
-#include "framework/uAbout.h"
+#include "graphics/uDTimer.h"
+#include "windows/uAbout.h"
 
 using namespace lentiva;
 using lentiva::bench::Measure;

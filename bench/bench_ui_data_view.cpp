@@ -27,7 +27,7 @@
 
 #include "BenchMeasure.h"
 #include "app/uToolkit.h"
-#include "components/uDView.h"
+#include "controls/uDView.h"
 #include "toolkit/uQtText.h"
 #include "util/uTextFilter.h"
 

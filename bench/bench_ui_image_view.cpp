@@ -11,7 +11,7 @@
 
 #include "BenchMeasure.h"
 #include "app/uToolkit.h"
-#include "components/uDImage.h"
+#include "controls/uDImage.h"
 #include "toolkit/uQtBitmap.h"
 
 using namespace lentiva;

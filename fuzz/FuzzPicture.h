@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "components/uGraphics.h"
+#include "graphics/uGraphics.h"
 
 template <class TPicture> int FuzzPicture(const uint8_t* Data, size_t Size) {
   using namespace lentiva;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "components/PPMImage.h"
-#include "components/TGAImage.h"
-#include "components/uDBitmap.h"
-#include "components/uGraphics.h"
+#include "graphics/PPMImage.h"
+#include "graphics/TGAImage.h"
+#include "graphics/uDBitmap.h"
+#include "graphics/uGraphics.h"
 
 namespace lentiva::fuzz {
 

@@ -23,7 +23,7 @@
 #include <stdexcept>
 
 #include "app/uGetTime.h"
-#include "components/uDIniFileControls.h"
+#include "controls/uDIniFileControls.h"
 #include "engine/uBurn.h"
 #include "engine/uMath.h"
 #include "engine/uThreadPool.h"

@@ -50,9 +50,9 @@
 #include <string>
 #include <vector>
 
-#include "components/uDButton.h"
-#include "components/uDEdit.h"
-#include "components/uDForm.h"
+#include "controls/uDButton.h"
+#include "controls/uDEdit.h"
+#include "controls/uDForm.h"
 #include "engine/uBurnControl.h"
 #include "engine/uProcess.h"
 #include "engine/uRunRecord.h"

@@ -17,7 +17,7 @@
 #include "app/uGetProcessors.h"
 #include "app/uMain.h"
 #include "app/uRunGraph.h"
-#include "components/uFileDialogs.h"
+#include "controls/uFileDialogs.h"
 #include "engine/uBurn.h"
 #include "engine/uMath.h"
 #include "engine/uThreadPool.h"

@@ -25,20 +25,20 @@
 #include "app/uServices.h"
 #include "engine/uBurn.h"
 #include "expr/uOutputFormat.h"
-#include "framework/uAbout.h"
 #include "framework/uCommon.h"
 #include "framework/uLog.h"
 #include "framework/uMsg.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
 #include "framework/uSingleInstance.h"
-#include "framework/uSplash.h"
-#include "framework/ufSounds.h"
 #include "platform/uTermination.h"
 #include "platform/uUIPort.h"
 #include "platform/uUnicode.h"
 #include "sysinfo/uSysInfo.h"
 #include "toolkit/uQtText.h"
+#include "windows/uAbout.h"
+#include "windows/uSplash.h"
+#include "windows/ufSounds.h"
 
 namespace lentiva {
 

@@ -11,7 +11,7 @@
 // the owner invalidates the graph when it adds one.
 #include <string>
 
-#include "components/uDWinControl.h"
+#include "controls/uDWinControl.h"
 #include "engine/uRunRecord.h"
 
 namespace lentiva {

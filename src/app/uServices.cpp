@@ -12,17 +12,17 @@
 #include "app/uGetTime.h"
 #include "app/uMain.h"
 #include "app/uToolkit.h"
-#include "components/uDImage.h"
-#include "framework/uAbout.h"
+#include "controls/uDImage.h"
 #include "framework/uParams.h"
 #include "framework/uSingleInstance.h"
-#include "framework/uSplash.h"
-#include "framework/ufOptions.h"
-#include "framework/ufSounds.h"
 #include "platform/uTermination.h"
 #include "platform/uUIPort.h"
 #include "platform/uUnicode.h"
 #include "sound/uSounds.h"
+#include "windows/uAbout.h"
+#include "windows/uSplash.h"
+#include "windows/ufOptions.h"
+#include "windows/ufSounds.h"
 
 namespace lentiva {
 

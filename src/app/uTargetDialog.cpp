@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "components/uDView.h"
+#include "controls/uDView.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uDictionary.h"
 #include "framework/uParams.h"

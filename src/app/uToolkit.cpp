@@ -6,13 +6,12 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include "components/uDBitmap.h"
-#include "components/uDButton.h"
-#include "components/uFileDialogs.h"
+#include "controls/uDButton.h"
+#include "controls/uFileDialogs.h"
 #include "engine/uProcess.h"
 #include "framework/uCommon.h"
 #include "framework/uDictionary.h"
-#include "framework/uMsgDlg.h"
+#include "graphics/uDBitmap.h"
 #include "sound/uSounds.h"
 #include "sound/uWave.h"
 #include "toolkit/uQtBitmap.h"
@@ -20,6 +19,7 @@
 #include "toolkit/uTimer.h"
 #include "util/uDFile.h"
 #include "util/uWatch.h"
+#include "windows/uMsgDlg.h"
 
 namespace lentiva {
 

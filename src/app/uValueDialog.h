@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "components/uDButton.h"
-#include "components/uDEdit.h"
-#include "components/uDForm.h"
-#include "components/uDLabel.h"
-#include "components/uDMemo.h"
+#include "controls/uDButton.h"
+#include "controls/uDEdit.h"
+#include "controls/uDForm.h"
+#include "controls/uDLabel.h"
+#include "controls/uDMemo.h"
 
 class QLabel;
 

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "util/uGrowth.h"
+
 namespace lentiva {
 
 // ---- Timing ---------------------------------------------------------------
@@ -124,15 +126,6 @@ requires(sizeof(T) == 16 && std::is_trivially_copyable_v<T>) bool SameBytes(cons
                                                                             const T& B) {
   return std::memcmp(&A, &B, 16) == 0;
 }
-
-// The smallest K with 2^K >= N; -1 for 0.
-int BitsNeeded(uint32_t N);
-
-// The growth rule of the program's dynamic arrays. When Wanted exceeds
-// Allocated, Wanted becomes the next power of two (at least 8) and the result
-// is true (reallocate). Otherwise true only when everything should be released
-// (Wanted 0 with a block allocated).
-bool GrowCapacity(int32_t Allocated, int32_t& Wanted);
 
 // Halves W and H together until both fit MaxW x MaxH; false at once when W or
 // H is below 1; true when anything was halved.

@@ -1,10 +1,10 @@
 #include "engine/uProcess.h"
 
 #include "engine/uMath.h"
-#include "framework/uDictionary.h"
-#include "framework/uProjectInfo.h"
 #include "platform/uClock.h"
 #include "platform/uUIPort.h"
+#include "util/uTranslate.h"
+#include "util/uVersionInfo.h"
 
 namespace lentiva {
 

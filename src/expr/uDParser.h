@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "expr/uCharTable.h"
 #include "expr/uParserMsg.h"
 #include "expr/uVector.h"
+#include "util/uCharTable.h"
 #include "util/uTypes.h"
 
 namespace lentiva {

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/uDictionary.h"
 #include "platform/uUnicode.h"
+#include "util/uIOText.h"
+#include "util/uTranslate.h"
 
 namespace lentiva {
 
@@ -205,33 +206,6 @@ void AppendDecimal(std::u16string& S, uint64_t V) {
 void AppendTwoDigits(std::u16string& S, uint32_t V) {
   S += char16_t(u'0' + V / 10 % 10);
   S += char16_t(u'0' + V % 10);
-}
-
-std::u16string ByteUnit(uint64_t M, int64_t& N, int32_t& Decimals) {
-  static constexpr char16_t Prefixes[] = u"KMGTP";
-  for (int k = 0; k < 5; ++k) {
-    const int shift = 10 * (k + 1);
-    const uint64_t unit = uint64_t(1) << shift, half = unit / 2;
-    std::u16string name = std::u16string(1, Prefixes[k]) + u"iB";
-    if (M < 10 * unit) {
-      N = int64_t((M * 100 + half) >> shift);
-      Decimals = -2;
-      return name;
-    }
-    if (M < 100 * unit) {
-      N = int64_t((M * 10 + half) >> shift);
-      Decimals = -1;
-      return name;
-    }
-    if (M < 1024 * unit) {
-      N = int64_t((M + half) >> shift);
-      Decimals = 0;
-      return name;
-    }
-  }
-  N = int64_t(((M / 128) * 100 + (uint64_t(1) << 52)) >> 53);
-  Decimals = -2;
-  return u"EiB";
 }
 
 // The locale-rendering side: the user's LC_TIME for names in the patterns.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "util/uDateTime.h"
+#include "util/uIOText.h"
 
 namespace lentiva {
 
@@ -39,7 +40,6 @@ extern std::u16string LocaleTimeSeparator;
 extern std::string LocaleShortDateFormat;
 extern std::string LocaleLongTimeFormat;
 
-inline constexpr char16_t OutOfRangeText[] = u"Out of 64-bit range";
 inline constexpr char16_t UnknownText[] = u"unknown";
 
 // Decimals: the last |Decimals| digits of the value lie right of the decimal

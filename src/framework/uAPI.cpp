@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "framework/uNewThread.h"
 #include "platform/uSystem.h"
 #include "platform/uUnicode.h"
+#include "util/uLogger.h"
+#include "util/uMessages.h"
 
 extern char** environ;
 

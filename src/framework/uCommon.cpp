@@ -7,13 +7,13 @@
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "framework/uNewThread.h"
 #include "framework/uParams.h"
 #include "framework/uProjectInfo.h"
 #include "framework/uShortcuts.h"
 #include "framework/uSingleInstance.h"
 #include "platform/uUIPort.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 
@@ -339,6 +339,7 @@ bool InitCommon(bool Minimal, TCommonServices& Services) {
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
   Services.Dictionary = std::make_unique<TDictionary>();
   AppDictionary = Services.Dictionary.get();
+  AppTranslator = AppDictionary;
   if (!Minimal) {
     if (CommonHooks.ShowSplash &&
         SplashWanted(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num != 0,

@@ -6,8 +6,8 @@
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
 #include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "platform/uUnicode.h"
+#include "util/uMessages.h"
 #include "util/uStrings.h"
 
 namespace lentiva {
@@ -100,6 +100,13 @@ TDIniFile::TDIniFile(const std::u16string& FileName) {
   Open(FileName);
   FInMemory = false;
   FFileSaved = true;
+}
+
+TMessageButton TDIniFile::AskReload(const TWatchedFile& Entry) {
+  return Confirmation(Entry.FileName + u"\nhas been modified " +
+                          DateTimeToText(FileTimeToDateTime(Entry.LastWriteTime), 0, ofDisplay) +
+                          u" outside of the application\nReload it?",
+                      {mbYes, mbYesToAll, mbNo, mbNoToAll});
 }
 
 TDIniFile::~TDIniFile() {

@@ -78,6 +78,8 @@ public:
   // False: drops the contents (re-read at the next access) and lets every
   // part re-read; true: every part stores, then the file is written.
   void RWAll(bool Save) override;
+  // "<file> has been modified <date> outside of the application. Reload it?"
+  TMessageButton AskReload(const TWatchedFile& Entry) override;
 
   void AddSection(const std::u16string& Section);
   void EmptySection(const std::u16string& Section);

@@ -5,20 +5,19 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "expr/uCharTable.h"
 #include "expr/uOutputFormat.h"
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "platform/uLocaleCase.h"
 #include "platform/uUnicode.h"
 #include "util/uCSVFile.h"
+#include "util/uCharTable.h"
+#include "util/uLogger.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 
 TDictionary* AppDictionary = nullptr;
-TTranslateHook TranslateHook = nullptr;
 
 namespace {
 
@@ -121,6 +120,7 @@ TDictionary::TDictionary() {
 TDictionary::~TDictionary() {
   UnregisterSettings();
   if (AppDictionary == this) AppDictionary = nullptr;
+  if (AppTranslator == this) AppTranslator = nullptr;
 }
 
 void TDictionary::UnregisterSettings() {
@@ -328,11 +328,6 @@ std::u16string TDictionary::TranslateWhole(const std::u16string& Text) {
   for (const TDictEntry& e : Entries)
     if (e.En == Text) return e.Other;
   return Text;
-}
-
-std::u16string TranslateText(const std::u16string& Text) {
-  if (TranslateHook) return TranslateHook(Text);
-  return AppDictionary ? AppDictionary->Translate(Text) : Text;
 }
 
 } // namespace lentiva

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "util/uSorts.h"
+#include "util/uTranslate.h"
 
 namespace lentiva {
 
@@ -51,12 +52,12 @@ struct TDictEntry {
 
 enum TLoaded : uint8_t { loNo, loProcess, loYes };
 
-class TDictionary {
+class TDictionary : public TTranslatePort {
 public:
   // Finds the languages and registers the language setting with
   // AppSettings when it exists (which reads the stored choice at once).
   TDictionary();
-  ~TDictionary();
+  ~TDictionary() override;
   TDictionary(const TDictionary&) = delete;
   TDictionary& operator=(const TDictionary&) = delete;
 
@@ -87,7 +88,7 @@ public:
   // Whether texts are being translated: a language is chosen and its file
   // did not fail.
   bool Translating() const;
-  std::u16string Translate(const std::u16string& Line);
+  std::u16string Translate(const std::u16string& Line) override;
   void TranslateTexts(std::vector<std::u16string>& Texts);
   // Whether Text is a result Translate has given, so that a window pass can
   // leave texts alone that a window already translated itself.
@@ -123,15 +124,8 @@ private:
   std::vector<int32_t> Candidates(const std::u16string& Line, const std::u16string& Upper) const;
 };
 
+// The program's dictionary; also its AppTranslator (TranslateText) once installed.
 extern TDictionary* AppDictionary;
-
-// The text in the chosen language, or the text itself while no dictionary
-// exists or it has no entry for it.
-std::u16string TranslateText(const std::u16string& Text);
-
-// Replaces the dictionary for TranslateText while set (tests).
-using TTranslateHook = std::u16string (*)(const std::u16string& Text);
-extern TTranslateHook TranslateHook;
 
 // The English name of a locale's language: "de_DE.UTF-8" gives "German";
 // "C", "POSIX" and an empty locale give "English"; a code without a known

@@ -1,7 +1,9 @@
 #pragma once
 // Where the program finds its own files and keeps per-user data, temporary
 // files, the settings and the log; and the file operations the framework uses
-// (whole files, copy, move, delete, folders, listing, times, dialog filters).
+// (whole files, folders, listing, times, dialog filters). The helpers below
+// them (system paths, absolute paths, copy, move, delete, file times) are in
+// util/uFileSystem, which this header includes.
 // Every folder path ends with "/"; paths are UTF-16.
 //
 // The program's read-only data (graphics, sounds, languages, read-me) is not
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "util/uFile.h"
+#include "util/uFileSystem.h"
 
 namespace lentiva {
 
@@ -26,7 +29,6 @@ struct TStringPair {
 // Set by InitPaths, read-only afterwards.
 extern std::u16string StartDir;
 extern std::u16string ExeFileName;
-extern std::u16string ProgramDir;
 extern std::u16string GraphicsDir;
 extern std::u16string SoundsDir;
 extern std::u16string DataDir;
@@ -66,18 +68,10 @@ std::u16string ProgramDataDir(const std::u16string& ProgramFolder, const std::u1
 // The stored form of a path: relative to the program folder, environment
 // variables as %NAME%.
 std::u16string ShortDir(const std::u16string& Path);
-// Replaces %NAME% with the environment variable's value.
-std::u16string ExpandDir(const std::u16string& Path);
-// The absolute path; empty gives ProgramDir.
-std::u16string FullDir(const std::u16string& Path);
 std::u16string DelFileExt(const std::u16string& FileName);
 std::u16string AddAfterName(const std::u16string& FileName, const std::u16string& Text);
 // Cuts the last folder; false for the root.
 bool ParentDir(std::u16string& Dir);
-// The canonical path of an existing file or folder (links and "." resolved);
-// any other path unchanged.
-std::u16string RealPath(const std::u16string& Path);
-bool SameFileName(const std::u16string& A, const std::u16string& B);
 std::u16string NearestExistingDir(const std::u16string& Path);
 bool FileExistsEx(const std::u16string& Name);
 bool DirectoryExistsEx(const std::u16string& Name);
@@ -88,18 +82,9 @@ void ReadDir(std::vector<std::u16string>& FileNames, const std::u16string& Path,
              bool SubDirs, bool IncludeDirs, bool IncludeFiles,
              const std::vector<std::u16string>& Extensions = {});
 
-// Nanoseconds since 1970-01-01 UTC; 0 when unknown.
-using TFileTime = int64_t;
 bool GetFileTimes(const std::u16string& FileName, TFileTime& Created, TFileTime& Accessed,
                   TFileTime& Modified);
 bool GetFileModified(const std::u16string& FileName, TFileTime& Time);
-// The local date-time of a file time.
-double FileTimeToDateTime(TFileTime Time);
-
-bool CopyFileRetry(const std::u16string& Source, const std::u16string& Dest,
-                   bool FailIfExists = false);
-bool MoveFileRetry(const std::u16string& Source, const std::u16string& Dest);
-bool DeleteFileEx(const std::u16string& FileName);
 bool CreateDir(const std::u16string& Dir);
 bool CreateDirs(const std::u16string& Dir);
 
@@ -136,8 +121,5 @@ std::u16string WaveFilter();
 // The program's internal name from its version block, else the program
 // file's name without extension.
 std::u16string ProgramInternalName();
-
-// The path as the operating system takes it.
-std::string SysPath(const std::u16string& Path);
 
 } // namespace lentiva

@@ -7,12 +7,12 @@
 
 #include "expr/uOutputFormat.h"
 #include "framework/uFiles.h"
-#include "framework/uMsg.h"
-#include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
 #include "util/uDateTime.h"
 #include "util/uFile.h"
+#include "util/uMessages.h"
 #include "util/uStrings.h"
+#include "util/uVersionInfo.h"
 
 namespace lentiva {
 

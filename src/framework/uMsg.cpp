@@ -7,10 +7,10 @@
 #include <mutex>
 #include <typeinfo>
 
-#include "framework/uLog.h"
 #include "platform/uSystem.h"
 #include "platform/uUnicode.h"
 #include "util/uDateTime.h"
+#include "util/uLogger.h"
 
 namespace lentiva {
 

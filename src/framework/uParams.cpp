@@ -8,10 +8,10 @@
 #include "expr/uParserMsg.h"
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
 #include "framework/uMsg.h"
-#include "framework/uProjectInfo.h"
 #include "platform/uUnicode.h"
+#include "util/uLogger.h"
+#include "util/uVersionInfo.h"
 
 namespace lentiva {
 

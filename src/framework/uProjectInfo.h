@@ -1,7 +1,8 @@
 #pragma once
 // What the program knows of itself: the entries of its version block (the
-// single source of the product's names, version and web address), the run
-// statistics kept across runs, and the update check against the web folder.
+// single source of the product's names, version and web address, in
+// util/uVersionInfo), the run statistics kept across runs, and the update
+// check against the web folder.
 //
 // The update check asks the network only with the user's consent: the
 // automatic check is off until it is turned on in the Global Options, and
@@ -19,49 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "util/uVersionInfo.h"
+
 namespace lentiva {
-
-enum TProjectInfoName : uint8_t {
-  piFileVersion,
-  piFileDescription,
-  piLegalCopyright,
-  piCompanyName,
-  piInternalName,
-  piLegalTrademarks,
-  piOriginalFilename,
-  piProductName,
-  piProductVersion,
-  piAuthor,
-  piEMail,
-  piRelease,
-  piWeb
-};
-constexpr int ProjectInfoNameCount = 13;
-
-// The version-block key of each entry ("FileVersion", ...).
-extern const char16_t* const ProjectInfoKeys[ProjectInfoNameCount];
-
-// The version block of a program file. Only the running program's own block
-// is compiled in; any other file has none, and its values stay empty.
-class TProjectInfo {
-public:
-  explicit TProjectInfo(const std::u16string& ApplicationFileName);
-  std::u16string GetProjectInfo(TProjectInfoName Name) const;
-  const std::u16string& ApplicationFileName() const { return FApplicationFileName; }
-
-private:
-  std::u16string FValues[ProjectInfoNameCount];
-  std::u16string FApplicationFileName;
-};
-
-// The value for the running program; empty when the block lacks it. An empty
-// company name gives "Mirtola", an empty internal name the program file's name
-// without extension.
-std::u16string GetProjectInfo(TProjectInfoName Name);
-// Tests only: replaces one entry of the running program's block (for example
-// "Web", to point the update check at a server of the test). An empty value
-// restores the compiled one.
-void OverrideProjectInfo(TProjectInfoName Name, const std::u16string& Value);
 
 // Run statistics, kept in the settings section "Statistics" with the file
 // class's transfer counters (ReadCount, ReadBytes, WriteCount, WriteBytes).

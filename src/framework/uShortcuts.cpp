@@ -8,11 +8,11 @@
 #include <cstdlib>
 
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
-#include "framework/uMsg.h"
-#include "framework/uProjectInfo.h"
-#include "framework/uVersionBlock.h"
 #include "platform/uUnicode.h"
+#include "util/uLogger.h"
+#include "util/uMessages.h"
+#include "util/uVersionBlock.h"
+#include "util/uVersionInfo.h"
 
 namespace lentiva {
 

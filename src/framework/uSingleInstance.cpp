@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
 #include "framework/uParams.h"
-#include "framework/uProjectInfo.h"
 #include "platform/uSystem.h"
 #include "platform/uUnicode.h"
+#include "util/uLogger.h"
+#include "util/uVersionInfo.h"
 
 namespace lentiva {
 

@@ -2,8 +2,8 @@
 
 #include "framework/uDIniFile.h"
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
 #include "platform/uSoundPlayer.h"
+#include "util/uLogger.h"
 
 namespace lentiva {
 

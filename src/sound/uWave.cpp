@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "framework/uFiles.h"
-#include "framework/uLog.h"
-#include "framework/uMsg.h"
 #include "platform/uSoundFile.h"
 #include "platform/uSoundPlayer.h"
 #include "platform/uUnicode.h"
 #include "util/uFile.h"
+#include "util/uLogger.h"
+#include "util/uMessages.h"
 
 namespace lentiva {
 

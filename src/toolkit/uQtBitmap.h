@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "components/uDBitmap.h"
+#include "graphics/uDBitmap.h"
 #include "toolkit/uQtPicture.h"
 
 namespace lentiva {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "components/uDBitmap.h"
+#include "graphics/uDBitmap.h"
 
 namespace lentiva {
 

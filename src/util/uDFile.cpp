@@ -49,6 +49,10 @@ void TDFile::Unwatch() {
   FWatched = false;
 }
 
+TMessageButton TDFile::AskReload(const TWatchedFile&) {
+  return mbYes;
+}
+
 void TDFile::SaveTimer() {
   Unwatch();
   try {
@@ -58,7 +62,9 @@ void TDFile::SaveTimer() {
   }
   FWatchedName = FileName();
   FWatched = true;
-  WatchAdd(FWatchedName, [this](const std::u16string&) { RWAll(false); });
+  WatchAdd(
+      FWatchedName, [this](const std::u16string&) { RWAll(false); },
+      [this](const TWatchedFile& Entry) { return AskReload(Entry); });
 }
 
 } // namespace lentiva

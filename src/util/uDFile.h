@@ -7,6 +7,7 @@
 #include <string>
 
 #include "util/uRWFile.h"
+#include "util/uWatch.h"
 
 namespace lentiva {
 
@@ -38,6 +39,10 @@ public:
   TTimerPort& Timer() { return *FTimer; }
 
 protected:
+  // Asked when another program changed the file since the last save: reload
+  // it? Without a question of the file's kind, it is reloaded without asking.
+  virtual TMessageButton AskReload(const TWatchedFile& Entry);
+
   // The periodic save: off the watch list, everything written, then watched
   // again from the new modification time, so that its own writes never count
   // as changes by others.

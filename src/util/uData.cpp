@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/uMath.h"
-#include "expr/uOutputFormat.h"
+#include "util/uGrowth.h"
+#include "util/uIOText.h"
 
 namespace lentiva {
 
@@ -182,8 +182,8 @@ TObject* TData::Next() {
 
 std::u16string TData::ToString() const {
   std::u16string s = u"ItemSize: ";
-  s += FItemSize == 0 ? std::u16string(u"VariableSize") : Int64ToText(FItemSize, ofIO);
-  s += u", ItemCount: " + Int64ToText(FItemCount, ofIO);
+  s += FItemSize == 0 ? std::u16string(u"VariableSize") : IOInt64Text(FItemSize);
+  s += u", ItemCount: " + IOInt64Text(FItemCount);
   const bool ints = !FObjects && FItemSize == 4;
   if (!FObjects && !ints) return s;
   s += u", Items: ";
@@ -195,7 +195,7 @@ std::u16string TData::ToString() const {
     } else {
       int32_t v;
       std::memcpy(&v, ItemAt(i), 4);
-      s += Int64ToText(v, ofIO);
+      s += IOInt64Text(v);
     }
   }
   return s;

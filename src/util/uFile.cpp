@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "expr/uOutputFormat.h"
-#include "framework/uFiles.h"
 #include "platform/uUnicode.h"
+#include "util/uFileSystem.h"
+#include "util/uIOText.h"
 #include "util/uLogger.h"
 #include "util/uMessages.h"
 
@@ -302,12 +302,12 @@ bool TFile::Transfer(bool Writing, int64_t Pos, char* Buf, uint32_t Count, uint3
   const char16_t* verb = Writing ? u"Writing " : u"Reading ";
   const char16_t* prep = Writing ? u" to " : u" from ";
   if (Done == Count) {
-    if (IsLogged(mlDebug)) LogAdd(verb + BytesToText(Done, ofIO) + prep + FTempFileName, mlDebug);
+    if (IsLogged(mlDebug)) LogAdd(verb + IOBytesText(Done) + prep + FTempFileName, mlDebug);
     return true;
   }
   // A short transfer is a failure: the caller must not take it for success.
-  Warning(std::u16string(Writing ? u"Writing only " : u"Reading only ") + BytesToText(Done, ofIO) +
-          u"/" + BytesToText(Count, ofIO) + prep + FTempFileName);
+  Warning(std::u16string(Writing ? u"Writing only " : u"Reading only ") + IOBytesText(Done) + u"/" +
+          IOBytesText(Count) + prep + FTempFileName);
   return false;
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/uMath.h"
+#include "util/uGrowth.h"
 
 namespace lentiva {
 

@@ -1,6 +1,6 @@
 #include "util/uStrings.h"
 
-#include "expr/uCharTable.h"
+#include "util/uCharTable.h"
 
 namespace lentiva {
 

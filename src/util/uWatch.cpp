@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "expr/uOutputFormat.h"
-#include "framework/uFiles.h"
 #include "platform/uUnicode.h"
+#include "util/uFileSystem.h"
 #include "util/uMessages.h"
 
 namespace lentiva {
@@ -25,11 +24,7 @@ int PendingChecks = 0;
 bool AskAndReload(size_t Index, bool& YesToAll) {
   const TWatchedFile entry = WatchedFiles()[Index];
   if (!YesToAll) {
-    const TMessageButton answer =
-        Confirmation(entry.FileName + u"\nhas been modified " +
-                         DateTimeToText(FileTimeToDateTime(entry.LastWriteTime), 0, ofDisplay) +
-                         u" outside of the application\nReload it?",
-                     {mbYes, mbYesToAll, mbNo, mbNoToAll});
+    const TMessageButton answer = entry.Question ? entry.Question(entry) : mbYes;
     if (answer == mbNoToAll) return false;
     if (answer == mbYesToAll)
       YesToAll = true;
@@ -68,10 +63,12 @@ int64_t FileLastWriteTime(const std::u16string& FileName) {
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-void WatchAdd(const std::u16string& FileName, TWatchFileChangedEx Handler) {
+void WatchAdd(const std::u16string& FileName, TWatchFileChangedEx Handler,
+              TWatchQuestion Question) {
   TWatchedFile entry;
   entry.FileName = FileName;
   entry.OnChangeEx = std::move(Handler);
+  entry.Question = std::move(Question);
   entry.LastWriteTime = FileLastWriteTime(FileName);
   WatchedFiles().push_back(std::move(entry));
 }

@@ -28,31 +28,31 @@
 #include "app/uGetStr.h"
 #include "app/uGetTime.h"
 #include "app/uMain.h"
-#include "components/uDButton.h"
-#include "components/uDLabel.h"
-#include "components/uDView.h"
-#include "components/uGColor.h"
-#include "components/uTranslateForm.h"
-#include "components/ufFind.h"
+#include "controls/uDButton.h"
+#include "controls/uDLabel.h"
+#include "controls/uDView.h"
+#include "controls/uGColor.h"
+#include "controls/uTranslateForm.h"
+#include "controls/ufFind.h"
 #include "engine/uBurnControl.h"
-#include "framework/uAbout.h"
 #include "framework/uCommon.h"
 #include "framework/uDIniFile.h"
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
 #include "framework/uMsg.h"
-#include "framework/uMsgDlg.h"
 #include "framework/uParams.h"
-#include "framework/ufOptions.h"
-#include "framework/ufSounds.h"
 #include "platform/uAffinity.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
 #include "support/WindowChecks.h"
-#include "sysinfo/ufSysInfo.h"
 #include "toolkit/uQtText.h"
 #include "util/uTextFilter.h"
+#include "windows/uAbout.h"
+#include "windows/uMsgDlg.h"
+#include "windows/ufOptions.h"
+#include "windows/ufSounds.h"
+#include "windows/ufSysInfo.h"
 
 namespace lentiva {
 namespace {
@@ -177,6 +177,7 @@ protected:
     AppSettings = new TDIniFile(FromUtf8(test::MakeTempDir("german") + "Lentiva.ini"));
     Dict = std::make_unique<TDictionary>();
     AppDictionary = Dict.get();
+    AppTranslator = Dict.get();
     ASSERT_EQ(Dict->LanguageName(Dict->LanguageIndex), u"German"); // the locale's default
     German = Dict->LanguageIndex;
     Dict->Translate(u"");
@@ -190,6 +191,7 @@ protected:
     delete GetTimeDialog();
     delete GetStrDialog();
     AppDictionary = nullptr;
+    AppTranslator = nullptr;
     Dict.reset();
     delete AppSettings;
     AppSettings = nullptr;

@@ -11,12 +11,12 @@
 
 #include "app/uCommonForm.h"
 #include "app/uMain.h"
-#include "framework/uAbout.h"
 #include "framework/uCommon.h"
 #include "framework/uParams.h"
-#include "framework/ufOptions.h"
 #include "support/UiTestApp.h"
 #include "support/WindowChecks.h"
+#include "windows/uAbout.h"
+#include "windows/ufOptions.h"
 
 namespace lentiva {
 namespace {

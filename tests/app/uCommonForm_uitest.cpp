@@ -12,10 +12,10 @@
 #include <QTest>
 #include <QWidget>
 
-#include "components/uDBitmap.h"
-#include "components/uMenus.h"
+#include "controls/uMenus.h"
 #include "framework/uCommon.h"
 #include "framework/uFiles.h"
+#include "graphics/uDBitmap.h"
 #include "platform/uUnicode.h"
 #include "support/Restore.h"
 #include "support/TestEnv.h"

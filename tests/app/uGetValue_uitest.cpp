@@ -21,7 +21,7 @@
 #include "app/uGetInt.h"
 #include "app/uGetStr.h"
 #include "app/uGetTime.h"
-#include "components/uDBitmap.h"
+#include "graphics/uDBitmap.h"
 #include "platform/uUnicode.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"

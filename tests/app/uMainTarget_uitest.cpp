@@ -19,7 +19,7 @@
 
 #include "app/uMain.h"
 #include "app/uTargetDialog.h"
-#include "components/uDView.h"
+#include "controls/uDView.h"
 #include "engine/uBurn.h"
 #include "framework/uDIniFile.h"
 #include "framework/uParams.h"

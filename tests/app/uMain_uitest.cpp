@@ -24,7 +24,7 @@
 #include "app/uCommonForm.h"
 #include "app/uGetProcessors.h"
 #include "app/uRunGraph.h"
-#include "components/uDIniFileControls.h"
+#include "controls/uDIniFileControls.h"
 #include "engine/uBurn.h"
 #include "engine/uBurnControl.h"
 #include "engine/uMath.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/uDWinControl.h"
+#include "controls/uDWinControl.h"
 #include "support/UiTestApp.h"
 #include "toolkit/uQtPicture.h"
 

@@ -1,9 +1,11 @@
 // Keeps the source tree layered. docs/ARCHITECTURE.md holds the one table of
-// layers, lowest first, and the list of the includes that still point upwards;
-// this test reads both from there, so the page and the rule cannot drift apart.
-// Every `#include "folder/module.h"` under src/ must name a module of the same
-// or a lower layer, or be listed as an exception. The core library (the files
-// the build lists as core) never includes a Qt header.
+// layers, lowest first; this test reads it from there, so the page and the
+// rule cannot drift apart. Every `#include "folder/module.h"` under src/ must
+// name a module of the same or a lower layer: there are no exceptions, and the
+// page's table of them must stay empty. A module is always included by its
+// folder and name, so that no include escapes the check (or the include-cycle
+// measurement). The core library (the files the build lists as core) never
+// includes a Qt header.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,38 +83,47 @@ std::set<std::string> CoreFiles() {
   return files;
 }
 
-// Folders holding both kinds are two layers, "folder:core" and "folder:ui".
-std::string LayerOf(const std::string& File, const std::set<std::string>& Core,
-                    const TLayers& Layers) {
-  const std::string folder = File.substr(0, File.find('/'));
-  if (Layers.Rank.count(folder)) return folder;
-  std::string module = File;
-  const auto dot = module.rfind('.');
-  const bool core =
-      Core.count(module.substr(0, dot) + ".cpp") || Core.count(module.substr(0, dot) + ".h");
-  return folder + (core ? ":core" : ":ui");
+// Each folder under src/ is one layer.
+std::string LayerOf(const std::string& File) {
+  return File.substr(0, File.find('/'));
 }
 
 struct TInclude {
   std::string File, Header;
   int Line;
+  // Written otherwise than "folder/module.h" (no folder, "../", "./"), yet
+  // naming a file under src/.
+  bool Unnamed = false;
 };
 
 std::vector<TInclude> ProjectIncludes() {
   std::vector<TInclude> result;
   const fs::path src = fs::path(LENTIVA_SOURCE_DIR) / "src";
-  const std::regex include(R"(^\s*#\s*include\s*"([a-z]+/[A-Za-z0-9_]+\.h)\")");
+  const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
+  const std::regex named(R"([a-z]+/[A-Za-z0-9_]+\.h)");
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     const auto ext = entry.path().extension();
     if (ext != ".h" && ext != ".cpp") continue;
+    const std::string file = fs::relative(entry.path(), src).generic_string();
     std::ifstream in(entry.path());
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
       ++n;
       std::smatch m;
-      if (std::regex_search(line, m, include))
-        result.push_back({fs::relative(entry.path(), src).generic_string(), m[1], n});
+      if (!std::regex_search(line, m, quoted)) continue;
+      const std::string header = m[1];
+      if (std::regex_match(header, named)) {
+        result.push_back({file, header, n});
+        continue;
+      }
+      // The compiler looks beside the including file first, then in src/.
+      for (const fs::path& base : {entry.path().parent_path(), src}) {
+        const fs::path target = (base / header).lexically_normal();
+        if (!fs::exists(target)) continue;
+        result.push_back({file, fs::relative(target, src).generic_string(), n, true});
+        break;
+      }
     }
   }
   return result;
@@ -123,35 +134,31 @@ TEST(Layering, TheArchitecturePageNamesEveryFolder) {
   ASSERT_GE(layers.Rank.size(), 8u) << "docs/ARCHITECTURE.md lacks the layers table";
   for (const auto& entry : fs::directory_iterator(fs::path(LENTIVA_SOURCE_DIR) / "src")) {
     const std::string folder = entry.path().filename().string();
-    EXPECT_TRUE(layers.Rank.count(folder) ||
-                (layers.Rank.count(folder + ":core") && layers.Rank.count(folder + ":ui")))
+    EXPECT_TRUE(layers.Rank.count(folder))
         << "src/" << folder << " has no layer in docs/ARCHITECTURE.md";
   }
 }
 
-TEST(Layering, IncludesPointDownwardsOrAreListed) {
+TEST(Layering, IncludesPointDownwards) {
   const TLayers layers = ReadLayers();
-  const auto core = CoreFiles();
-  std::set<std::pair<std::string, std::string>> used;
+  for (const auto& e : layers.Exceptions)
+    ADD_FAILURE() << "docs/ARCHITECTURE.md lists " << e.first << " including " << e.second
+                  << " as an exception: there are none; go through a port or hook instead";
   for (const auto& inc : ProjectIncludes()) {
-    const std::string from = LayerOf(inc.File, core, layers);
-    const std::string to = LayerOf(inc.Header, core, layers);
+    if (inc.Unnamed) {
+      ADD_FAILURE() << "src/" << inc.File << ":" << inc.Line << " includes " << inc.Header
+                    << " without its folder: write #include \"" << inc.Header << "\"";
+      continue;
+    }
+    const std::string from = LayerOf(inc.File);
+    const std::string to = LayerOf(inc.Header);
     ASSERT_TRUE(layers.Rank.count(from)) << inc.File << ": unknown layer " << from;
     ASSERT_TRUE(layers.Rank.count(to)) << inc.Header << ": unknown layer " << to;
     if (layers.Rank.at(to) <= layers.Rank.at(from)) continue;
-    const std::pair<std::string, std::string> key{"src/" + inc.File, inc.Header};
-    if (layers.Exceptions.count(key)) {
-      used.insert(key);
-      continue;
-    }
     ADD_FAILURE() << "src/" << inc.File << ":" << inc.Line << " (" << from << ") includes "
                   << inc.Header << " (" << to
-                  << "), a higher layer: go through a port or hook, or list it with its reason "
-                     "in docs/ARCHITECTURE.md";
+                  << "), a higher layer: go through a port or hook (see docs/ARCHITECTURE.md)";
   }
-  for (const auto& e : layers.Exceptions)
-    EXPECT_TRUE(used.count(e)) << e.first << " no longer includes " << e.second
-                               << ": remove it from the exceptions in docs/ARCHITECTURE.md";
 }
 
 TEST(Layering, CoreIsQtFree) {

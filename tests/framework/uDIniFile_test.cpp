@@ -384,6 +384,10 @@ TEST_F(IniTest, CallbacksReadOnRegisterStoreOnUnregisterAndFollowOutsideChanges)
     SetModified(1000000);
     CheckWatchedFiles(); // asked, and Yes re-reads every part
     EXPECT_EQ(value, 3);
+    ASSERT_EQ(dialog.Questions.size(), 1u);
+    EXPECT_EQ(dialog.Questions[0].rfind(FromUtf8(Path) + u"\nhas been modified ", 0), 0u);
+    EXPECT_NE(dialog.Questions[0].find(u" outside of the application\nReload it?"),
+              std::u16string::npos);
 
     value = 4;
     ini.UnregisterRW(&owner);

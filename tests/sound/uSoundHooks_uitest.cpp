@@ -6,8 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "components/uDButton.h"
-#include "framework/uMsgDlg.h"
+#include "controls/uDButton.h"
 #include "platform/uSoundPlayer.h"
 #include "platform/uUnicode.h"
 #include "sound/WaveTestUtil.h"
@@ -15,6 +14,7 @@
 #include "support/LogCapture.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
+#include "windows/uMsgDlg.h"
 
 namespace lentiva {
 namespace {

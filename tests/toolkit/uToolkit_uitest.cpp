@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "components/uDrawStyle.h"
+#include "graphics/uDrawStyle.h"
 #include "platform/uUIPort.h"
 #include "toolkit/uAppEvents.h"
 #include "toolkit/uEnumNames.h"

@@ -23,6 +23,9 @@ public:
     else
       ++Reads;
   }
+  TMessageButton AskReload(const TWatchedFile& Entry) override {
+    return Confirmation(Entry.FileName + u" changed", {mbYes, mbNo});
+  }
   int Saves = 0, Reads = 0;
 };
 

@@ -33,8 +33,11 @@ protected:
     return path;
   }
   void Watch(const std::string& Path) {
-    WatchAdd(FromUtf8(Path),
-             [this](const std::u16string& Name) { Reloaded.push_back(ToUtf8(Name)); });
+    WatchAdd(
+        FromUtf8(Path), [this](const std::u16string& Name) { Reloaded.push_back(ToUtf8(Name)); },
+        [](const TWatchedFile& Entry) {
+          return Confirmation(Entry.FileName + u" changed", {mbYes, mbYesToAll, mbNo, mbNoToAll});
+        });
   }
 
   std::string Dir;
@@ -54,8 +57,7 @@ TEST_F(WatchTest, TwoChangesBetweenActivationsGiveOneQuestion) {
   SetModified(a, 1000200);
   CheckWatchedFiles();
   ASSERT_EQ(Questions.size(), 1u);
-  EXPECT_EQ(Questions[0].rfind(FromUtf8(a) + u"\nhas been modified ", 0), 0u);
-  EXPECT_NE(Questions[0].find(u" outside of the application\nReload it?"), std::u16string::npos);
+  EXPECT_EQ(Questions[0], FromUtf8(a) + u" changed");
   EXPECT_EQ(Reloaded, std::vector<std::string>{a});
   CheckWatchedFiles(); // the new time was recorded
   EXPECT_EQ(Questions.size(), 1u);
@@ -122,7 +124,9 @@ TEST_F(WatchTest, ActivationsDuringTheQuestionRepeatTheCheckOnce) {
 
 TEST_F(WatchTest, FailingReloadIsReportedAndThePassGoesOn) {
   const std::string a = File("a.ini", 1000000), b = File("b.ini", 1000000);
-  WatchAdd(FromUtf8(a), [](const std::u16string&) { throw std::runtime_error("bad file"); });
+  WatchAdd(
+      FromUtf8(a), [](const std::u16string&) { throw std::runtime_error("bad file"); },
+      [](const TWatchedFile&) { return mbYes; });
   Watch(b);
   SetModified(a, 1000100);
   SetModified(b, 1000100);
