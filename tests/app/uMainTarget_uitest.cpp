@@ -25,6 +25,7 @@
 #include "framework/uParams.h"
 #include "platform/uUnicode.h"
 #include "support/AnsweringDialog.h"
+#include "support/MainWindowSession.h"
 #include "support/Spinner.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
@@ -33,17 +34,9 @@
 namespace lentiva {
 namespace {
 
-bool WaitFor(const std::function<bool()>& Done, int Seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QTest::qWait(5);
-  }
-  return true;
-}
+using test::WaitFor;
 
-class TargetWindowTest : public ::testing::Test {
+class TargetWindowTest : public ::testing::Test, protected test::TMainWindowSession {
 protected:
   void SetUp() override {
     test::UiApp();
@@ -51,21 +44,6 @@ protected:
     OpenWindow();
   }
   void TearDown() override { CloseWindow(); }
-  void OpenWindow() {
-    AppSettings = new TDIniFile(FromUtf8(IniPath));
-    Form = std::make_unique<TfMain>();
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  }
-  void CloseWindow() {
-    if (!Form) return;
-    Running = false;
-    Form->close();
-    Form.reset();
-    ClearParams();
-    delete AppSettings;
-    AppSettings = nullptr;
-  }
   // Picks "Program..." with the keyboard, as a user does; Answer runs in the
   // dialog.
   void ChooseProgram(const std::function<void(TfTarget&)>& Answer) {
@@ -82,14 +60,7 @@ protected:
     QTest::keyClick(Form->ComboBoxTarget, Qt::Key_Down);
     ASSERT_TRUE(answered);
   }
-  static void Type(QComboBox* Field, const QString& Keys) {
-    Field->lineEdit()->selectAll();
-    QTest::keyClick(Field->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(Field->lineEdit(), Keys);
-  }
 
-  std::string IniPath;
-  std::unique_ptr<TfMain> Form;
   test::TAnsweringDialog Messages;
 };
 

@@ -37,6 +37,7 @@
 #include "platform/uAffinity.h"
 #include "platform/uPriority.h"
 #include "platform/uUnicode.h"
+#include "support/MainWindowSession.h"
 #include "support/Privileges.h"
 #include "support/TestEnv.h"
 #include "support/UiTestApp.h"
@@ -45,16 +46,7 @@
 namespace lentiva {
 namespace {
 
-// Handles events until Done holds; the bound is generous, never a measurement.
-bool WaitFor(const std::function<bool()>& Done, int Seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QTest::qWait(5);
-  }
-  return true;
-}
+using test::WaitFor;
 
 std::u16string Text(QComboBox* Field) {
   return FromQString(Field->currentText());
@@ -76,7 +68,7 @@ int64_t WorkerTime(TfMain& Form) {
   return sum;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected test::TMainWindowSession {
 protected:
   void SetUp() override {
     IniPath = test::MakeTempDir("main") + "Lentiva.ini";
@@ -86,27 +78,6 @@ protected:
     CloseWindow();
     RealTimeWarned = false;
   }
-  void OpenWindow() {
-    AppSettings = new TDIniFile(FromUtf8(IniPath));
-    Form = std::make_unique<TfMain>();
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  }
-  void CloseWindow() {
-    if (!Form) return;
-    Running = false;
-    Form->close();
-    Form.reset();
-    ClearParams();
-    delete AppSettings;
-    AppSettings = nullptr;
-  }
-  // Replaces the field's text by typing, as a user does.
-  static void Type(QComboBox* Field, const QString& Keys) {
-    Field->lineEdit()->selectAll();
-    QTest::keyClick(Field->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(Field->lineEdit(), Keys);
-  }
   static bool Invalid(QComboBox* Field) { return Field->property("Invalid").toBool(); }
   // A slow burn, so that runs in tests take little processor time.
   void LowBurn() {
@@ -114,9 +85,6 @@ protected:
     QTest::keyClick(Form->TrackBarUsed, Qt::Key_Home);
     QTest::keyClick(Form->TrackBarUsed, Qt::Key_Right);
   }
-
-  std::string IniPath;
-  std::unique_ptr<TfMain> Form;
 };
 
 TEST_F(MainWindowTest, FirstStartShowsTimesInsideTheirRangeAndStartsAtHalf) {
