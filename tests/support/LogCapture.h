@@ -56,9 +56,11 @@ public:
   }
 
 private:
-  TLogger* FPrevious;
   mutable std::mutex FMutex;
   std::vector<TLine> FLines;
+  // Last: installing the capture makes it reachable from running threads,
+  // so everything they use is constructed before.
+  TLogger* FPrevious;
 };
 
 } // namespace lentiva::test
