@@ -37,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TWave headers;
   headers.WithoutData = true;
   headers.ReadFromFile(name);
-  if (!headers.Image().empty() || headers.Length() != wave.Length()) __builtin_trap();
+  // A sound refused as too long reads as empty, while its headers still tell
+  // its length (the sounds list shows it).
+  if (!headers.Image().empty() || (headers.Length() != wave.Length() && wave.Length() != 0))
+    __builtin_trap();
 
   ClearMessageHistory();
   return 0;
