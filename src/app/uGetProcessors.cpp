@@ -26,12 +26,7 @@ TfGetProcessors::TfGetProcessors(QWidget* Parent)
   LabelFormat = NewLabel("LabelFormat", u"A list such as 0,2-3 or 0-7:2; empty: every processor.",
                          8, 52, 284, 16);
   LabelAvailable = NewLabel("LabelAvailable", u"", 8, 70, 284, 16);
-  LabelProblem = NewLabel("LabelProblem", u"", 8, 88, 284, 40);
-  LabelProblem->setWordWrap(true);
-  LabelProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QPalette pal = LabelProblem->palette();
-  pal.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
-  LabelProblem->setPalette(pal);
+  LabelProblem = NewProblemLabel(8, 88, 284, 40);
   ButtonAll = NewButton(u"ButtonAll", u"&All", 8, 138, 76, 24);
   ButtonOK = NewButton(u"ButtonOK", u"&OK", 132, 138, 76, 24);
   ButtonCancel = NewButton(u"ButtonCancel", u"&Cancel", 216, 138, 76, 24);

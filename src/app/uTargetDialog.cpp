@@ -68,12 +68,7 @@ TfTarget::TfTarget(QWidget* Parent) : TValueForm(u"fTarget", Parent, 560, 400) {
   EditCommand = new TDEdit(this);
   EditCommand->setObjectName("EditCommand");
   EditCommand->setGeometry(8, 322, 544, 21);
-  LabelProblem = NewLabel("LabelProblem", u"", 8, 348, 376, 44);
-  LabelProblem->setWordWrap(true);
-  LabelProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QPalette pal = LabelProblem->palette();
-  pal.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
-  LabelProblem->setPalette(pal);
+  LabelProblem = NewProblemLabel(8, 348, 376, 44);
   ButtonOK = NewButton(u"ButtonOK", u"&OK", 392, 366, 76, 25);
   ButtonCancel = NewButton(u"ButtonCancel", u"&Cancel", 476, 366, 76, 25);
   ButtonOK->setDefault(true);

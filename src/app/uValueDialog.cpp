@@ -1,6 +1,8 @@
 #include "app/uValueDialog.h"
 
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -93,6 +95,16 @@ QLabel* TValueForm::NewLabel(const char* Name, const char16_t* Caption, int X, i
   auto* l = new QLabel(ToQString(TranslateText(Caption)), this);
   l->setObjectName(Name);
   l->setGeometry(X, Y, W, H);
+  return l;
+}
+
+QLabel* TValueForm::NewProblemLabel(int X, int Y, int W, int H) {
+  QLabel* l = NewLabel("LabelProblem", u"", X, Y, W, H);
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
+  l->setPalette(pal);
   return l;
 }
 

@@ -70,6 +70,9 @@ protected:
   // A value shown in a sunken panel.
   TDLabel* NewPanel(const char* Name, int X, int Y, int W, int H, TAlignment Alignment);
   QLabel* NewLabel(const char* Name, const char16_t* Caption, int X, int Y, int W, int H);
+  // An empty label for what is wrong with the input: dark red, wrapped, from
+  // the top left.
+  QLabel* NewProblemLabel(int X, int Y, int W, int H);
   void SetDialogCaption(const std::u16string& Caption);
   // Modal: true when closed with OK. With Live: shown on top without
   // blocking; true at once.
