@@ -66,6 +66,18 @@ protected:
 
 TEST_F(TargetWindowTest, AProcessFromTheListIsSlowedAtTheQuotaTyped) {
   test::TSpinner spinner;
+  // A second process that the filter has to hide: in a container the list
+  // may hold nothing else.
+  const pid_t sleeper = fork();
+  if (sleeper == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(sleeper, 0);
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> reap(&sleeper, [](const pid_t* p) {
+    kill(*p, SIGKILL);
+    waitpid(*p, nullptr, 0);
+  });
   ASSERT_EQ(Form->ComboBoxTarget->count(), 2);
   EXPECT_EQ(Form->ComboBoxTarget->currentText(), "Whole machine");
   ChooseProgram([&](TfTarget& d) {
@@ -73,7 +85,14 @@ TEST_F(TargetWindowTest, AProcessFromTheListIsSlowedAtTheQuotaTyped) {
     ASSERT_GE(row, 0);
     // Neither this program nor a kernel thread can be chosen.
     EXPECT_EQ(d.RowOf(getpid()), -1);
-    EXPECT_EQ(d.RowOf(2), -1);
+    for (pid_t p : AllProcesses()) {
+      TProcStat s;
+      if (ReadProcStat(p, s) && s.KernelThread()) {
+        EXPECT_EQ(d.RowOf(p), -1) << p;
+        break;
+      }
+    }
+    EXPECT_GE(d.RowOf(sleeper), 0);
     EXPECT_FALSE(d.ButtonOK->isEnabled());
     // The filter narrows the list as the find dialog does.
     const int32_t all = d.ViewProcesses->FilteredRowCount();
