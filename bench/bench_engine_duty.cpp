@@ -42,15 +42,15 @@ double Seconds(int64_t Nanoseconds) {
 
 // Achieved share in per cent of each worker over Duration seconds.
 std::vector<double> RunOurs(int Threads, int Percent, double Duration) {
-  BurnShare = Percent * 10;
-  IdleTime = IdleTimeFromShare(Percent * 10);
-  FreezeLimit = 600000;
+  BurnState.BurnShare = Percent * 10;
+  BurnState.IdleTime = IdleTimeFromShare(Percent * 10);
+  BurnState.FreezeLimit = 600000;
   StampMessageTime();
   TThreadPool pool;
   pool.SetMaxThreads(Threads);
-  Running = true;
+  BurnState.Running = true;
   for (int i = 0; i < Threads; ++i) pool.AddCommand(std::make_unique<TMyCommand>());
-  PumpMessagesUntil([&] { return ActiveBurners.load() == Threads; }, 10000);
+  PumpMessagesUntil([&] { return BurnState.ActiveBurners.load() == Threads; }, 10000);
   // The workers have just begun their first cycle: whole cycles fit the window.
   const std::vector<int64_t> cpu0 = pool.WorkerCPUTimes();
   const int64_t wall0 = MonotonicNanoseconds();
@@ -59,8 +59,8 @@ std::vector<double> RunOurs(int Threads, int Percent, double Duration) {
                     int64_t(Duration * 1000) + 1000);
   const std::vector<int64_t> cpu1 = pool.WorkerCPUTimes();
   const int64_t wall1 = MonotonicNanoseconds();
-  Running = false;
-  PumpMessagesUntil([] { return ActiveBurners.load() == 0; }, 10000);
+  BurnState.Running = false;
+  PumpMessagesUntil([] { return BurnState.ActiveBurners.load() == 0; }, 10000);
   std::vector<double> shares;
   for (size_t i = 0; i < cpu0.size() && i < cpu1.size(); ++i)
     shares.push_back(100.0 * Seconds(cpu1[i] - cpu0[i]) / Seconds(wall1 - wall0));

@@ -84,7 +84,7 @@ void EventLatency(const std::string& Folder) {
   const std::u16string file = FromUtf8(Folder + "click.wav");
   if (!click.WriteToFile(file)) std::exit(1);
   const int32_t event = RegisterSounds({u"Click"}, false);
-  Sounds[size_t(event)].FileName = file;
+  SoundState.Sounds[size_t(event)].FileName = file;
 
   std::atomic<int64_t> started{0};
   SetSoundStartHook([&] { started = Clock::now().time_since_epoch().count(); });

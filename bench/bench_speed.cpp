@@ -102,17 +102,17 @@ TStepResult Evaluate(const std::vector<double>& Totals, size_t Start, size_t End
 void HoldTotalLoad(int Phase, bool Hold) {
   const int32_t processors = std::max(GetProcessorCount(), 1);
   const int32_t target = 500;
-  BurnShare = target;
-  IdleTime = IdleTimeFromShare(target);
-  FreezeLimit = 600000;
+  BurnState.BurnShare = target;
+  BurnState.IdleTime = IdleTimeFromShare(target);
+  BurnState.FreezeLimit = 600000;
   TThreadPool pool;
   pool.SetMaxThreads(processors);
   // The watchdog reads the stamp after each burn; a stamp older than the
   // freeze limit would end the run at its first cycle.
   StampMessageTime();
-  Running = true;
+  BurnState.Running = true;
   for (int i = 0; i < processors; ++i) pool.AddCommand(std::make_unique<TMyCommand>());
-  PumpMessagesUntil([&] { return ActiveBurners.load() == processors; }, 10000);
+  PumpMessagesUntil([&] { return BurnState.ActiveBurners.load() == processors; }, 10000);
   THoldController controller;
   std::vector<double> totals;
   GetCPUUsage();
@@ -124,11 +124,13 @@ void HoldTotalLoad(int Phase, bool Hold) {
     StampMessageTime();
     const int32_t usage = GetCPUUsage();
     totals.push_back(usage / 100.0);
-    if (Hold) BurnShare = controller.Step(target, usage, BurnShare.load(), processors, processors);
-    IdleTime = IdleTimeFromShare(BurnShare.load());
+    if (Hold)
+      BurnState.BurnShare =
+          controller.Step(target, usage, BurnState.BurnShare.load(), processors, processors);
+    BurnState.IdleTime = IdleTimeFromShare(BurnState.BurnShare.load());
   }
-  Running = false;
-  PumpMessagesUntil([] { return ActiveBurners.load() == 0; }, 10000);
+  BurnState.Running = false;
+  PumpMessagesUntil([] { return BurnState.ActiveBurners.load() == 0; }, 10000);
   if (stress > 0) waitpid(stress, nullptr, 0);
   std::printf("%-12s", Hold ? "held" : "fixed (peer)");
   for (double t : totals) std::printf(" %3.0f", t);
@@ -236,19 +238,19 @@ void ProbeAgainstLoop(int Seconds, TPriorityClass Class, int32_t Share, bool Str
     for (int i = 0; i < 2; ++i) loads[i] = StartPinnedStressNg(cpus[i], Share / 10, Seconds + 10);
     Wait(1000);
   } else {
-    BurnShare = Share;
-    IdleTime = IdleTimeFromShare(Share);
-    FreezeLimit = 600000;
+    BurnState.BurnShare = Share;
+    BurnState.IdleTime = IdleTimeFromShare(Share);
+    BurnState.FreezeLimit = 600000;
     StampMessageTime();
-    Running = true;
+    BurnState.Running = true;
     first.SetMaxThreads(1);
     second.SetMaxThreads(1);
     SetBurnProcessors({cpus[0]});
     first.AddCommand(std::make_unique<TMyCommand>());
-    PumpMessagesUntil([] { return ActiveBurners.load() == 1; }, 10000);
+    PumpMessagesUntil([] { return BurnState.ActiveBurners.load() == 1; }, 10000);
     SetBurnProcessors({cpus[1]});
     second.AddCommand(std::make_unique<TMyCommand>());
-    PumpMessagesUntil([] { return ActiveBurners.load() == 2; }, 10000);
+    PumpMessagesUntil([] { return BurnState.ActiveBurners.load() == 2; }, 10000);
   }
   probe.Start();
   // The loop runs in a child; the figures are read here meanwhile.
@@ -285,8 +287,8 @@ void ProbeAgainstLoop(int Seconds, TPriorityClass Class, int32_t Share, bool Str
         waitpid(load, nullptr, 0);
       }
   } else {
-    Running = false;
-    PumpMessagesUntil([] { return ActiveBurners.load() == 0; }, 10000);
+    BurnState.Running = false;
+    PumpMessagesUntil([] { return BurnState.ActiveBurners.load() == 0; }, 10000);
     SetBurnProcessors({});
   }
   SetProcessPriorityClass(pcNormal, error);

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const size_t end = bytes.find('\n');
   const std::u16string program = FromUtf8("/" + bytes.substr(0, end));
   const std::u16string params = end == std::string::npos ? u"" : FromUtf8(bytes.substr(end + 1));
-  const std::u16string savedExe = ExeFileName, savedDir = ProgramDir;
-  ExeFileName = program;
+  const std::u16string savedExe = Folders.ExeFileName, savedDir = ProgramDir;
+  Folders.ExeFileName = program;
   ProgramDir = program.substr(0, program.rfind(u'/') + 1);
 
   std::vector<std::u16string> expected{program};
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       DesktopEntryStringValue(DesktopEntryKey(ToUtf8(logon), "Path")) != ProgramDir)
     __builtin_trap();
 
-  ExeFileName = savedExe;
+  Folders.ExeFileName = savedExe;
   ProgramDir = savedDir;
   fuzz::Forget();
   return 0;

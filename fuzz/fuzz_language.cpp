@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::u16string file = fuzz::WriteInput("Languages/Fuzz.csv", Data, Size);
-  const std::u16string savedDir = LanguagesDir;
-  LanguagesDir = FromUtf8(folder);
+  const std::u16string savedDir = Folders.LanguagesDir;
+  Folders.LanguagesDir = FromUtf8(folder);
 
   std::vector<std::u16string> texts{u"&Run",
                                     u"Run",
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       if (result.size() > text.size() * longest) __builtin_trap();
     }
   }
-  LanguagesDir = savedDir;
+  Folders.LanguagesDir = savedDir;
   fuzz::Forget();
   return 0;
 }

@@ -198,7 +198,7 @@ void InstallApplicationIcon() {
   QGuiApplication::setDesktopFileName(id);
   QIcon icon = QIcon::fromTheme(id);
   if (icon.isNull()) {
-    const std::u16string base = GraphicsDir + u"Icons/" + ProgramInternalName() + u"-";
+    const std::u16string base = Folders.GraphicsDir + u"Icons/" + ProgramInternalName() + u"-";
     // Up to 128 pixels: the window system shows a window's icon in title
     // bars and switchers, and a 256-pixel picture would cost a quarter of a
     // megabyte for the whole run (and as much again to hand it over).

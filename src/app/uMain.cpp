@@ -370,7 +370,7 @@ void TfMain::FormCreate() {
   RWMainOptions(false);
   UpdateFromTimes();
   MeasureCPUFrequency(SysInfo);
-  TimeSource = tsPerformanceCounter;
+  Timing.TimeSource = tsPerformanceCounter;
   // Every event the application handles proves that the user interface is
   // alive; the burn workers' watchdog reads the stamp.
   FMessageHook = AddMessageHook([](QObject*, QEvent*) {
@@ -380,7 +380,7 @@ void TfMain::FormCreate() {
   FProcess = std::make_unique<TProcess>(this);
   SetCaption(FProcess->CaptionText());
   FThreadPool = std::make_unique<TThreadPool>();
-  AbortProcess = [this] { AbortRun(); };
+  BurnState.AbortProcess = [this] { AbortRun(); };
   ComboBoxThreadsChange();
   FLoading = false;
   ReportUnusableSettings();
@@ -400,8 +400,8 @@ void TfMain::ReportUnusableSettings() {
   };
   std::u16string report;
   for (const TRead& read :
-       {TRead{cbIdleTime, IdleTime.load(), DefaultTime}, TRead{cbBurnTime, BurnTime, DefaultTime},
-        TRead{ComboBoxThreads, ThreadCount, 1}}) {
+       {TRead{cbIdleTime, BurnState.IdleTime.load(), DefaultTime},
+        TRead{cbBurnTime, BurnTime, DefaultTime}, TRead{ComboBoxThreads, ThreadCount, 1}}) {
     const std::u16string key = ControlNameToText(FromQString(read.Field->objectName()));
     if (!read.Field->property("Invalid").toBool() || read.Value != read.Default || !AppSettings ||
         !AppSettings->ValueExists(OptionsSection, key))
@@ -534,7 +534,7 @@ void TfMain::FormShow() {
 }
 
 bool TfMain::FormCloseQuery() {
-  Running = false;
+  BurnState.Running = false;
   TargetClose();
   ExtrasClose();
   RWMainOptions(true);
@@ -552,7 +552,7 @@ void TfMain::FormDestroy() {
   // down; the pool makes them skip that once its destruction has begun.
   FThreadPool.reset();
   FProcess.reset();
-  AbortProcess = nullptr;
+  BurnState.AbortProcess = nullptr;
 }
 
 // ---- Fields ------------------------------------------------------------------
@@ -593,47 +593,47 @@ void TfMain::SetTrackBar(int32_t Position) {
 }
 
 void TfMain::SetBurnShare(int32_t Value) {
-  BurnShare = Value;
+  BurnState.BurnShare = Value;
   const int32_t idle = IdleTimeFromShare(Value);
-  IdleTime = idle;
+  BurnState.IdleTime = idle;
   WriteField(cbIdleTime, RealToText(idle / 1000.0L, ofDisplay));
   WriteField(cbBurnTime, RealToText(BurnSeconds(Value, idle), ofDisplay));
   SetTrackBar(RoundDiv(Value, 10));
 }
 
 void TfMain::UpdateFromTimes() {
-  IdleTime = int32_t(ReadField(cbIdleTime, 0, DefaultTime, 1000, 1000, *Messages));
+  BurnState.IdleTime = int32_t(ReadField(cbIdleTime, 0, DefaultTime, 1000, 1000, *Messages));
   MarkField(cbIdleTime, *Messages);
   BurnTime = int32_t(ReadField(cbBurnTime, 0, DefaultTime, 1000, 1000, *Messages));
   MarkField(cbBurnTime, *Messages);
   // Two times of zero leave no time to sleep: the workers never rest, a
   // share of 100 %. (Shown as no share at all and stored so, empty fields
   // lost the percentages a settings file held.)
-  const int32_t sum = IdleTime + BurnTime;
-  BurnShare = sum > 0 ? RoundDiv(BurnTime * 1000, sum) : 1000;
-  WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare));
-  WriteField(cbBurnPercent, PerMilleText(BurnShare));
-  SetTrackBar(RoundDiv(int32_t(BurnShare), 10));
+  const int32_t sum = BurnState.IdleTime + BurnTime;
+  BurnState.BurnShare = sum > 0 ? RoundDiv(BurnTime * 1000, sum) : 1000;
+  WriteField(cbIdlePercent, PerMilleText(1000 - BurnState.BurnShare));
+  WriteField(cbBurnPercent, PerMilleText(BurnState.BurnShare));
+  SetTrackBar(RoundDiv(int32_t(BurnState.BurnShare), 10));
 }
 
 void TfMain::TrackBarUsedChange() {
   if (TargetMode()) return TargetTrackBarChange();
   SetBurnShare(TrackBarUsed->value() * 10);
-  WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare));
-  WriteField(cbBurnPercent, PerMilleText(BurnShare));
+  WriteField(cbIdlePercent, PerMilleText(1000 - BurnState.BurnShare));
+  WriteField(cbBurnPercent, PerMilleText(BurnState.BurnShare));
 }
 
 void TfMain::cbBurnPercentChange() {
   if (TargetMode()) return TargetBurnChange();
   SetBurnShare(int32_t(ReadField(cbBurnPercent, 0, 500, 1000, 10, *Messages)));
   MarkField(cbBurnPercent, *Messages);
-  WriteField(cbIdlePercent, PerMilleText(1000 - BurnShare), false);
+  WriteField(cbIdlePercent, PerMilleText(1000 - BurnState.BurnShare), false);
 }
 
 void TfMain::cbIdlePercentChange() {
   SetBurnShare(1000 - int32_t(ReadField(cbIdlePercent, 0, 500, 1000, 10, *Messages)));
   MarkField(cbIdlePercent, *Messages);
-  WriteField(cbBurnPercent, PerMilleText(BurnShare), false);
+  WriteField(cbBurnPercent, PerMilleText(BurnState.BurnShare), false);
 }
 
 void TfMain::cbIdleTimeChange() {
@@ -647,7 +647,7 @@ void TfMain::ComboBoxThreadsChange() {
   ThreadCount = int32_t(ReadField(ComboBoxThreads, 1, 1, MaxThreadCount, 1, *Messages));
   MarkField(ComboBoxThreads, *Messages);
   FThreadPool->SetMaxThreads(ThreadCount);
-  if (Running) ReportRefusedThreads();
+  if (BurnState.Running) ReportRefusedThreads();
 }
 
 // ---- Running -------------------------------------------------------------------
@@ -657,9 +657,9 @@ void TfMain::ButtonRunClick() {
   // A run never shows as running while its workers are held.
   FThreadPool->Resume();
   FProcess->SetProcessStatus(psRun);
-  if (Running) return;
+  if (BurnState.Running) return;
   ExtrasRunStarts();
-  Running = true;
+  BurnState.Running = true;
   StartedThreads = std::min(ThreadCount, FThreadPool->ThreadLimit());
   FThreadPool->SetMaxThreads(ThreadCount);
   FThreadPool->AllowThreadStarts();
@@ -676,7 +676,7 @@ void TfMain::ButtonRunClick() {
 }
 
 int32_t TfMain::BurnThreads() const {
-  if (!Running) return ThreadCount;
+  if (!BurnState.Running) return ThreadCount;
   // Until the system refuses one, the pool starts every thread it was given.
   if (FThreadPool->StartFailure().empty()) return StartedThreads;
   return std::min(StartedThreads, FThreadPool->RunThreads());
@@ -693,7 +693,7 @@ void TfMain::ReportRefusedThreads() {
 void TfMain::ButtonPauseClick() {
   if (TargetMode()) return TargetPause();
   // Only a run that is going can be held; a run that is ending is left to end.
-  if (!Running || !FProcess->Run()) return;
+  if (!BurnState.Running || !FProcess->Run()) return;
   if (FProcess->ProcessStatus() == psPaused)
     FThreadPool->Resume();
   else
@@ -702,7 +702,7 @@ void TfMain::ButtonPauseClick() {
 }
 
 void TfMain::ButtonStopClick() {
-  Running = false;
+  BurnState.Running = false;
   if (FDurationTimer) FDurationTimer->stop();
   if (TargetMode()) return TargetStop();
   // Held workers must pass their gate to see the cleared flag, and items no
@@ -711,7 +711,7 @@ void TfMain::ButtonStopClick() {
   FThreadPool->Clear();
   // With no worker left to report the end (every thread was refused), the
   // end is shown here.
-  if (ActiveBurners.load() == 0 && FThreadPool->Working() == 0) AbortRun();
+  if (BurnState.ActiveBurners.load() == 0 && FThreadPool->Working() == 0) AbortRun();
 }
 
 void TfMain::RunFromParam() {
@@ -736,7 +736,8 @@ void TfMain::StartDurationTimer() {
 
 void TfMain::WaitForWorkersThenReport() {
   // The run has ended once every worker has left and its end is shown.
-  if (ActiveBurners.load() > 0 || FThreadPool->Working() > 0 || FThreadPool->QueueCount() > 0) {
+  if (BurnState.ActiveBurners.load() > 0 || FThreadPool->Working() > 0 ||
+      FThreadPool->QueueCount() > 0) {
     QTimer::singleShot(50, this, [this] { WaitForWorkersThenReport(); });
     return;
   }
@@ -779,24 +780,24 @@ void TfMain::RealTime1Click() {
   if (!RealTimeWarned) {
     Warning(u"This option is dangerous. Please save all your work. If the program or the system "
             u"does not respond please wait at least freeze limit (" +
-            MsToText(FreezeLimit.load(), tdOptionalHours, 0, false, ofDisplay) + u").");
+            MsToText(BurnState.FreezeLimit.load(), tdOptionalHours, 0, false, ofDisplay) + u").");
     RealTimeWarned = true;
   }
   SetPriority(pcRealTime, RealTime1, false);
 }
 
 void TfMain::FreezeLimit1Click() {
-  uint32_t value = FreezeLimit;
+  uint32_t value = BurnState.FreezeLimit;
   int32_t v = int32_t(value);
   if (GetTime(u"Freeze Limit", v, 0, int32_t(DefaultFreezeLimit),
               std::numeric_limits<int32_t>::max(), nullptr))
-    FreezeLimit = uint32_t(v);
+    BurnState.FreezeLimit = uint32_t(v);
 }
 
 // ---- Timer ---------------------------------------------------------------------
 
 void TfMain::tmr1Timer() {
-  LastMessageTime = PerformanceCounter();
+  BurnState.LastMessageTime = PerformanceCounter();
   // A program's end is noticed whether the window shows or not.
   TargetTimer();
   // Nobody sees the usage of a hidden or minimised window; the first tick
@@ -845,10 +846,10 @@ void TfMain::RWMainOptions(bool Save) {
   // Range-checked as the Freeze Limit dialog takes it; read as an unsigned
   // number, -1 (or a number of 400 digits) left the watchdog asleep for 49
   // days.
-  int64_t limit = Save ? int64_t(FreezeLimit.load()) : int64_t(DefaultFreezeLimit);
+  int64_t limit = Save ? int64_t(BurnState.FreezeLimit.load()) : int64_t(DefaultFreezeLimit);
   AppSettings->RWNum(OptionsSection, u"Freeze Limit", limit, int64_t(0),
                      int64_t(std::numeric_limits<int32_t>::max()), Save);
-  FreezeLimit = uint32_t(limit);
+  BurnState.FreezeLimit = uint32_t(limit);
 }
 
 } // namespace lentiva

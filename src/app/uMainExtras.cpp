@@ -355,19 +355,19 @@ TRunFigures TfMain::CurrentFigures(int32_t Usage) const {
   const int64_t now = MonotonicNanoseconds() / 1000000;
   f.Time = FFiguresStart < 0 ? 0 : now - FFiguresStart;
   // A program's run asks for its quota.
-  f.Requested = TargetRunning()  ? (FProcess->ProcessStatus() == psPaused ? -1 : FTargetQuota)
-                : Running.load() ? BurnShare.load()
-                                 : -1;
+  f.Requested = TargetRunning() ? (FProcess->ProcessStatus() == psPaused ? -1 : FTargetQuota)
+                : BurnState.Running.load() ? BurnState.BurnShare.load()
+                                           : -1;
   f.Achieved = FAchieved;
   f.Usage = Usage;
   f.Speed = FSpeedFigure;
-  f.Threads = ActiveBurners.load();
+  f.Threads = BurnState.ActiveBurners.load();
   f.Priority = GetProcessPriorityClass();
   return f;
 }
 
 void TfMain::ExtrasTimer(int32_t Usage, bool Seen) {
-  const bool burning = Running.load() && FProcess->ProcessStatus() == psRun;
+  const bool burning = BurnState.Running.load() && FProcess->ProcessStatus() == psRun;
   FBurnMeter.Sample(BurnThreadTimes(), MonotonicNanoseconds());
   FAchieved = TargetMode() ? FTargetAchieved : burning ? FBurnMeter.Achieved() : -1;
   const bool figures = ShowSpeed1->isChecked() || ShowGraph1->isChecked() || FRecord.Active();
@@ -398,8 +398,8 @@ void TfMain::ExtrasTimer(int32_t Usage, bool Seen) {
 
   if (!HoldTotalLoad1->isChecked() || !burning) return;
   // A share the controller did not write is the user's: the new target.
-  if (FHoldTarget < 0 || BurnShare.load() != FHoldWritten) {
-    FHoldTarget = BurnShare.load();
+  if (FHoldTarget < 0 || BurnState.BurnShare.load() != FHoldWritten) {
+    FHoldTarget = BurnState.BurnShare.load();
     FHoldWritten = FHoldTarget;
     ShowInfo();
     return;
@@ -407,8 +407,8 @@ void TfMain::ExtrasTimer(int32_t Usage, bool Seen) {
   const std::vector<int32_t> allowed =
       BurnAllowedProcessors(ProcessProcessorsNow(), BurnProcessors());
   const int32_t processors = std::max(int32_t(ProcessProcessorsNow().size()), 1);
-  const int32_t burners = std::min(ActiveBurners.load(), int32_t(allowed.size()));
-  HoldShare(FHold.Step(FHoldTarget, Usage, BurnShare.load(), burners, processors));
+  const int32_t burners = std::min(BurnState.ActiveBurners.load(), int32_t(allowed.size()));
+  HoldShare(FHold.Step(FHoldTarget, Usage, BurnState.BurnShare.load(), burners, processors));
 }
 
 // ---- Holding the total load ---------------------------------------------------
@@ -420,15 +420,16 @@ void TfMain::HoldTotalLoad1Click() {
 
 void TfMain::HoldShare(int32_t Share) {
   // The fields keep the user's target; only the workers' share moves.
-  BurnShare = Share;
-  IdleTime = IdleTimeFromShare(Share);
+  BurnState.BurnShare = Share;
+  BurnState.IdleTime = IdleTimeFromShare(Share);
   FHoldWritten = Share;
   ShowInfo();
 }
 
 void TfMain::ReleaseHold() {
   const int32_t target = FHoldTarget;
-  const bool moved = target >= 0 && BurnShare.load() == FHoldWritten && FHoldWritten != target;
+  const bool moved =
+      target >= 0 && BurnState.BurnShare.load() == FHoldWritten && FHoldWritten != target;
   FHoldTarget = FHoldWritten = -1;
   // Back to what the fields say.
   if (moved) UpdateFromTimes();
@@ -452,7 +453,7 @@ bool TfMain::ChooseProcessors(const std::u16string& Text) {
   }
   SetBurnProcessors(cpus);
   FProcessorsText = ProcessorListText(cpus);
-  if (Running.load())
+  if (BurnState.Running.load())
     LogAdd(u"The burn threads move to the chosen processors at their next cycle", mlInformation);
   ShowInfo();
   return true;
@@ -472,7 +473,7 @@ bool TfMain::PriorityFromParam(const std::u16string& Name, std::u16string& Error
     if (key != c.Key) continue;
     if (c.Class == pcRealTime)
       LogAdd(u"The command line asks for the Real Time class; the freeze limit (" +
-                 MsToText(FreezeLimit.load(), tdOptionalHours, 0, false, ofDisplay) +
+                 MsToText(BurnState.FreezeLimit.load(), tdOptionalHours, 0, false, ofDisplay) +
                  u") ends a run whose window stops responding",
              mlWarning);
     c.Item->setChecked(true);
@@ -495,7 +496,7 @@ void TfMain::ShowInfo() {
   if (FHoldTarget >= 0)
     parts.push_back(TranslateText(u"Total load held at") + u" " +
                     IntToText(FHoldTarget, 1, ofDisplay) + u" %: " + TranslateText(u"burn") + u" " +
-                    IntToText(BurnShare.load(), 1, ofDisplay) + u" %");
+                    IntToText(BurnState.BurnShare.load(), 1, ofDisplay) + u" %");
   if (FRecord.Active()) parts.push_back(TranslateText(u"Recording to") + u" " + FRecord.FileName());
   std::u16string text;
   for (const std::u16string& p : parts) text += (text.empty() ? u"" : u"\n") + p;

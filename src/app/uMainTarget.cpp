@@ -139,7 +139,7 @@ bool TfMain::SetTargetProcess(pid_t Pid, std::u16string& Error) {
   TProcStat stat;
   ReadProcStat(Pid, stat);
   if (TargetRunning()) TargetStop();
-  if (Running) ButtonStopClick();
+  if (BurnState.Running) ButtonStopClick();
   FTargetPid = Pid;
   FTargetProcessName = FromUtf8(stat.Name);
   FTargetCommand.clear();
@@ -153,7 +153,7 @@ bool TfMain::SetTargetCommand(const std::u16string& Command, std::u16string& Err
   Error = CommandProblem(Command);
   if (!Error.empty()) return false;
   if (TargetRunning()) TargetStop();
-  if (Running) ButtonStopClick();
+  if (BurnState.Running) ButtonStopClick();
   FTargetPid = 0;
   FTargetProcessName.clear();
   // As it is split: the form a terminal user would type.
@@ -195,7 +195,7 @@ void TfMain::ApplyTargetMode(bool On) {
     // The machine's values wait in the fields' stead, for the settings and
     // for the way back.
     for (QComboBox* f : machineFields) FMachineTexts.push_back(FromQString(f->currentText()));
-    FTargetQuota = BurnShare.load();
+    FTargetQuota = BurnState.BurnShare.load();
   }
   if (On) {
     FTargetQuota = std::clamp(FTargetQuota, 0, TargetMaxQuota());

@@ -80,7 +80,7 @@ std::u16string StatusLine() {
   // The caption ends with a blank when the run has no state tag.
   const std::u16string slowed =
       fMain->TargetMode() ? fMain->TargetStatus()
-                          : u" | Burn " + IntToText(BurnShare.load(), 1, ofDisplay) +
+                          : u" | Burn " + IntToText(BurnState.BurnShare.load(), 1, ofDisplay) +
                                 u" % | Threads " + IntToText(fMain->BurnThreads(), ofDisplay);
   return FromQString(fMain->windowTitle().trimmed()) + slowed + u" | CPU Usage " +
          IntToText(SysInfo.CPUUsage, 2, ofDisplay) + u" %" + fMain->ExtraStatus();

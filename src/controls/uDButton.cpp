@@ -232,7 +232,7 @@ void TDButton::LoadGlyph() {
   if (FGlyphLooked) return;
   FGlyphLooked = true;
   const std::u16string file =
-      GraphicsDir + u"Images/" + ControlNameToText(FromQString(objectName())) + u".png";
+      Folders.GraphicsDir + u"Images/" + ControlNameToText(FromQString(objectName())) + u".png";
   if (!FileExistsEx(file)) return;
   auto glyph = std::make_unique<TDBitmap>();
   if (!glyph->LoadFromFile(file) || glyph->Empty()) return;

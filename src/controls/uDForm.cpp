@@ -61,7 +61,7 @@ private:
 const TDBitmap* Texture() {
   static std::unique_ptr<TDBitmap> texture = [] {
     for (const char16_t* ext : {u"png", u"gif", u"jpg", u"jpeg", u"ico"}) {
-      const std::u16string name = GraphicsDir + u"Form." + ext;
+      const std::u16string name = Folders.GraphicsDir + u"Form." + ext;
       if (!FileExistsEx(name)) continue;
       auto b = std::make_unique<TDBitmap>();
       if (b->LoadFromFile(name) && !b->Empty()) return b;
@@ -311,7 +311,7 @@ void TDForm::LoadIcon() {
   std::u16string name = FName;
   if (!name.empty() && name[0] == u'f') name.erase(0, 1);
   if (name == u"Main") name = GetProjectInfo(piInternalName);
-  const std::u16string file = GraphicsDir + name + u".ico";
+  const std::u16string file = Folders.GraphicsDir + name + u".ico";
   if (!name.empty() && FileExistsEx(file)) setWindowIcon(QIcon(ToQString(file)));
 }
 

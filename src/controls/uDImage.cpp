@@ -585,7 +585,7 @@ void TDImage::DrawUserBitmap() {
 
 void TDImage::DrawFPSText() {
   const int64_t elapsed = TimeSince(FIntervalStartTime);
-  const int64_t freq = PerformanceFrequency.load();
+  const int64_t freq = Timing.PerformanceFrequency.load();
   if (elapsed >= freq) {
     FFPS = double(FIntervalFillCount) * double(freq) / double(elapsed);
     FIntervalFillCount = 0;

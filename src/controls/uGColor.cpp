@@ -56,13 +56,13 @@ protected:
 std::u16string NumberText(int64_t Value, bool Hex) {
   struct TRestore {
     ~TRestore() {
-      NumericBase = 10;
-      UseThousandSeparator = true;
+      NumberFormat.NumericBase = 10;
+      NumberFormat.UseThousandSeparator = true;
     }
   } restore;
   if (!Hex) return Int64ToText(Value, ofDisplay);
-  NumericBase = 16;
-  UseThousandSeparator = false;
+  NumberFormat.NumericBase = 16;
+  NumberFormat.UseThousandSeparator = false;
   std::u16string text(1, u'$');
   text += Int64ToText(Value, ofDisplay);
   return text;

@@ -491,7 +491,7 @@ void OwnerDrawMenu(QWidget* MenuOrBar) {
 
 bool LoadMenuIcon(QAction* Item) {
   for (const std::u16string& base : MenuIconCandidates(MenuItemName(Item))) {
-    const std::u16string file = GraphicsDir + u"Images/" + base + u".png";
+    const std::u16string file = Folders.GraphicsDir + u"Images/" + base + u".png";
     if (!FileExistsEx(file)) continue;
     auto icon = std::make_shared<TDBitmap>();
     if (!icon->LoadFromFile(file) || icon->Empty()) return false;
@@ -499,7 +499,8 @@ bool LoadMenuIcon(QAction* Item) {
     SetMenuItemBitmap(Item, icon);
     // Scaled screens show the picture drawn for twice the resolution, when
     // there is one beside it.
-    const std::u16string large = GraphicsDir + u"Images/" + base + MenuIconLargeSuffix + u".png";
+    const std::u16string large =
+        Folders.GraphicsDir + u"Images/" + base + MenuIconLargeSuffix + u".png";
     auto largeIcon = std::make_shared<TDBitmap>();
     if (FileExistsEx(large) && largeIcon->LoadFromFile(large) && !largeIcon->Empty()) {
       PrepareMenuIcon(*largeIcon, 2 * MenuIconSize);

@@ -13,13 +13,7 @@
 
 namespace lentiva {
 
-std::atomic<bool> Running{false};
-std::atomic<int32_t> BurnShare{0};
-std::atomic<int32_t> IdleTime{0};
-std::atomic<uint32_t> FreezeLimit{5000};
-std::atomic<int64_t> LastMessageTime{0};
-std::atomic<int32_t> ActiveBurners{0};
-std::function<void()> AbortProcess;
+TBurnState BurnState;
 
 int32_t IdleTimeFromShare(int32_t B) {
   if (B >= 1000) return 0;
@@ -57,7 +51,7 @@ int64_t TicksToNanoseconds(int64_t Ticks, int64_t Frequency) {
 
 void BurnProcessorTime(int64_t Ticks, int64_t Since) {
   if (Ticks <= 0) return;
-  const int64_t frequency = PerformanceFrequency.load(std::memory_order_relaxed);
+  const int64_t frequency = Timing.PerformanceFrequency.load(std::memory_order_relaxed);
   const int64_t longest = std::max(Ticks, std::min(2 * Ticks, frequency));
   if (Since < 0) Since = ThreadProcessorNanoseconds();
   const int64_t cpuEnd = Since + TicksToNanoseconds(Ticks, frequency);
@@ -70,11 +64,11 @@ void BurnProcessorTime(int64_t Ticks, int64_t Since) {
 }
 
 void StampMessageTime() {
-  LastMessageTime.store(PerformanceCounter(), std::memory_order_relaxed);
+  BurnState.LastMessageTime.store(PerformanceCounter(), std::memory_order_relaxed);
 }
 
 void TMyCommand::Execute() {
-  ActiveBurners.fetch_add(1);
+  BurnState.ActiveBurners.fetch_add(1);
   try {
     Burn();
   } catch (...) {
@@ -91,7 +85,7 @@ void TMyCommand::Burn() {
   TDutySchedule schedule(PerformanceCounter());
   int64_t cycleStart = ThreadProcessorNanoseconds();
   // A pool being destroyed ends its workers too, whatever Running says.
-  while (Running.load(relaxed) && !Terminated()) {
+  while (BurnState.Running.load(relaxed) && !Terminated()) {
     if (!PassPauseGate()) break;
     const int32_t pinned = pinner.Processor();
     // One worker tells of a change for all of them.
@@ -100,8 +94,8 @@ void TMyCommand::Burn() {
                  u"; the burn threads follow",
              mlInformation);
     if (pinner.Processor() != pinned) registered.SetProcessor(pinner.Processor());
-    const int64_t frequency = PerformanceFrequency.load(relaxed);
-    const int32_t idle = IdleTime.load(relaxed);
+    const int64_t frequency = Timing.PerformanceFrequency.load(relaxed);
+    const int32_t idle = BurnState.IdleTime.load(relaxed);
     const int64_t idleTicks = idle > 0 ? int64_t(idle) * frequency / 1000 : 0;
     const int64_t sleep =
         TicksToNanoseconds(schedule.SleepBefore(PerformanceCounter(), idleTicks), frequency);
@@ -110,17 +104,18 @@ void TMyCommand::Burn() {
     } else {
       SleepNanoseconds(sleep);
     }
-    const int64_t burn = BurnTicks(BurnShare.load(relaxed), IdleTime.load(relaxed), frequency);
+    const int64_t burn =
+        BurnTicks(BurnState.BurnShare.load(relaxed), BurnState.IdleTime.load(relaxed), frequency);
     schedule.Burned(burn);
     const int32_t cpu = pinner.Processor();
     BurnPhaseBegins(cpu);
     BurnProcessorTime(burn, cycleStart);
     BurnPhaseEnds(cpu);
     cycleStart = ThreadProcessorNanoseconds();
-    const uint32_t limitMs = FreezeLimit.load(relaxed);
-    const int64_t frozen = TimeSince(LastMessageTime.load(relaxed));
+    const uint32_t limitMs = BurnState.FreezeLimit.load(relaxed);
+    const int64_t frozen = TimeSince(BurnState.LastMessageTime.load(relaxed));
     // The worker that ends the run says so; the others see it ended.
-    if (frozen > int64_t(limitMs) * frequency / 1000 && Running.exchange(false, relaxed))
+    if (frozen > int64_t(limitMs) * frequency / 1000 && BurnState.Running.exchange(false, relaxed))
       LogAdd(u"The watchdog stopped the run: the user interface did not respond for " +
                  MsToText(frozen * 1000 / frequency, tdOptionalHours, 3, false, ofIO) +
                  u", more than the freeze limit of " +
@@ -132,10 +127,10 @@ void TMyCommand::Burn() {
 void TMyCommand::Leave() {
   // The value returned by the decrement decides, so exactly one worker of a
   // run reports its end.
-  if (ActiveBurners.fetch_sub(1) != 1) return;
+  if (BurnState.ActiveBurners.fetch_sub(1) != 1) return;
   Synchronize([this] {
     // Once the pool is being destroyed, so is the window that would show it.
-    if (!Terminated() && AbortProcess) AbortProcess();
+    if (!Terminated() && BurnState.AbortProcess) BurnState.AbortProcess();
   });
 }
 

@@ -29,24 +29,27 @@
 
 namespace lentiva {
 
-// Set by Run, cleared by Stop, on close and by the watchdog; the watchdog's
-// stop is logged as a warning with how long the user interface was frozen.
-extern std::atomic<bool> Running;
-// Per mille, 0..1000.
-extern std::atomic<int32_t> BurnShare;
-// Milliseconds slept per cycle.
-extern std::atomic<int32_t> IdleTime;
-// Milliseconds the user interface may go without handling a message before
-// the watchdog ends the run.
-extern std::atomic<uint32_t> FreezeLimit;
-// PerformanceCounter reading of the user interface's last handled message.
-extern std::atomic<int64_t> LastMessageTime;
-// Workers inside their burn loop.
-extern std::atomic<int32_t> ActiveBurners;
-
-// Run in the user-interface thread by the last worker of a run to leave;
-// installed by the main window (null: nothing to do).
-extern std::function<void()> AbortProcess;
+// The state the user-interface thread shares with the burn workers.
+struct TBurnState {
+  // Set by Run, cleared by Stop, on close and by the watchdog; the watchdog's
+  // stop is logged as a warning with how long the user interface was frozen.
+  std::atomic<bool> Running{false};
+  // Per mille, 0..1000.
+  std::atomic<int32_t> BurnShare{0};
+  // Milliseconds slept per cycle.
+  std::atomic<int32_t> IdleTime{0};
+  // Milliseconds the user interface may go without handling a message before
+  // the watchdog ends the run.
+  std::atomic<uint32_t> FreezeLimit{5000};
+  // PerformanceCounter reading of the user interface's last handled message.
+  std::atomic<int64_t> LastMessageTime{0};
+  // Workers inside their burn loop.
+  std::atomic<int32_t> ActiveBurners{0};
+  // Run in the user-interface thread by the last worker of a run to leave;
+  // installed by the main window (null: nothing to do).
+  std::function<void()> AbortProcess;
+};
+extern TBurnState BurnState;
 
 // Idle milliseconds per cycle for burn share B: 0 from 1000 up, 100 at 0 and
 // below, otherwise the idle share in whole per cent but at least 5.

@@ -18,8 +18,7 @@ namespace lentiva {
 const char16_t* const TimeSourceNames[TimeSourceCount] = {u"TickCount", u"PerformanceCounter",
                                                           u"TimeStampCounter"};
 
-std::atomic<TTimeSource> TimeSource{tsTickCount};
-std::atomic<int64_t> PerformanceFrequency{1000};
+TTiming Timing;
 
 void ChooseTimeSource(bool QuerySucceeded, int64_t QueriedFrequency, TTimeSource& Source,
                       int64_t& Frequency) {
@@ -38,8 +37,8 @@ void InitPerformanceCounter() {
   TTimeSource source;
   int64_t frequency;
   ChooseTimeSource(ok, queried, source, frequency);
-  PerformanceFrequency.store(frequency);
-  TimeSource.store(source);
+  Timing.PerformanceFrequency.store(frequency);
+  Timing.TimeSource.store(source);
 }
 
 namespace {
@@ -48,7 +47,7 @@ namespace {
 } // namespace
 
 int64_t SlowPerformanceCounter() {
-  switch (TimeSource.load(std::memory_order_relaxed)) {
+  switch (Timing.TimeSource.load(std::memory_order_relaxed)) {
   case tsPerformanceCounter:
     return MonotonicNanoseconds();
   case tsTickCount:
@@ -62,8 +61,6 @@ int64_t TimeSince(int64_t Start) {
   return PerformanceCounter() - Start;
 }
 
-std::atomic<int64_t> BusyWaitSpins{0};
-
 void BusyWait(int64_t Ticks) {
   if (Ticks <= 0) return;
   TPauseGate* gate = CurrentPauseGate;
@@ -75,7 +72,7 @@ void BusyWait(int64_t Ticks) {
 }
 
 void BusyWaitRound() {
-  int64_t spins = BusyWaitSpins.load(std::memory_order_relaxed);
+  int64_t spins = Timing.BusyWaitSpins.load(std::memory_order_relaxed);
   if (spins > 1000) spins = 1000;
   // The empty asm keeps the loop: the compiler cannot see through it.
   for (; spins > 0; --spins) __asm__ volatile("" : "+r"(spins));

@@ -23,10 +23,17 @@ enum TTimeSource : uint8_t { tsTickCount, tsPerformanceCounter, tsTimeStampCount
 constexpr int TimeSourceCount = 3;
 extern const char16_t* const TimeSourceNames[TimeSourceCount];
 
-// Chosen once at start-up and read by every thread.
-extern std::atomic<TTimeSource> TimeSource;
-// Ticks of the chosen clock per second; never below 1000.
-extern std::atomic<int64_t> PerformanceFrequency;
+// The clock's settings, chosen once at start-up and read by every thread.
+struct TTiming {
+  std::atomic<TTimeSource> TimeSource{tsTickCount};
+  // Ticks of the chosen clock per second; never below 1000.
+  std::atomic<int64_t> PerformanceFrequency{1000};
+  // About a fortieth of the processor's clock in hertz, set by the system
+  // information whenever it measures the clock; 0, reading the clock without
+  // pause, until then.
+  std::atomic<int64_t> BusyWaitSpins{0};
+};
+extern TTiming Timing;
 
 // PerformanceCounter for the clocks other than the high-resolution counter.
 int64_t SlowPerformanceCounter();
@@ -42,7 +49,7 @@ void ChooseTimeSource(bool QuerySucceeded, int64_t QueriedFrequency, TTimeSource
 // The current reading of the chosen clock. Inline: the burn loop and every
 // measurement read it, and it should cost no more than the clock itself.
 inline int64_t PerformanceCounter() {
-  if (TimeSource.load(std::memory_order_relaxed) == tsPerformanceCounter) {
+  if (Timing.TimeSource.load(std::memory_order_relaxed) == tsPerformanceCounter) {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -58,10 +65,6 @@ void BusyWait(int64_t Ticks);
 // The spinning between two clock readings of a busy wait (and of the burn):
 // BusyWaitSpins empty iterations, at most 1000.
 void BusyWaitRound();
-// About a fortieth of the processor's clock in hertz, set by the system
-// information whenever it measures the clock; 0, reading the clock without
-// pause, until then.
-extern std::atomic<int64_t> BusyWaitSpins;
 // The processor's time-stamp counter (0 where there is none).
 uint64_t ReadTimeStampCounter(uint64_t& Value);
 uint64_t ReadTimeStampCounter();

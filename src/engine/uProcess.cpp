@@ -12,7 +12,7 @@ const char16_t* const ProcessStatusNames[ProcessStatusCount] = {u"Idle", u"Run",
                                                                 u"Aborted"};
 
 TProcess::TProcess(TCaptionPort* Form)
-    : FForm(Form), FOneTick(RoundDiv(PerformanceFrequency.load(), int64_t(25))) {
+    : FForm(Form), FOneTick(RoundDiv(Timing.PerformanceFrequency.load(), int64_t(25))) {
   if (FForm) FForm->SetCaption(CaptionText());
 }
 

@@ -530,12 +530,13 @@ void TTargetLimit::SetEnded(const std::u16string& Reason) {
 
 bool TTargetLimit::WatchdogExpired() {
   if (!Watchdog) return false;
-  const int64_t frequency = PerformanceFrequency.load(std::memory_order_relaxed);
-  const int64_t limit = int64_t(FreezeLimit.load(std::memory_order_relaxed)) * frequency / 1000;
-  const int64_t frozen = TimeSince(LastMessageTime.load(std::memory_order_relaxed));
+  const int64_t frequency = Timing.PerformanceFrequency.load(std::memory_order_relaxed);
+  const int64_t limit =
+      int64_t(BurnState.FreezeLimit.load(std::memory_order_relaxed)) * frequency / 1000;
+  const int64_t frozen = TimeSince(BurnState.LastMessageTime.load(std::memory_order_relaxed));
   if (frozen <= limit) return false;
   LogAdd(u"The user interface handled no message for " + Number(frozen * 1000 / frequency) +
-             u" ms, longer than the freeze limit of " + Number(FreezeLimit.load()) +
+             u" ms, longer than the freeze limit of " + Number(BurnState.FreezeLimit.load()) +
              u" ms: the program's limit is lifted",
          mlWarning);
   SetEnded(u"the freeze limit passed without the user interface handling a message");

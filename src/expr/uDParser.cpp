@@ -330,8 +330,9 @@ std::u16string GeneralToText(long double Value) {
     if (*p >= '0' && *p <= '9') digits += *p;
   const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const std::u16string decimal =
-      LocaleDecimalSeparator.empty() ? std::u16string(u".") : LocaleDecimalSeparator;
+  const std::u16string decimal = NumberFormat.LocaleDecimalSeparator.empty()
+                                     ? std::u16string(u".")
+                                     : NumberFormat.LocaleDecimalSeparator;
   if (exponent >= -4 && exponent < 15) {
     if (exponent < 0) {
       text += u'0';

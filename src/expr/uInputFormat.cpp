@@ -17,8 +17,8 @@ EConvertError::EConvertError(const std::u16string& Text)
 void SetParserFormat(TDParser& Parser, TInputFormat InputFormat) {
   Parser.InputFormat = InputFormat;
   if (InputFormat == ifDisplay) {
-    Parser.DecimalSep = LocaleDecimalSeparator.substr(0, 1);
-    Parser.ThousandSep = LocaleThousandSeparator.substr(0, 1);
+    Parser.DecimalSep = NumberFormat.LocaleDecimalSeparator.substr(0, 1);
+    Parser.ThousandSep = NumberFormat.LocaleThousandSeparator.substr(0, 1);
   } else {
     Parser.DecimalSep = u".";
     Parser.ThousandSep = u",";
@@ -141,7 +141,7 @@ TDateTime TextToDate(std::u16string_view Line, TInputFormat InputFormat) {
   if (Line.empty()) return 0;
   if (InputFormat == ifDisplay) {
     std::tm tm;
-    if (!ParseLocale(Line, LocaleShortDateFormat, tm)) NotValid(Line, u"date");
+    if (!ParseLocale(Line, NumberFormat.LocaleShortDateFormat, tm)) NotValid(Line, u"date");
     return LocaleDate(Line, tm);
   }
   int64_t year, month, day;
@@ -195,7 +195,7 @@ TDateTime TextToDate(std::u16string_view Line, TInputFormat InputFormat) {
 int64_t TextToTimeMs(std::u16string_view Line, TInputFormat InputFormat) {
   if (InputFormat == ifDisplay) {
     std::tm tm;
-    if (!ParseLocale(Line, LocaleLongTimeFormat, tm)) NotValid(Line, u"time");
+    if (!ParseLocale(Line, NumberFormat.LocaleLongTimeFormat, tm)) NotValid(Line, u"time");
     return int64_t(std::llround(LocaleTime(Line, tm) * double(MsPerDay)));
   }
   if (Line.empty()) return 0;
@@ -236,7 +236,7 @@ int64_t TextToTimeMs(std::u16string_view Line, TInputFormat InputFormat) {
 TDateTime TextToTime(std::u16string_view Line, TInputFormat InputFormat) {
   if (InputFormat == ifDisplay) {
     std::tm tm;
-    if (!ParseLocale(Line, LocaleLongTimeFormat, tm)) NotValid(Line, u"time");
+    if (!ParseLocale(Line, NumberFormat.LocaleLongTimeFormat, tm)) NotValid(Line, u"time");
     return LocaleTime(Line, tm);
   }
   return TextToTimeMs(Line, ifIO) / double(MsPerDay);
@@ -247,9 +247,10 @@ TDateTime TextToDateTime(std::u16string_view Line, TInputFormat InputFormat) {
     if (Line.empty()) return 0;
     std::tm tm;
     // Midnight is written as the date alone.
-    if (ParseLocale(Line, LocaleShortDateFormat + " " + LocaleLongTimeFormat, tm))
+    if (ParseLocale(
+            Line, NumberFormat.LocaleShortDateFormat + " " + NumberFormat.LocaleLongTimeFormat, tm))
       return LocaleDate(Line, tm) + LocaleTime(Line, tm);
-    if (ParseLocale(Line, LocaleShortDateFormat, tm)) return LocaleDate(Line, tm);
+    if (ParseLocale(Line, NumberFormat.LocaleShortDateFormat, tm)) return LocaleDate(Line, tm);
     NotValid(Line, u"date and time");
   }
   const size_t blank = Line.find(u' ');

@@ -20,20 +20,7 @@ const char16_t* const OutputFormatNames[3] = {u"ofIO", u"ofGrouped", u"ofDisplay
 const char16_t* const TimeDisplayNames[5] = {u"tdSeconds", u"tdOptionalHours", u"tdHours",
                                              u"tdTwoDigitHours", u"tdDays"};
 
-uint8_t NumericBase = 10;
-bool UseThousandSeparator = true;
-
-std::u16string LocaleDecimalSeparator = u".";
-std::u16string LocaleThousandSeparator = u",";
-int32_t LocaleGroup1 = 0;
-int32_t LocaleGroup2 = 0;
-std::u16string LocaleNegativeSign = u"-";
-int32_t LocaleNegativeMode = 1;
-int32_t LocaleLeadingZero = 2;
-std::u16string LocaleListSeparator = u";";
-std::u16string LocaleTimeSeparator = u":";
-std::string LocaleShortDateFormat = "%Y-%m-%d";
-std::string LocaleLongTimeFormat = "%H:%M:%S";
+TNumberFormat NumberFormat;
 
 namespace {
 
@@ -43,7 +30,8 @@ constexpr char16_t DigitTable[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr size_t MaxDigits = 64;
 
 uint32_t Radix() {
-  return NumericBase >= 2 && NumericBase <= 36 ? NumericBase : 10;
+  return NumberFormat.NumericBase >= 2 && NumberFormat.NumericBase <= 36 ? NumberFormat.NumericBase
+                                                                         : 10;
 }
 
 uint64_t Magnitude(int64_t V) {
@@ -85,13 +73,13 @@ TNumberForm FormOf(TOutputFormat Format) {
     f = {u".", u"", 3, 3, true};
     break;
   case ofDisplay:
-    f = {LocaleDecimalSeparator, LocaleThousandSeparator, LocaleGroup1, LocaleGroup2,
-         LocaleLeadingZero == 1};
+    f = {NumberFormat.LocaleDecimalSeparator, NumberFormat.LocaleThousandSeparator,
+         NumberFormat.LocaleGroup1, NumberFormat.LocaleGroup2, NumberFormat.LocaleLeadingZero == 1};
     break;
   default:
     f = {u".", u",", 3, 3, true};
   }
-  if (!UseThousandSeparator) f.Thou = {};
+  if (!NumberFormat.UseThousandSeparator) f.Thou = {};
   return f;
 }
 
@@ -176,7 +164,7 @@ std::u16string FinishNegative(TBackBuffer& Out, TOutputFormat Format) {
 std::u16string FormatDigits(const char16_t* Digits, size_t N, bool Negative, int64_t Decimals,
                             TOutputFormat Format) {
   const TNumberForm f = FormOf(Format);
-  TBackBuffer out(ComposeRoom(N, Decimals, f) + LocaleNegativeSign.size());
+  TBackBuffer out(ComposeRoom(N, Decimals, f) + NumberFormat.LocaleNegativeSign.size());
   Compose(Digits, N, Decimals, f, out);
   return Negative ? FinishNegative(out, Format) : out.Text();
 }
@@ -329,8 +317,8 @@ void ApplyNegativeSign(std::u16string& Text, TOutputFormat Format) {
     Text.insert(0, 1, u'-');
     return;
   }
-  const std::u16string& s = LocaleNegativeSign;
-  switch (LocaleNegativeMode) {
+  const std::u16string& s = NumberFormat.LocaleNegativeSign;
+  switch (NumberFormat.LocaleNegativeMode) {
   case 0:
     Text = u"(" + Text + u")";
     break;
@@ -466,9 +454,9 @@ void MsToParts(int64_t Value, uint32_t& Hour, uint32_t& Minute, uint32_t& Second
 std::u16string MsToText(int64_t Value, TTimeDisplay Mode, int32_t Decimals, bool FixedWidth,
                         TOutputFormat Format) {
   const bool display = Format == ofDisplay;
-  const std::u16string timeSep = display ? LocaleTimeSeparator : u":";
-  const std::u16string decSep = display ? LocaleDecimalSeparator : u".";
-  const std::u16string listSep = display ? LocaleListSeparator : u"; ";
+  const std::u16string timeSep = display ? NumberFormat.LocaleTimeSeparator : u":";
+  const std::u16string decSep = display ? NumberFormat.LocaleDecimalSeparator : u".";
+  const std::u16string listSep = display ? NumberFormat.LocaleListSeparator : u"; ";
   std::u16string s;
   if (Value < 0) s = u"-";
   uint64_t v = Magnitude(Value);
@@ -572,14 +560,14 @@ std::u16string YMDToText(uint16_t Year, uint16_t Month, uint16_t Day) {
 
 std::u16string DateToText(TDateTime Value, TOutputFormat Format) {
   if (Value == 0) return {};
-  if (Format == ofDisplay) return RenderLocale(Value, LocaleShortDateFormat);
+  if (Format == ofDisplay) return RenderLocale(Value, NumberFormat.LocaleShortDateFormat);
   TDateTimeParts p;
   if (!DecodeDateTime(Value, p)) return UnknownText;
   return YMDToText(uint16_t(p.Year), uint16_t(p.Month), uint16_t(p.Day));
 }
 
 std::u16string TimeToText(TDateTime Value, int32_t Decimals, TOutputFormat Format) {
-  if (Format == ofDisplay) return RenderLocale(Value, LocaleLongTimeFormat);
+  if (Format == ofDisplay) return RenderLocale(Value, NumberFormat.LocaleLongTimeFormat);
   if (!std::isfinite(Value)) return UnknownText;
   const double fraction = std::fabs(Value - std::trunc(Value));
   const int64_t ms = int64_t(std::floor(fraction * double(MsPerDay) + 0.5)) % MsPerDay;
@@ -592,8 +580,9 @@ std::u16string DateTimeToText(TDateTime Value, int32_t Decimals, TOutputFormat F
   if (!DecodeDateTime(Value, p)) return UnknownText;
   if (Format == ofDisplay) {
     const bool midnight = p.Hour == 0 && p.Minute == 0 && p.Second == 0 && p.MilliSecond == 0;
-    return RenderLocale(Value, midnight ? LocaleShortDateFormat
-                                        : LocaleShortDateFormat + " " + LocaleLongTimeFormat);
+    return RenderLocale(Value, midnight ? NumberFormat.LocaleShortDateFormat
+                                        : NumberFormat.LocaleShortDateFormat + " " +
+                                              NumberFormat.LocaleLongTimeFormat);
   }
   // Split once after rounding to milliseconds, so 23:59:59.9996 moves to the
   // next day instead of showing 24:00:00.000.
@@ -668,16 +657,16 @@ void ReadLocaleFormats() {
     TimeLocale.Set(locale_t(0));
   }
 
-  LocaleDecimalSeparator = decimal;
-  LocaleThousandSeparator = thousand;
-  ParseLocaleGrouping(grouping, LocaleGroup1, LocaleGroup2);
-  LocaleNegativeSign = negative;
-  LocaleNegativeMode = negativeMode;
-  LocaleLeadingZero = leadingZero;
-  LocaleListSeparator = list;
-  LocaleTimeSeparator = timeSep;
-  LocaleShortDateFormat = dateFormat;
-  LocaleLongTimeFormat = timeFormat;
+  NumberFormat.LocaleDecimalSeparator = decimal;
+  NumberFormat.LocaleThousandSeparator = thousand;
+  ParseLocaleGrouping(grouping, NumberFormat.LocaleGroup1, NumberFormat.LocaleGroup2);
+  NumberFormat.LocaleNegativeSign = negative;
+  NumberFormat.LocaleNegativeMode = negativeMode;
+  NumberFormat.LocaleLeadingZero = leadingZero;
+  NumberFormat.LocaleListSeparator = list;
+  NumberFormat.LocaleTimeSeparator = timeSep;
+  NumberFormat.LocaleShortDateFormat = dateFormat;
+  NumberFormat.LocaleLongTimeFormat = timeFormat;
 }
 
 namespace {

@@ -18,27 +18,34 @@ extern const char16_t* const OutputFormatNames[3];
 enum TTimeDisplay : uint8_t { tdSeconds, tdOptionalHours, tdHours, tdTwoDigitHours, tdDays };
 extern const char16_t* const TimeDisplayNames[5];
 
-// The radix digits are written in (2 to 36; a value outside is taken as 10).
-// Callers change it around a call on the user-interface thread and set it back.
-extern uint8_t NumericBase;
-// While false no form writes a thousand separator (cleared around hexadecimal output).
-extern bool UseThousandSeparator;
+// How numbers are written: the radix and separator switches callers change
+// around a call, and the user's locale.
+struct TNumberFormat {
+  // The radix digits are written in (2 to 36; a value outside is taken as
+  // 10). Callers change it around a call on the user-interface thread and set
+  // it back.
+  uint8_t NumericBase = 10;
+  // While false no form writes a thousand separator (cleared around
+  // hexadecimal output).
+  bool UseThousandSeparator = true;
 
-// The user's locale, read once at start-up by ReadLocaleFormats.
-extern std::u16string LocaleDecimalSeparator;
-extern std::u16string LocaleThousandSeparator;
-extern int32_t LocaleGroup1; // digits per group of the integer part; 0: none
-extern int32_t LocaleGroup2; // digits per group of the fraction part; 0: none
-extern std::u16string LocaleNegativeSign;
-// 0 "(1)", 1 "-1", 2 "- 1", 3 "1-", 4 "1 -"; other values as 1.
-extern int32_t LocaleNegativeMode;
-// 1 writes a "0" before a decimal separator that starts the number.
-extern int32_t LocaleLeadingZero;
-extern std::u16string LocaleListSeparator;
-extern std::u16string LocaleTimeSeparator;
-// strftime patterns of the locale's short date and long time.
-extern std::string LocaleShortDateFormat;
-extern std::string LocaleLongTimeFormat;
+  // The user's locale, read once at start-up by ReadLocaleFormats.
+  std::u16string LocaleDecimalSeparator = u".";
+  std::u16string LocaleThousandSeparator = u",";
+  int32_t LocaleGroup1 = 0; // digits per group of the integer part; 0: none
+  int32_t LocaleGroup2 = 0; // digits per group of the fraction part; 0: none
+  std::u16string LocaleNegativeSign = u"-";
+  // 0 "(1)", 1 "-1", 2 "- 1", 3 "1-", 4 "1 -"; other values as 1.
+  int32_t LocaleNegativeMode = 1;
+  // 1 writes a "0" before a decimal separator that starts the number.
+  int32_t LocaleLeadingZero = 2;
+  std::u16string LocaleListSeparator = u";";
+  std::u16string LocaleTimeSeparator = u":";
+  // strftime patterns of the locale's short date and long time.
+  std::string LocaleShortDateFormat = "%Y-%m-%d";
+  std::string LocaleLongTimeFormat = "%H:%M:%S";
+};
+extern TNumberFormat NumberFormat;
 
 inline constexpr char16_t UnknownText[] = u"unknown";
 

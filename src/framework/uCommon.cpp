@@ -117,7 +117,7 @@ std::u16string CurrentLogFileName() {
   // A log that could not open a file has no name of its own.
   if (auto* log = dynamic_cast<TLog*>(AppLog.load()); log && !log->FileName().empty())
     return log->FileName();
-  return LogFileName;
+  return Folders.LogFileName;
 }
 
 std::u16string FolderOf(const std::u16string& FileName) {
@@ -244,13 +244,13 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     items.push_back(Entry(u"Sounds1", u"Sounds...", [] {
       if (CommonHooks.ShowSounds) CommonHooks.ShowSounds();
     }));
-    items.push_back(
-        Entry(u"ViewIniFile1", u"View Options File", [] { OpenWithShell(SettingsFileName); }));
+    items.push_back(Entry(u"ViewIniFile1", u"View Options File",
+                          [] { OpenWithShell(Folders.SettingsFileName); }));
     TCommonMenuItem log = Entry(u"Log1", u"Log", nullptr);
     log.Items.push_back(
         Entry(u"ViewLogFile1", u"View Log File", [] { OpenWithShell(CurrentLogFileName()); }));
     log.Items.push_back(Entry(u"ViewAllLogFiles1", u"View All Log Files",
-                              [] { OpenWithShell(FolderOf(LogFileName)); }));
+                              [] { OpenWithShell(FolderOf(Folders.LogFileName)); }));
     TCommonMenuItem level = Entry(u"LoggingLevel1", u"Logging Level", nullptr);
     level.Items = LoggingLevelItems();
     log.Items.push_back(std::move(level));
@@ -259,7 +259,7 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     if (HasEntries) items.push_back(Separator());
     items.push_back(
         Entry(u"WebHomepage1", u"Web Homepage", [] { OpenWithShell(GetProjectInfo(piWeb)); }));
-    const std::u16string local = ReadMeDir + u"index.html";
+    const std::u16string local = Folders.ReadMeDir + u"index.html";
     if (FileExistsEx(local)) {
       TCommonMenuItem help =
           Entry(u"LocalHomepage1", u"Local Homepage", [local] { OpenWithShell(local); });
@@ -334,7 +334,7 @@ bool InitCommon(bool Minimal, TCommonServices& Services) {
   } else {
     InitPaths();
   }
-  Services.Settings = std::make_unique<TDIniFile>(SettingsFileName);
+  Services.Settings = std::make_unique<TDIniFile>(Folders.SettingsFileName);
   AppSettings = Services.Settings.get();
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
   Services.Dictionary = std::make_unique<TDictionary>();
@@ -358,8 +358,9 @@ void InitCommonForm() {
   ReadArguments(ProcessArguments());
   // After the command line, so that "-Log=Debug" shows where the data came from.
   if (IsLogged(mlDebug))
-    LogAdd(u"Program data folders: Graphics " + GraphicsDir + u", Sounds " + SoundsDir +
-               u", Languages " + LanguagesDir + u", ReadMe " + ReadMeDir,
+    LogAdd(u"Program data folders: Graphics " + Folders.GraphicsDir + u", Sounds " +
+               Folders.SoundsDir + u", Languages " + Folders.LanguagesDir + u", ReadMe " +
+               Folders.ReadMeDir,
            mlDebug);
   // First run for this user: the Start menu shortcut is created and the
   // Global Options dialog opens once these exist. Until then the shortcut
@@ -375,7 +376,7 @@ void InitDesktopOptions() {
 }
 
 bool FirstRun() {
-  return !UserDataExisted;
+  return !Folders.UserDataExisted;
 }
 
 void ReadDesktopOptions() {

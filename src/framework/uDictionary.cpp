@@ -105,9 +105,9 @@ std::u16string SystemLanguageName() {
 }
 
 TDictionary::TDictionary() {
-  if (DirectoryExistsEx(LanguagesDir)) {
+  if (DirectoryExistsEx(Folders.LanguagesDir)) {
     std::vector<std::u16string> files;
-    ReadDir(files, LanguagesDir, true, false, false, true, {u"csv"});
+    ReadDir(files, Folders.LanguagesDir, true, false, false, true, {u"csv"});
     for (const std::u16string& f : files) AvailableLanguages.push_back(DelFileExt(f));
   }
   FRegistered = AppSettings != nullptr;
@@ -221,7 +221,7 @@ void TDictionary::Load() {
   Loaded = loProcess;
   Entries.clear();
   FFailed = false;
-  const std::u16string file = LanguagesDir + LanguageName(LanguageIndex) + u".csv";
+  const std::u16string file = Folders.LanguagesDir + LanguageName(LanguageIndex) + u".csv";
   ReadPairs(file);
   // Longest translation first.
   const int32_t n = EntryCount();

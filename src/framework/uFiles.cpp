@@ -25,24 +25,7 @@ extern char** environ;
 
 namespace lentiva {
 
-std::u16string StartDir;
-std::u16string ExeFileName;
-std::u16string GraphicsDir;
-std::u16string SoundsDir;
-std::u16string DataDir;
-std::u16string LanguagesDir;
-std::u16string ReadMeDir;
-std::u16string SystemDir;
-std::u16string WindowsDir;
-std::u16string ProgramFilesDir;
-std::u16string TempDir;
-std::u16string ProgramTempDir;
-std::u16string AppDataDir;
-std::u16string UserDataDir;
-bool UserDataExisted = false;
-std::u16string SettingsFileName;
-std::u16string LogFileName;
-std::vector<TStringPair> EnvironmentVariables;
+TProgramFolders Folders;
 
 namespace {
 
@@ -83,7 +66,7 @@ size_t ExtPos(const std::u16string& FileName) {
 
 std::u16string ProgramInternalName() {
   std::u16string name = GetProjectInfo(piInternalName);
-  return name.empty() ? DelFileExt(NamePart(ExeFileName)) : name;
+  return name.empty() ? DelFileExt(NamePart(Folders.ExeFileName)) : name;
 }
 
 namespace {
@@ -122,7 +105,7 @@ std::u16string PrivateTempDir(const std::u16string& Dir) {
 }
 
 void ReadEnvironment() {
-  EnvironmentVariables.clear();
+  Folders.EnvironmentVariables.clear();
   if (!environ) {
     Warning(u"GetEnvironmentStrings failed (%1)", {ErrorCodeText(errno)});
     return;
@@ -131,9 +114,9 @@ void ReadEnvironment() {
     const std::u16string entry = FromUtf8(*e);
     const auto eq = entry.find(u'=');
     if (eq == std::u16string::npos)
-      EnvironmentVariables.push_back({entry, u""});
+      Folders.EnvironmentVariables.push_back({entry, u""});
     else
-      EnvironmentVariables.push_back({entry.substr(0, eq), entry.substr(eq + 1)});
+      Folders.EnvironmentVariables.push_back({entry.substr(0, eq), entry.substr(eq + 1)});
   }
 }
 
@@ -148,7 +131,7 @@ bool IsFolderVariable(const TStringPair& V) {
 
 std::u16string ProgramDataDir(const std::u16string& ProgramFolder, const std::u16string& Name) {
   std::u16string program = GetProjectInfo(piOriginalFilename);
-  if (program.empty()) program = NamePart(ExeFileName);
+  if (program.empty()) program = NamePart(Folders.ExeFileName);
   std::u16string prefix = ProgramFolder;
   if (!program.empty() && ParentDir(prefix)) {
     const std::u16string shared = prefix + u"share/" + program + u"/";
@@ -169,61 +152,64 @@ void InitPaths(const std::u16string& ProgramFile) {
   if (PathsDone) return;
   PathsDone = true;
   char buf[PATH_MAX];
-  StartDir = getcwd(buf, sizeof buf) ? AddPathDelimiter(FromUtf8(buf)) : u"/";
+  Folders.StartDir = getcwd(buf, sizeof buf) ? AddPathDelimiter(FromUtf8(buf)) : u"/";
   if (!ProgramFile.empty()) {
-    ExeFileName = ProgramFile[0] == u'/' ? ProgramFile : StartDir + ProgramFile;
+    Folders.ExeFileName = ProgramFile[0] == u'/' ? ProgramFile : Folders.StartDir + ProgramFile;
   } else {
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    ExeFileName = n > 0 ? FromUtf8(std::string(buf, size_t(n))) : u"";
+    Folders.ExeFileName = n > 0 ? FromUtf8(std::string(buf, size_t(n))) : u"";
   }
-  const auto slash = ExeFileName.rfind(u'/');
-  ProgramDir = slash == std::u16string::npos ? StartDir : ExeFileName.substr(0, slash + 1);
-  GraphicsDir = ProgramDataDir(ProgramDir, u"Graphics");
-  SoundsDir = ProgramDataDir(ProgramDir, u"Sounds");
-  DataDir = ProgramDataDir(ProgramDir, u"Data");
-  LanguagesDir = ProgramDataDir(ProgramDir, u"Languages");
-  ReadMeDir = ProgramDataDir(ProgramDir, u"ReadMe");
+  const auto slash = Folders.ExeFileName.rfind(u'/');
+  ProgramDir =
+      slash == std::u16string::npos ? Folders.StartDir : Folders.ExeFileName.substr(0, slash + 1);
+  Folders.GraphicsDir = ProgramDataDir(ProgramDir, u"Graphics");
+  Folders.SoundsDir = ProgramDataDir(ProgramDir, u"Sounds");
+  Folders.DataDir = ProgramDataDir(ProgramDir, u"Data");
+  Folders.LanguagesDir = ProgramDataDir(ProgramDir, u"Languages");
+  Folders.ReadMeDir = ProgramDataDir(ProgramDir, u"ReadMe");
   // No system or Windows folder here: the nearest equivalents.
-  SystemDir = u"/usr/bin/";
-  WindowsDir = u"/";
-  ProgramFilesDir = ProgramDir;
+  Folders.SystemDir = u"/usr/bin/";
+  Folders.WindowsDir = u"/";
+  Folders.ProgramFilesDir = ProgramDir;
 
-  TempDir = AddPathDelimiter(EnvValue("TMPDIR"));
-  if (TempDir.empty()) TempDir = u"/tmp/";
+  Folders.TempDir = AddPathDelimiter(EnvValue("TMPDIR"));
+  if (Folders.TempDir.empty()) Folders.TempDir = u"/tmp/";
   const std::u16string internal = ProgramInternalName();
-  ProgramTempDir =
-      PrivateTempDir(TempDir + u"_" + internal + u"_" + FromUtf8(std::to_string(geteuid())) + u"/");
+  Folders.ProgramTempDir = PrivateTempDir(Folders.TempDir + u"_" + internal + u"_" +
+                                          FromUtf8(std::to_string(geteuid())) + u"/");
 
-  AppDataDir = AddPathDelimiter(EnvValue("XDG_CONFIG_HOME"));
-  if (AppDataDir.empty()) {
+  Folders.AppDataDir = AddPathDelimiter(EnvValue("XDG_CONFIG_HOME"));
+  if (Folders.AppDataDir.empty()) {
     std::u16string home = EnvValue("HOME");
     if (home.empty())
       if (const passwd* pw = getpwuid(geteuid())) home = FromUtf8(pw->pw_dir);
-    AppDataDir = AddPathDelimiter(home) + u".config/";
+    Folders.AppDataDir = AddPathDelimiter(home) + u".config/";
   }
-  UserDataDir = AppDataDir + CompanyName() + u"/" + internal + u"/";
-  UserDataExisted = IsDir(SysPath(UserDataDir));
-  if (!UserDataExisted) CreateDirs(UserDataDir);
+  Folders.UserDataDir = Folders.AppDataDir + CompanyName() + u"/" + internal + u"/";
+  Folders.UserDataExisted = IsDir(SysPath(Folders.UserDataDir));
+  if (!Folders.UserDataExisted) CreateDirs(Folders.UserDataDir);
 
   ReadEnvironment();
 
   const std::u16string portable = ProgramDir + internal + u".ini";
   if (IsFile(SysPath(portable))) {
-    SettingsFileName = portable;
-    LogFileName = ProgramDir + u"Log/" + internal + u".log";
+    Folders.SettingsFileName = portable;
+    Folders.LogFileName = ProgramDir + u"Log/" + internal + u".log";
   } else {
-    SettingsFileName = UserDataDir + internal + u".ini";
-    LogFileName = UserDataDir + u"Log/" + internal + u".log";
+    Folders.SettingsFileName = Folders.UserDataDir + internal + u".ini";
+    Folders.LogFileName = Folders.UserDataDir + u"Log/" + internal + u".log";
   }
 }
 
 void DonePaths() {
-  for (auto* s : {&StartDir, &ExeFileName, &ProgramDir, &GraphicsDir, &SoundsDir, &DataDir,
-                  &LanguagesDir, &ReadMeDir, &SystemDir, &WindowsDir, &ProgramFilesDir, &TempDir,
-                  &ProgramTempDir, &AppDataDir, &UserDataDir, &SettingsFileName, &LogFileName})
+  for (auto* s : {&Folders.StartDir, &Folders.ExeFileName, &ProgramDir, &Folders.GraphicsDir,
+                  &Folders.SoundsDir, &Folders.DataDir, &Folders.LanguagesDir, &Folders.ReadMeDir,
+                  &Folders.SystemDir, &Folders.WindowsDir, &Folders.ProgramFilesDir,
+                  &Folders.TempDir, &Folders.ProgramTempDir, &Folders.AppDataDir,
+                  &Folders.UserDataDir, &Folders.SettingsFileName, &Folders.LogFileName})
     s->clear();
-  UserDataExisted = false;
-  EnvironmentVariables.clear();
+  Folders.UserDataExisted = false;
+  Folders.EnvironmentVariables.clear();
   PathsDone = false;
 }
 
@@ -231,7 +217,7 @@ std::u16string ShortDir(const std::u16string& Path) {
   std::u16string result = Path;
   // File names are case-sensitive here, so the program folder must match exactly.
   if (!ProgramDir.empty() && StartStr(ProgramDir, result)) result.erase(0, ProgramDir.size());
-  for (const auto& v : EnvironmentVariables) {
+  for (const auto& v : Folders.EnvironmentVariables) {
     if (!IsFolderVariable(v) || !StartStr(v.Value, result)) continue;
     // Only a whole leading folder is replaced, never part of a name.
     const size_t n = v.Value.size();

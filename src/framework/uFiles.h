@@ -26,27 +26,30 @@ struct TStringPair {
   std::u16string Value;
 };
 
-// Set by InitPaths, read-only afterwards.
-extern std::u16string StartDir;
-extern std::u16string ExeFileName;
-extern std::u16string GraphicsDir;
-extern std::u16string SoundsDir;
-extern std::u16string DataDir;
-// The dictionary's language files and the generated read-me's folder.
-extern std::u16string LanguagesDir;
-extern std::u16string ReadMeDir;
-extern std::u16string SystemDir;
-extern std::u16string WindowsDir;
-extern std::u16string ProgramFilesDir;
-extern std::u16string TempDir;
-// Owner-only; empty when an unsafe folder of that name was refused.
-extern std::u16string ProgramTempDir;
-extern std::u16string AppDataDir;
-extern std::u16string UserDataDir;
-extern bool UserDataExisted;
-extern std::u16string SettingsFileName;
-extern std::u16string LogFileName;
-extern std::vector<TStringPair> EnvironmentVariables;
+// The program's folders and files; set by InitPaths, read-only afterwards.
+struct TProgramFolders {
+  std::u16string StartDir;
+  std::u16string ExeFileName;
+  std::u16string GraphicsDir;
+  std::u16string SoundsDir;
+  std::u16string DataDir;
+  // The dictionary's language files and the generated read-me's folder.
+  std::u16string LanguagesDir;
+  std::u16string ReadMeDir;
+  std::u16string SystemDir;
+  std::u16string WindowsDir;
+  std::u16string ProgramFilesDir;
+  std::u16string TempDir;
+  // Owner-only; empty when an unsafe folder of that name was refused.
+  std::u16string ProgramTempDir;
+  std::u16string AppDataDir;
+  std::u16string UserDataDir;
+  bool UserDataExisted = false;
+  std::u16string SettingsFileName;
+  std::u16string LogFileName;
+  std::vector<TStringPair> EnvironmentVariables;
+};
+extern TProgramFolders Folders;
 
 // Computes the paths once; a second call does nothing until DonePaths.
 // ProgramFile names the program's file (tests point it at a temporary

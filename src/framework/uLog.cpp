@@ -261,11 +261,11 @@ namespace {
 // date-time per line, tab-separated, without header.
 void MigrateOldLog() {
   const std::u16string old = ProgramDir + ProgramInternalName() + u".log";
-  if (!FileExistsEx(old) || SameFileName(old, LogFileName)) return;
+  if (!FileExistsEx(old) || SameFileName(old, Folders.LogFileName)) return;
   std::u16string text;
   if (!ReadStringFromFile(old, text)) return;
   if (text.empty() || text[0] == u';') {
-    MoveFileRetry(old, LogFileName);
+    MoveFileRetry(old, Folders.LogFileName);
     return;
   }
   std::u16string out = LogHeader;
@@ -282,14 +282,14 @@ void MigrateOldLog() {
       first = u"Finished";
     out += rest + u"\tI\t" + first + u"\r\n";
   }
-  if (WriteStringToFile(LogFileName, out, false, FILE_FLAG_SEQUENTIAL_SCAN, fcUTF8))
+  if (WriteStringToFile(Folders.LogFileName, out, false, FILE_FLAG_SEQUENTIAL_SCAN, fcUTF8))
     DeleteFileEx(old);
 }
 
 } // namespace
 
 void InitLog() {
-  std::u16string folder = LogFileName;
+  std::u16string folder = Folders.LogFileName;
   folder.resize(folder.rfind(u'/') + 1);
   {
     // A folder that cannot be made is told by the log, once.
@@ -297,7 +297,7 @@ void InitLog() {
     CreateDir(folder);
   }
   MigrateOldLog();
-  delete ExchangeAppLog(new TLog(LogFileName, mlInformation, true));
+  delete ExchangeAppLog(new TLog(Folders.LogFileName, mlInformation, true));
 }
 
 void DoneLog() {

@@ -97,10 +97,10 @@ void RWStatistics(TDIniFile& Ini, bool Save) {
   Ini.RWString(u"Statistics", u"Version", version, Save);
   Ini.RWNum(u"Statistics", u"RunCount", s.RunCount, uint32_t(0), UINT32_MAX, Save);
   Ini.RWNum(u"Statistics", u"RunTime", runTime, int64_t(0), LargestCount<int64_t>(), Save);
-  RWCounter(Ini, u"ReadCount", ReadCount, Save);
-  RWCounter(Ini, u"ReadBytes", ReadBytes, Save);
-  RWCounter(Ini, u"WriteCount", WriteCount, Save);
-  RWCounter(Ini, u"WriteBytes", WriteBytes, Save);
+  RWCounter(Ini, u"ReadCount", FileStatistics.ReadCount, Save);
+  RWCounter(Ini, u"ReadBytes", FileStatistics.ReadBytes, Save);
+  RWCounter(Ini, u"WriteCount", FileStatistics.WriteCount, Save);
+  RWCounter(Ini, u"WriteBytes", FileStatistics.WriteBytes, Save);
   if (Save) {
     RunStored = true;
   } else {
@@ -127,10 +127,10 @@ std::vector<TStatisticsRow> StatisticsRows() {
           MsToText(int64_t(MsSinceProgramStart()) + 500, tdDays, 0, false, ofDisplay)),
       row(u"Total Run Time",
           MsToText(s.RunTimeBase + int64_t(MsSinceProgramStart()), tdDays, 3, false, ofDisplay)),
-      row(u"I/O Read Count", Int64ToText(ReadCount.load(), ofDisplay)),
-      row(u"I/O Read Bytes", BytesToText(ReadBytes.load(), ofDisplay)),
-      row(u"I/O Write Count", Int64ToText(WriteCount.load(), ofDisplay)),
-      row(u"I/O Write Bytes", BytesToText(WriteBytes.load(), ofDisplay)),
+      row(u"I/O Read Count", Int64ToText(FileStatistics.ReadCount.load(), ofDisplay)),
+      row(u"I/O Read Bytes", BytesToText(FileStatistics.ReadBytes.load(), ofDisplay)),
+      row(u"I/O Write Count", Int64ToText(FileStatistics.WriteCount.load(), ofDisplay)),
+      row(u"I/O Write Bytes", BytesToText(FileStatistics.WriteBytes.load(), ofDisplay)),
   };
 }
 
@@ -340,10 +340,10 @@ std::u16string VersionFromAnswer(const std::u16string& Text) {
 
 std::u16string GetWebVersion(const std::u16string& BaseAddress, bool ShowFailure) {
   const std::u16string address = BaseAddress + u"version.txt";
-  const std::u16string tempFile = ProgramTempDir + u"version.txt";
+  const std::u16string tempFile = Folders.ProgramTempDir + u"version.txt";
   std::u16string result = u"?";
   try {
-    if (ProgramTempDir.empty()) throw std::runtime_error("no private temporary folder");
+    if (Folders.ProgramTempDir.empty()) throw std::runtime_error("no private temporary folder");
     DownloadFile(address, tempFile, MaxVersionFileSize);
     std::u16string text;
     if (!ReadStringFromFile(tempFile, text))
@@ -363,7 +363,7 @@ std::u16string GetWebVersion(const std::u16string& BaseAddress, bool ShowFailure
     else
       LogAdd(ReplaceParams(text, {reason, address}), mlWarning);
   }
-  if (!ProgramTempDir.empty() && FileExistsEx(tempFile)) DeleteFileEx(tempFile);
+  if (!Folders.ProgramTempDir.empty() && FileExistsEx(tempFile)) DeleteFileEx(tempFile);
   return result;
 }
 

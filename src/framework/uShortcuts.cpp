@@ -156,16 +156,17 @@ std::u16string DesktopEntryText(const std::u16string& Params, bool Hidden, bool 
   Line(t, u"GenericName", GenericName);
   const std::u16string description = GetProjectInfo(piFileDescription);
   if (!description.empty()) Line(t, u"Comment", DesktopEntryString(description));
-  Line(t, u"Exec", DesktopEntryString(DesktopExecValue(ExeFileName, Params)));
-  Line(t, u"TryExec", DesktopEntryString(ExeFileName));
+  Line(t, u"Exec", DesktopEntryString(DesktopExecValue(Folders.ExeFileName, Params)));
+  Line(t, u"TryExec", DesktopEntryString(Folders.ExeFileName));
   if (!ProgramDir.empty()) Line(t, u"Path", DesktopEntryString(ProgramDir));
   Line(t, u"Icon", DesktopEntryString(DesktopIconValue()));
   Line(t, u"Terminal", u"false");
   Line(t, u"Categories", Categories);
   Line(t, u"Keywords", Keywords);
   if (!Autostart) Line(t, u"StartupNotify", u"true");
-  const size_t slash = ExeFileName.rfind(u'/');
-  const std::u16string exe = ExeFileName.substr(slash == std::u16string::npos ? 0 : slash + 1);
+  const size_t slash = Folders.ExeFileName.rfind(u'/');
+  const std::u16string exe =
+      Folders.ExeFileName.substr(slash == std::u16string::npos ? 0 : slash + 1);
   if (!exe.empty()) Line(t, u"StartupWMClass", DesktopEntryString(exe));
   t += FromUtf8(OwnMarkKey()) + u"=true\n";
   if (Hidden) Line(t, u"Hidden", u"true");
@@ -280,9 +281,9 @@ std::u16string DesktopIconValue() {
       if (FileExistsEx(base + u".svg") || FileExistsEx(base + u".png")) return id;
     }
   // Otherwise the picture itself, such as for the program of a build folder.
-  const std::u16string icons = GraphicsDir + u"Icons/" + ProgramInternalName();
+  const std::u16string icons = Folders.GraphicsDir + u"Icons/" + ProgramInternalName();
   for (const char16_t* suffix : {u".svg", u"-256.png", u"-48.png"})
-    if (!GraphicsDir.empty() && FileExistsEx(icons + suffix)) return icons + suffix;
+    if (!Folders.GraphicsDir.empty() && FileExistsEx(icons + suffix)) return icons + suffix;
   return id;
 }
 

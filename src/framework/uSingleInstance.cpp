@@ -373,7 +373,7 @@ uint64_t Fnv1a(const std::string& Bytes) {
 
 std::u16string InstanceName() {
   InitPaths(); // once per run; later calls change nothing
-  return RealPath(ExeFileName);
+  return RealPath(Folders.ExeFileName);
 }
 
 std::string InstanceSocketPath(const std::u16string& Name) {

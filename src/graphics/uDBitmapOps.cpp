@@ -577,9 +577,9 @@ struct TRasterFont {
 TRasterFont& RasterFont(TRasterFontStyle Style) {
   static TRasterFont fonts[3];
   TRasterFont& f = fonts[Style];
-  if (f.Looked && f.Dir == GraphicsDir) return f;
+  if (f.Looked && f.Dir == Folders.GraphicsDir) return f;
   f = TRasterFont{};
-  f.Dir = GraphicsDir;
+  f.Dir = Folders.GraphicsDir;
   f.Looked = true;
   f.CellW = Style == fs6x8 ? 6 : 8;
   f.CellH = Style == fs8x16 ? 16 : 8;
@@ -590,11 +590,11 @@ TRasterFont& RasterFont(TRasterFontStyle Style) {
       exts.push_back(format.Extension);
   TDBitmap picture;
   for (const std::u16string& ext : exts) {
-    const std::u16string file = GraphicsDir + name + u"." + ext;
+    const std::u16string file = Folders.GraphicsDir + name + u"." + ext;
     if (FileExistsEx(file) && picture.LoadFromFileEx(file) && !picture.Empty()) break;
   }
   if (picture.Empty()) {
-    LogAdd(u"Raster font picture \"" + name + u"\" not found in " + GraphicsDir, mlWarning);
+    LogAdd(u"Raster font picture \"" + name + u"\" not found in " + Folders.GraphicsDir, mlWarning);
     return f;
   }
   const int32_t w = 16 * f.CellW, h = 16 * f.CellH;

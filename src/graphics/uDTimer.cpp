@@ -19,7 +19,9 @@ namespace {
 class THelperClock : public TTimerClock {
 public:
   int64_t Counter() override { return PerformanceCounter(); }
-  int64_t Frequency() override { return PerformanceFrequency.load(std::memory_order_relaxed); }
+  int64_t Frequency() override {
+    return Timing.PerformanceFrequency.load(std::memory_order_relaxed);
+  }
   void Sleep(uint32_t Ms) override { lentiva::Sleep(Ms); }
 };
 

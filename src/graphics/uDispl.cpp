@@ -199,7 +199,7 @@ void TDispl::Draw(TDBitmap* Bitmap, int32_t X, int32_t Y, const std::u16string& 
   const int32_t t = std::clamp<int32_t>(FSizeT, 1, std::min((sx + 1) / 2, (sy + 1) / 2));
   const int32_t w = sx + 2 * FSpaceSX, h = 2 * sy + 3 * FSpaceSY;
   const int32_t advance = w + FSpacing;
-  const std::u16string& sep = LocaleDecimalSeparator;
+  const std::u16string& sep = NumberFormat.LocaleDecimalSeparator;
   TSegmentPainter p(Bitmap, t);
   // The skeleton of a position: the middle lines of its segments.
   const int32_t yt = Y + FSpaceSY / 2, yb = Y + h - 1 - FSpaceSY / 2;

@@ -7,12 +7,7 @@
 
 namespace lentiva {
 
-std::vector<TSound> Sounds;
-std::vector<TDSound> DSounds;
-bool SoundsEnabled = true;
-bool MusicEnabled = true;
-bool SoundsChanged = false;
-TSoundsDialogPort* SoundsDialog = nullptr;
+TSoundState SoundState;
 
 namespace {
 
@@ -29,7 +24,7 @@ bool PannableFormat(const TWaveFormatChunk& Format) {
 
 int32_t RegisterSounds(const std::vector<std::u16string>& Names, bool Disabled,
                        const std::vector<std::u16string>& Descriptions) {
-  const int32_t first = int32_t(Sounds.size());
+  const int32_t first = int32_t(SoundState.Sounds.size());
   for (size_t i = 0; i < Names.size(); ++i) {
     const std::u16string& name = Names[i];
     TSound s;
@@ -38,36 +33,36 @@ int32_t RegisterSounds(const std::vector<std::u16string>& Names, bool Disabled,
     if (name != u"Warning") s.DefaultFileName = SoundsFolder + name + u".wav";
     s.FileName = s.DefaultFileName;
     s.Enabled = !Disabled;
-    Sounds.push_back(std::move(s));
-    DSounds.emplace_back();
+    SoundState.Sounds.push_back(std::move(s));
+    SoundState.DSounds.emplace_back();
   }
   return first;
 }
 
 int32_t SoundIndex(const std::u16string& Name) {
-  for (size_t i = 0; i < Sounds.size(); ++i)
-    if (Sounds[i].Name == Name) return int32_t(i);
+  for (size_t i = 0; i < SoundState.Sounds.size(); ++i)
+    if (SoundState.Sounds[i].Name == Name) return int32_t(i);
   return -1;
 }
 
 std::u16string SoundFileFullName(const std::u16string& FileName) {
   const std::u16string folder = SoundsFolder;
-  if (FileName.compare(0, folder.size(), folder) == 0 && !SoundsDir.empty())
-    return SoundsDir + FileName.substr(folder.size());
+  if (FileName.compare(0, folder.size(), folder) == 0 && !Folders.SoundsDir.empty())
+    return Folders.SoundsDir + FileName.substr(folder.size());
   return FullDir(FileName);
 }
 
 void LoadSoundSettings() {
   if (!AppSettings || RegisteredIn == AppSettings) return;
   RegisteredIn = AppSettings;
-  AppSettings->RegisterRW(&Sounds, [](bool Save) { TOb::RWOptions(Save); });
+  AppSettings->RegisterRW(&SoundState.Sounds, [](bool Save) { TOb::RWOptions(Save); });
 }
 
 void PlaySoundEvent(int32_t Index, int32_t Position, int32_t Range) {
-  if (!SoundsEnabled || Sounds.empty()) return;
+  if (!SoundState.SoundsEnabled || SoundState.Sounds.empty()) return;
   LoadSoundSettings();
-  if (!SoundsEnabled || Index < 0 || Index >= int32_t(Sounds.size())) return;
-  TSound& sound = Sounds[size_t(Index)];
+  if (!SoundState.SoundsEnabled || Index < 0 || Index >= int32_t(SoundState.Sounds.size())) return;
+  TSound& sound = SoundState.Sounds[size_t(Index)];
   if (!sound.Enabled) return;
   if (!sound.Wave) {
     sound.Wave = std::make_unique<TWave>();
@@ -87,12 +82,12 @@ void PlaySoundEvent(int32_t Index, int32_t Position, int32_t Range) {
 }
 
 void LoadSoundsWorkingCopy() {
-  DSounds.resize(Sounds.size());
-  for (size_t i = 0; i < Sounds.size(); ++i) {
-    TDSound& d = DSounds[i];
+  SoundState.DSounds.resize(SoundState.Sounds.size());
+  for (size_t i = 0; i < SoundState.Sounds.size(); ++i) {
+    TDSound& d = SoundState.DSounds[i];
     d.Wave.reset();
-    d.Enabled = Sounds[i].Enabled;
-    d.FileName = Sounds[i].FileName;
+    d.Enabled = SoundState.Sounds[i].Enabled;
+    d.FileName = SoundState.Sounds[i].FileName;
     const std::u16string full = d.FileName.empty() ? u"" : SoundFileFullName(d.FileName);
     d.Exists = !full.empty() && FileExistsEx(full);
     d.Length = d.Exists ? WaveLength(full) : 0;
@@ -100,11 +95,11 @@ void LoadSoundsWorkingCopy() {
 }
 
 void ApplySoundsWorkingCopy(bool SoundsOn, bool MusicOn) {
-  SoundsEnabled = SoundsOn;
-  MusicEnabled = MusicOn;
-  for (size_t i = 0; i < Sounds.size() && i < DSounds.size(); ++i) {
-    TSound& s = Sounds[i];
-    TDSound& d = DSounds[i];
+  SoundState.SoundsEnabled = SoundsOn;
+  SoundState.MusicEnabled = MusicOn;
+  for (size_t i = 0; i < SoundState.Sounds.size() && i < SoundState.DSounds.size(); ++i) {
+    TSound& s = SoundState.Sounds[i];
+    TDSound& d = SoundState.DSounds[i];
     s.FileName = d.FileName;
     if (d.Wave) {
       s.Wave = std::move(d.Wave);
@@ -122,38 +117,38 @@ void ApplySoundsWorkingCopy(bool SoundsOn, bool MusicOn) {
 void TOb::RWOptions(bool Save) {
   TDIniFile* ini = AppSettings;
   if (!ini) return;
-  ini->RWBool(SoundsSection, u"Enabled", SoundsEnabled, Save);
-  ini->RWBool(SoundsSection, u"Music", MusicEnabled, Save);
+  ini->RWBool(SoundsSection, u"Enabled", SoundState.SoundsEnabled, Save);
+  ini->RWBool(SoundsSection, u"Music", SoundState.MusicEnabled, Save);
   // The events' own keys are written only once the user changed one, so a
   // program whose defaults change later is not held to the old ones.
-  if (Save && !SoundsChanged) return;
-  for (TSound& s : Sounds) {
+  if (Save && !SoundState.SoundsChanged) return;
+  for (TSound& s : SoundState.Sounds) {
     const std::u16string before = s.FileName;
     ini->RWFileName(SoundsSection, s.Name, s.FileName, Save);
     ini->RWBool(SoundsSection, s.Name + u" Enabled", s.Enabled, Save);
     if (!Save && s.FileName != before) s.Wave.reset();
   }
-  if (!Save && SoundsDialog) {
+  if (!Save && SoundState.SoundsDialog) {
     LoadSoundsWorkingCopy();
-    SoundsDialog->Refresh();
+    SoundState.SoundsDialog->Refresh();
   }
 }
 
 void FreeSounds() {
   StopSound();
-  if (SoundsDialog) {
-    TSoundsDialogPort* dialog = SoundsDialog;
-    SoundsDialog = nullptr;
+  if (SoundState.SoundsDialog) {
+    TSoundsDialogPort* dialog = SoundState.SoundsDialog;
+    SoundState.SoundsDialog = nullptr;
     dialog->Close();
   }
   if (RegisteredIn) {
-    if (RegisteredIn == AppSettings) AppSettings->UnregisterRW(&Sounds);
+    if (RegisteredIn == AppSettings) AppSettings->UnregisterRW(&SoundState.Sounds);
     RegisteredIn = nullptr;
   }
-  Sounds.clear();
-  DSounds.clear();
+  SoundState.Sounds.clear();
+  SoundState.DSounds.clear();
   LastPlayed.reset();
-  SoundsChanged = false;
+  SoundState.SoundsChanged = false;
   CloseSoundOutput();
 }
 

@@ -45,14 +45,6 @@ struct TDSound {
   std::u16string FileName;
 };
 
-// Both in registration order; an event's number is its index.
-extern std::vector<TSound> Sounds;
-extern std::vector<TDSound> DSounds;
-// Settings "Enabled" (the global switch) and "Music" (stored only).
-extern bool SoundsEnabled;
-extern bool MusicEnabled;
-// The dialog changed an event during this run: the events' keys are written.
-extern bool SoundsChanged;
 constexpr const char16_t* SoundsSection = u"Sounds";
 // The short form of the program's sounds folder in events' file names.
 constexpr const char16_t* SoundsFolder = u"Sounds/";
@@ -65,8 +57,22 @@ public:
   virtual void Refresh() = 0;
   virtual void Close() = 0;
 };
-// The open sounds dialog, or null.
-extern TSoundsDialogPort* SoundsDialog;
+
+// The registered events and their settings.
+struct TSoundState {
+  // Both in registration order; an event's number is its index.
+  std::vector<TSound> Sounds;
+  std::vector<TDSound> DSounds;
+  // Settings "Enabled" (the global switch) and "Music" (stored only).
+  bool SoundsEnabled = true;
+  bool MusicEnabled = true;
+  // The dialog changed an event during this run: the events' keys are
+  // written.
+  bool SoundsChanged = false;
+  // The open sounds dialog, or null.
+  TSoundsDialogPort* SoundsDialog = nullptr;
+};
+extern TSoundState SoundState;
 
 // Appends one event per name, with the description of the same place when
 // given; returns the number of the first.

@@ -12,8 +12,6 @@
 namespace lentiva {
 
 TSysInfo SysInfo;
-bool IsNT = true;
-bool IsWin98Up = true;
 std::function<int32_t()> MeasureBlockSizeIndex;
 
 namespace {
@@ -111,7 +109,7 @@ namespace {
 // The program's own record also paces the busy wait.
 void StoreFrequency(TSysInfo& Info, int64_t Frequency) {
   Info.CPUFrequency.store(Frequency);
-  if (&Info == &SysInfo) BusyWaitSpins.store(Frequency / 40, std::memory_order_relaxed);
+  if (&Info == &SysInfo) Timing.BusyWaitSpins.store(Frequency / 40, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -136,7 +134,7 @@ void MeasureCPUFrequency(TSysInfo& Info) {
     for (uint32_t n = 4194303; n >= 1; --n) words[n & mask] = n;
     const uint64_t c1 = ReadTimeStampCounter();
     const int64_t t1 = PerformanceCounter();
-    const int64_t frequency = PerformanceFrequency.load();
+    const int64_t frequency = Timing.PerformanceFrequency.load();
     if (t1 - t0 <= 0) {
       StoreFrequency(Info, 0);
       Info.CPUPower = 0;
@@ -195,11 +193,9 @@ std::u16string OSToStr(const TOSVersion& OS) {
 
 void InitSysInfo() {
   ReadOSVersion(SysInfo.OS);
-  IsNT = true;
-  IsWin98Up = true;
   InitPerformanceCounter();
   FillCPUID(SysInfo);
-  SysInfo.PerformanceFrequency = uint32_t(uint64_t(PerformanceFrequency.load()));
+  SysInfo.PerformanceFrequency = uint32_t(uint64_t(Timing.PerformanceFrequency.load()));
   UsageMeter.Reset();
   GetCPUUsage();
 }

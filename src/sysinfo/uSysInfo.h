@@ -32,9 +32,9 @@ struct TSysInfo {
 
 extern TSysInfo SysInfo;
 // Select the processor-usage method and a button shape: both hold on Linux,
-// which offers the counters of the newer method.
-extern bool IsNT;
-extern bool IsWin98Up;
+// which offers the counters of the newer method, so they are constants.
+constexpr bool IsNT = true;
+constexpr bool IsWin98Up = true;
 
 void InitSysInfo();
 void DoneSysInfo();

@@ -115,7 +115,7 @@ std::u16string FrequencyText(int64_t Hertz) {
 }
 
 std::u16string CPUText(const TSysInfo& Info) {
-  const std::u16string& sep = LocaleListSeparator;
+  const std::u16string& sep = NumberFormat.LocaleListSeparator;
   std::u16string s = CPUName(Info.CPUStr, Info.CPU, Info.ModelName);
   if (!s.empty()) s += sep;
   s += u"Family: " + IntToText(int32_t(CPUDisplayFamily(Info.CPU)), ofDisplay) + sep;

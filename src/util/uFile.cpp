@@ -23,27 +23,24 @@ const char16_t* const FileCharsetNames[FileCharsetCount] = {
     u"Ansi",  u"UTF8",  u"UTF16BE", u"UTF16LE",   u"UTF32BE", u"UTF32LE", u"UTF7a",  u"UTF7b",
     u"UTF7c", u"UTF7d", u"UTF1",    u"UTFEBCDIC", u"SCSU",    u"BOCU1",   u"BOCU1b", u"GB18030"};
 
-const std::string ByteOrderMarks[FileCharsetCount] = {"",
-                                                      "\xEF\xBB\xBF",
-                                                      "\xFE\xFF",
-                                                      "\xFF\xFE",
-                                                      std::string("\x00\x00\xFE\xFF", 4),
-                                                      std::string("\xFF\xFE\x00\x00", 4),
-                                                      "\x2B\x2F\x76\x38",
-                                                      "\x2B\x2F\x76\x39",
-                                                      "\x2B\x2F\x76\x2B",
-                                                      "\x2B\x2F\x76\x2F",
-                                                      "\xF7\x64\x4C",
-                                                      "\xDD\x73\x66\x73",
-                                                      "\x0E\xFE\xFF",
-                                                      "\xFB\xEE\x28",
-                                                      "\xFB\xEE\x28\xFF",
-                                                      "\x84\x31\x95\x33"};
+const std::string_view ByteOrderMarks[FileCharsetCount] = {"",
+                                                           "\xEF\xBB\xBF",
+                                                           "\xFE\xFF",
+                                                           "\xFF\xFE",
+                                                           std::string_view("\x00\x00\xFE\xFF", 4),
+                                                           std::string_view("\xFF\xFE\x00\x00", 4),
+                                                           "\x2B\x2F\x76\x38",
+                                                           "\x2B\x2F\x76\x39",
+                                                           "\x2B\x2F\x76\x2B",
+                                                           "\x2B\x2F\x76\x2F",
+                                                           "\xF7\x64\x4C",
+                                                           "\xDD\x73\x66\x73",
+                                                           "\x0E\xFE\xFF",
+                                                           "\xFB\xEE\x28",
+                                                           "\xFB\xEE\x28\xFF",
+                                                           "\x84\x31\x95\x33"};
 
-std::atomic<uint32_t> ReadCount{0};
-std::atomic<uint32_t> WriteCount{0};
-std::atomic<int64_t> ReadBytes{0};
-std::atomic<int64_t> WriteBytes{0};
+TFileStatistics FileStatistics;
 
 namespace {
 
@@ -90,7 +87,7 @@ TFileCharset CharsetOfMark(std::string_view Head, TFileCharset Default, int& Mar
   char head[4] = {' ', ' ', ' ', ' '};
   std::memcpy(head, Head.data(), std::min<size_t>(4, Head.size()));
   for (int c = fcUTF8; c < FileCharsetCount; ++c) {
-    const std::string& mark = ByteOrderMarks[c];
+    const std::string_view mark = ByteOrderMarks[c];
     if (std::memcmp(head, mark.data(), mark.size()) == 0) {
       MarkLength = int(mark.size());
       return TFileCharset(c);
@@ -257,7 +254,7 @@ void TFile::DetectCharset() {
 }
 
 bool TFile::WriteByteOrderMark() {
-  const std::string& mark = ByteOrderMarks[FCharset];
+  const std::string_view mark = ByteOrderMarks[FCharset];
   return mark.empty() || BlockWrite(mark.data(), uint32_t(mark.size()));
 }
 
@@ -293,11 +290,11 @@ bool TFile::Transfer(bool Writing, int64_t Pos, char* Buf, uint32_t Count, uint3
   if (Writing && Done < Count) FWriteFailed = true;
   if (err != 0) return false;
   if (Writing) {
-    AddCounted(WriteCount, uint32_t(1));
-    AddCounted(WriteBytes, int64_t(Done));
+    AddCounted(FileStatistics.WriteCount, uint32_t(1));
+    AddCounted(FileStatistics.WriteBytes, int64_t(Done));
   } else {
-    AddCounted(ReadCount, uint32_t(1));
-    AddCounted(ReadBytes, int64_t(Done));
+    AddCounted(FileStatistics.ReadCount, uint32_t(1));
+    AddCounted(FileStatistics.ReadBytes, int64_t(Done));
   }
   const char16_t* verb = Writing ? u"Writing " : u"Reading ";
   const char16_t* prep = Writing ? u" to " : u" from ";

@@ -37,7 +37,7 @@ enum TFileCharset : uint8_t {
 constexpr int FileCharsetCount = 16;
 extern const char16_t* const FileCharsetNames[FileCharsetCount];
 // The byte-order mark of each charset (empty for fcAnsi).
-extern const std::string ByteOrderMarks[FileCharsetCount];
+extern const std::string_view ByteOrderMarks[FileCharsetCount];
 
 // Open flags. Callers pass FILE_FLAG_SEQUENTIAL_SCAN; NoByteOrderMark
 // suppresses detecting and writing the mark, FILE_FLAG_NO_BUFFERING detecting.
@@ -51,10 +51,13 @@ constexpr uint32_t FILE_FLAG_OVERLAPPED = 0x40000000;
 
 // Successful block transfers and their bytes, process-wide; the run
 // statistics read and keep them.
-extern std::atomic<uint32_t> ReadCount;
-extern std::atomic<uint32_t> WriteCount;
-extern std::atomic<int64_t> ReadBytes;
-extern std::atomic<int64_t> WriteBytes;
+struct TFileStatistics {
+  std::atomic<uint32_t> ReadCount{0};
+  std::atomic<uint32_t> WriteCount{0};
+  std::atomic<int64_t> ReadBytes{0};
+  std::atomic<int64_t> WriteBytes{0};
+};
+extern TFileStatistics FileStatistics;
 
 // Little-endian UTF-16 bytes to text; an odd last byte is dropped.
 std::u16string FromUtf16LE(const std::string& Bytes);

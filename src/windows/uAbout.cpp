@@ -382,8 +382,9 @@ void TfAbout::ButtonMemoryStatusClick() {
 }
 
 std::u16string AboutFileName() {
-  const std::u16string logo = FirstExisting(GraphicsDir + u"Logo.");
-  return logo.empty() ? FirstExisting(GraphicsDir + GetProjectInfo(piInternalName) + u".") : logo;
+  const std::u16string logo = FirstExisting(Folders.GraphicsDir + u"Logo.");
+  return logo.empty() ? FirstExisting(Folders.GraphicsDir + GetProjectInfo(piInternalName) + u".")
+                      : logo;
 }
 
 void ShowAbout(QWidget* Owner, bool Modal) {

@@ -52,7 +52,7 @@ std::u16string LogoFile() {
   static const char16_t* const Extensions[] = {u"tiff", u"tif",  u"tga",  u"ppm", u"png",
                                                u"gif",  u"jfif", u"jpeg", u"jpg", u"bmp"};
   for (const char16_t* ext : Extensions) {
-    std::u16string file = GraphicsDir + u"Logo." + ext;
+    std::u16string file = Folders.GraphicsDir + u"Logo." + ext;
     if (FileExistsEx(file)) return file;
   }
   return {};

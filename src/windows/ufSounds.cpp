@@ -141,15 +141,17 @@ TfSounds::TfSounds(QWidget* Parent) : TDForm(u"fSounds", Parent) {
                            {u"Length", 64}});
   DViewSounds->OnGetData = [](TDView& View, std::u16string& Data, int32_t Col, int32_t Row,
                               const TRect&) {
-    if (Row < 0 || Row >= int32_t(DSounds.size()) || Row >= int32_t(Sounds.size())) return;
-    const TDSound& d = DSounds[size_t(Row)];
+    if (Row < 0 || Row >= int32_t(SoundState.DSounds.size()) ||
+        Row >= int32_t(SoundState.Sounds.size()))
+      return;
+    const TDSound& d = SoundState.DSounds[size_t(Row)];
     switch (Col) {
     case scEvent:
-      Data = Sounds[size_t(Row)].Name;
+      Data = SoundState.Sounds[size_t(Row)].Name;
       if (!d.Enabled) View.CellFont().setStrikeOut(true);
       break;
     case scDescription:
-      Data = TranslateText(Sounds[size_t(Row)].Description);
+      Data = TranslateText(SoundState.Sounds[size_t(Row)].Description);
       break;
     case scEnabled:
       Data = TranslateText(d.Enabled ? u"Yes" : u"No");
@@ -171,13 +173,13 @@ TfSounds::TfSounds(QWidget* Parent) : TDForm(u"fSounds", Parent) {
 
   if (AppSettings) AppSettings->RegisterRW(this, [this](bool Save) { RWOptions(Save); });
   TranslateForm(this);
-  SoundsDialog = this;
+  SoundState.SoundsDialog = this;
 }
 
 TfSounds::~TfSounds() {
-  if (SoundsDialog == this) SoundsDialog = nullptr;
+  if (SoundState.SoundsDialog == this) SoundState.SoundsDialog = nullptr;
   if (AppSettings) AppSettings->UnregisterRW(this);
-  for (TDSound& d : DSounds) d.Wave.reset();
+  for (TDSound& d : SoundState.DSounds) d.Wave.reset();
 }
 
 void TfSounds::RWOptions(bool Save) {
@@ -215,15 +217,15 @@ void TfSounds::showEvent(QShowEvent* Event) {
 }
 
 void TfSounds::Init() {
-  ButtonSounds->SetDown(SoundsEnabled);
-  ButtonMusic->SetDown(MusicEnabled);
+  ButtonSounds->SetDown(SoundState.SoundsEnabled);
+  ButtonMusic->SetDown(SoundState.MusicEnabled);
   LoadSoundsWorkingCopy();
   FChanged = false;
-  DViewSounds->SetRowCount(int32_t(Sounds.size()));
+  DViewSounds->SetRowCount(int32_t(SoundState.Sounds.size()));
   // The descriptions show whole, in the chosen language.
   const QFontMetrics fm(DViewSounds->font());
   int32_t description = 150;
-  for (const TSound& sound : Sounds)
+  for (const TSound& sound : SoundState.Sounds)
     description = std::max<int32_t>(
         description, fm.horizontalAdvance(ToQString(TranslateText(sound.Description))) + 12);
   if (DViewSounds->ColumnCount() > scDescription)
@@ -255,19 +257,19 @@ void TfSounds::Close() {
 
 void TfSounds::UpdatePopup() {
   const int32_t row = DViewSounds->ActualRow();
-  const bool valid = row >= 0 && row < int32_t(DSounds.size());
+  const bool valid = row >= 0 && row < int32_t(SoundState.DSounds.size());
   Enable1->setEnabled(valid);
   Disable1->setEnabled(valid);
-  Enable1->setChecked(valid && DSounds[size_t(row)].Enabled);
-  Disable1->setChecked(valid && !DSounds[size_t(row)].Enabled);
+  Enable1->setChecked(valid && SoundState.DSounds[size_t(row)].Enabled);
+  Disable1->setChecked(valid && !SoundState.DSounds[size_t(row)].Enabled);
 }
 
 void TfSounds::RunItem(int Tag) {
   bool changed = false;
-  const int32_t rows = std::min(int32_t(DSounds.size()), DViewSounds->RowCount());
+  const int32_t rows = std::min(int32_t(SoundState.DSounds.size()), DViewSounds->RowCount());
   for (int32_t i = 0; i < rows; ++i) {
     if (!DViewSounds->IsSelected(i)) continue;
-    TDSound& d = DSounds[size_t(i)];
+    TDSound& d = SoundState.DSounds[size_t(i)];
     switch (Tag) {
     case siPreview:
       if (d.FileName.empty())
@@ -283,13 +285,14 @@ void TfSounds::RunItem(int Tag) {
       break;
     case siSelect: {
       // The dialog starts at the file in use, or in the sounds folder.
-      std::u16string name = d.FileName.empty() ? SoundsDir : SoundFileFullName(d.FileName);
+      std::u16string name = d.FileName.empty() ? Folders.SoundsDir : SoundFileFullName(d.FileName);
       if (SelectFile(name, u"", WaveFilter() + u"|" + AllFilesFilter())) {
         // A file of the program's sounds folder keeps the folder's short form,
         // which follows the program wherever it is installed.
         const std::u16string full = FullDir(name);
-        if (!SoundsDir.empty() && full.compare(0, SoundsDir.size(), SoundsDir) == 0)
-          name = SoundsFolder + full.substr(SoundsDir.size());
+        if (!Folders.SoundsDir.empty() &&
+            full.compare(0, Folders.SoundsDir.size(), Folders.SoundsDir) == 0)
+          name = SoundsFolder + full.substr(Folders.SoundsDir.size());
         d.FileName = name;
         d.Wave = std::make_unique<TWave>();
         d.Wave->ReadFromFile(SoundFileFullName(name));
@@ -300,7 +303,7 @@ void TfSounds::RunItem(int Tag) {
     }
     case siSetDefault:
     case siSetBeep:
-      d.FileName = Tag == siSetDefault ? Sounds[size_t(i)].DefaultFileName : u"";
+      d.FileName = Tag == siSetDefault ? SoundState.Sounds[size_t(i)].DefaultFileName : u"";
       d.Wave.reset();
       RefreshFile(d);
       changed = true;
@@ -316,7 +319,7 @@ void TfSounds::RunItem(int Tag) {
 }
 
 void TfSounds::Apply() {
-  if (FChanged) SoundsChanged = true;
+  if (FChanged) SoundState.SoundsChanged = true;
   FChanged = false;
   ApplySoundsWorkingCopy(ButtonSounds->Down(), ButtonMusic->Down());
 }
@@ -324,7 +327,7 @@ void TfSounds::Apply() {
 void ShowSoundsDialog() {
   LoadSoundSettings();
   TfSounds dialog(ActiveForm());
-  dialog.DViewSounds->SetRowCount(int32_t(Sounds.size()));
+  dialog.DViewSounds->SetRowCount(int32_t(SoundState.Sounds.size()));
   dialog.exec();
 }
 

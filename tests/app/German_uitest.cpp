@@ -173,7 +173,7 @@ protected:
   void SetUp() override {
     test::UiApp();
     setenv("LANG", "de_DE.UTF-8", 1);
-    LanguagesDir = FromUtf8(LENTIVA_SOURCE_DIR "/data/Languages/");
+    Folders.LanguagesDir = FromUtf8(LENTIVA_SOURCE_DIR "/data/Languages/");
     AppSettings = new TDIniFile(FromUtf8(test::MakeTempDir("german") + "Lentiva.ini"));
     Dict = std::make_unique<TDictionary>();
     AppDictionary = Dict.get();
@@ -195,7 +195,7 @@ protected:
     Dict.reset();
     delete AppSettings;
     AppSettings = nullptr;
-    LanguagesDir.clear();
+    Folders.LanguagesDir.clear();
     setenv("LANG", "C", 1);
   }
   // English and German captions side by side: each German one differs

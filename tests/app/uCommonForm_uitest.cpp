@@ -36,7 +36,7 @@ QAction* Find(QWidget* Menu, const char* Name) {
 TEST(CommonFormMenu, CommonEntriesGetTheShippedPictures) {
   test::UiApp();
   std::optional<test::TRestore<std::u16string>> graphics;
-  graphics.emplace(GraphicsDir, u"" LENTIVA_SOURCE_DIR "/data/Graphics/");
+  graphics.emplace(Folders.GraphicsDir, u"" LENTIVA_SOURCE_DIR "/data/Graphics/");
   QWidget form;
   auto* bar = new QMenuBar(&form);
   for (const char* name : {"File1", "Options1", "Help1"}) bar->addMenu(name)->setObjectName(name);
@@ -109,7 +109,7 @@ TEST(CommonFormMenu, ExitAndLocalHelpTakeTheDesktopKeys) {
   test::UiApp();
   const std::string readMe = test::MakeTempDir("readme");
   test::WriteFileBytes(readMe + "index.html", "<html></html>");
-  test::TRestore<std::u16string> dir(ReadMeDir, FromUtf8(readMe));
+  test::TRestore<std::u16string> dir(Folders.ReadMeDir, FromUtf8(readMe));
   test::TRestore<TCommonHooks> hooks(CommonHooks);
   int closes = 0;
   CommonHooks.CloseMainForm = [&] { ++closes; };

@@ -121,12 +121,12 @@ TEST_F(TargetWindowTest, AProcessFromTheListIsSlowedAtTheQuotaTyped) {
   Type(Form->cbBurnPercent, "30");
   EXPECT_EQ(Form->TargetQuota(), 300);
   EXPECT_EQ(Form->TrackBarUsed->value(), 30);
-  EXPECT_EQ(BurnShare.load(), 500); // the machine's share is untouched
+  EXPECT_EQ(BurnState.BurnShare.load(), 500); // the machine's share is untouched
 
   Form->ButtonRun->click();
   ASSERT_TRUE(Form->TargetRunning());
   EXPECT_TRUE(Form->windowTitle().contains("[Running]"));
-  EXPECT_FALSE(Running.load());
+  EXPECT_FALSE(BurnState.Running.load());
   EXPECT_TRUE(Form->SpeedPanel->isVisibleTo(Form.get()));
   EXPECT_TRUE(Form->lblInfo->text().contains(ToQString(Form->TargetLimit()->MechanismName())));
   // The achieved share shows once the program has been measured.

@@ -97,12 +97,12 @@ TEST_F(MainWindowTest, FirstStartShowsTimesInsideTheirRangeAndStartsAtHalf) {
     EXPECT_FALSE(Invalid(field)) << field->objectName().toStdString();
     EXPECT_TRUE(field->toolTip().isEmpty()) << field->objectName().toStdString();
   }
-  EXPECT_EQ(IdleTime.load(), 50);
+  EXPECT_EQ(BurnState.IdleTime.load(), 50);
   EXPECT_EQ(BurnTime, 50);
-  EXPECT_EQ(BurnShare.load(), 500);
+  EXPECT_EQ(BurnState.BurnShare.load(), 500);
   EXPECT_EQ(Text(Form->cbBurnPercent), u"50.0");
   EXPECT_EQ(Form->TrackBarUsed->value(), 50);
-  EXPECT_EQ(FreezeLimit.load(), 5000u);
+  EXPECT_EQ(BurnState.FreezeLimit.load(), 5000u);
   EXPECT_EQ(ThreadCount, 1);
 }
 
@@ -172,8 +172,8 @@ TEST_F(MainWindowTest, TrackBarToThirty) {
   QTest::keyClick(Form->TrackBarUsed, Qt::Key_Home);
   for (int i = 0; i < 3; ++i) QTest::keyClick(Form->TrackBarUsed, Qt::Key_PageUp);
   ASSERT_EQ(Form->TrackBarUsed->value(), 30);
-  EXPECT_EQ(BurnShare.load(), 300);
-  EXPECT_EQ(IdleTime.load(), 70);
+  EXPECT_EQ(BurnState.BurnShare.load(), 300);
+  EXPECT_EQ(BurnState.IdleTime.load(), 70);
   EXPECT_EQ(Text(Form->cbIdleTime), u"0.07");
   EXPECT_EQ(Text(Form->cbBurnTime), u"0.03");
   EXPECT_EQ(Text(Form->cbIdlePercent), u"70.0");
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, TypedPercentages) {
     QComboBox* field = c.Burn ? Form->cbBurnPercent : Form->cbIdlePercent;
     QComboBox* partner = c.Burn ? Form->cbIdlePercent : Form->cbBurnPercent;
     Type(field, c.Keys);
-    EXPECT_EQ(BurnShare.load(), c.Share);
+    EXPECT_EQ(BurnState.BurnShare.load(), c.Share);
     EXPECT_EQ(Text(partner), c.Partner);
     EXPECT_EQ(Form->TrackBarUsed->value(), (c.Share + 5) / 10);
     EXPECT_EQ(Invalid(field), c.Invalid);
@@ -213,8 +213,8 @@ TEST_F(MainWindowTest, TypedPercentages) {
 TEST_F(MainWindowTest, TimesDecideTheShare) {
   Type(Form->cbIdleTime, "0.2");
   Type(Form->cbBurnTime, "0.05");
-  EXPECT_EQ(BurnShare.load(), 200);
-  EXPECT_EQ(IdleTime.load(), 200);
+  EXPECT_EQ(BurnState.BurnShare.load(), 200);
+  EXPECT_EQ(BurnState.IdleTime.load(), 200);
   EXPECT_EQ(Text(Form->cbIdlePercent), u"80.0");
   EXPECT_EQ(Text(Form->cbBurnPercent), u"20.0");
   EXPECT_EQ(Form->TrackBarUsed->value(), 20);
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, TimesDecideTheShare) {
   // empty fields once lost the stored percentages.
   Type(Form->cbIdleTime, "0");
   Type(Form->cbBurnTime, "0");
-  EXPECT_EQ(BurnShare.load(), 1000);
+  EXPECT_EQ(BurnState.BurnShare.load(), 1000);
   EXPECT_EQ(Text(Form->cbIdlePercent), u"0.0");
   EXPECT_EQ(Text(Form->cbBurnPercent), u"100.0");
   EXPECT_EQ(Form->TrackBarUsed->value(), 100);
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, RunTwiceStartsOneSetAndStopGivesOneAbortedTag) {
   QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
   EXPECT_EQ(StartedThreads, 4);
   EXPECT_LE(Form->ThreadPool().QueueCount() + Form->ThreadPool().Working(), 4);
-  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 4; }));
+  ASSERT_TRUE(WaitFor([] { return BurnState.ActiveBurners.load() == 4; }));
   QTest::mouseClick(Form->ButtonStop, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Form->windowTitle().contains("[Aborted]"); }));
   // Let any late report arrive before counting.
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, RunTwiceStartsOneSetAndStopGivesOneAbortedTag) {
   for (const auto& args : titles)
     if (args.at(0).toString().contains("[Aborted]")) ++aborted;
   EXPECT_EQ(aborted, 1);
-  EXPECT_EQ(ActiveBurners.load(), 0);
+  EXPECT_EQ(BurnState.ActiveBurners.load(), 0);
 }
 
 TEST_F(MainWindowTest, PauseHoldsTheRunAndResumes) {
@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
   Type(Form->cbIdleTime, "0.3");
   Type(Form->cbBurnTime, "0.1");
   Type(Form->ComboBoxThreads, "2");
-  FreezeLimit = 7000;
+  BurnState.FreezeLimit = 7000;
   CloseWindow();
   {
     TDIniFile ini(FromUtf8(IniPath));
@@ -310,9 +310,9 @@ TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
     EXPECT_TRUE(ini.ValueExists(u"fMain", u"Left"));
   }
   OpenWindow();
-  EXPECT_EQ(BurnShare.load(), 250);
+  EXPECT_EQ(BurnState.BurnShare.load(), 250);
   EXPECT_EQ(ThreadCount, 2);
-  EXPECT_EQ(FreezeLimit.load(), 7000u);
+  EXPECT_EQ(BurnState.FreezeLimit.load(), 7000u);
   EXPECT_FALSE(Invalid(Form->cbIdleTime));
 
   // Burn, Threads and Duration read as the fields read; the run starts once
@@ -320,13 +320,13 @@ TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
   bool elapsed = false;
   Form->OnDurationElapsed = [&] { elapsed = true; };
   ReadCommandLine(u"lentiva -run -Burn=1 -Threads=3 -Duration=0.3");
-  EXPECT_FALSE(Running.load());
-  ASSERT_TRUE(WaitFor([] { return Running.load(); }));
-  EXPECT_EQ(BurnShare.load(), 10);
+  EXPECT_FALSE(BurnState.Running.load());
+  ASSERT_TRUE(WaitFor([] { return BurnState.Running.load(); }));
+  EXPECT_EQ(BurnState.BurnShare.load(), 10);
   EXPECT_EQ(StartedThreads, 3);
   EXPECT_EQ(Form->RunDuration(), 300);
   ASSERT_TRUE(WaitFor([&] { return elapsed; }));
-  EXPECT_FALSE(Running.load());
+  EXPECT_FALSE(BurnState.Running.load());
   EXPECT_EQ(Form->Process().ProcessStatus(), psAborted);
 
   // The values of the command line were for that run: the settings keep what
@@ -373,7 +373,7 @@ TEST_F(MainWindowTest, ALineWithABadValueStartsNoRun) {
     const size_t before = MessageCount();
     ReadCommandLine(u"lentiva " + std::u16string(c.Line));
     QTest::qWait(50);
-    EXPECT_FALSE(Running.load());
+    EXPECT_FALSE(BurnState.Running.load());
     EXPECT_FALSE(Form->DurationRejected());
     ASSERT_EQ(MessageCount(), before + 1);
     TIgnore m;
@@ -382,8 +382,8 @@ TEST_F(MainWindowTest, ALineWithABadValueStartsNoRun) {
     EXPECT_EQ(m.Text.rfind(c.Message, 0), 0u) << ToUtf8(m.Text);
   }
   ReadCommandLine(u"lentiva -run -Burn=20 -Duration=0.2");
-  ASSERT_TRUE(WaitFor([] { return Running.load(); }));
-  EXPECT_EQ(BurnShare.load(), 200);
+  ASSERT_TRUE(WaitFor([] { return BurnState.Running.load(); }));
+  EXPECT_EQ(BurnState.BurnShare.load(), 200);
 }
 
 TEST_F(MainWindowTest, StoredValuesThatCannotBeUsedAreReportedOnce) {
@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, StoredValuesThatCannotBeUsedAreReportedOnce) {
   ASSERT_EQ(reports.size(), before + 1);
   EXPECT_LT(reports.back().size(), 1000u);
   EXPECT_EQ(reports.back().find(u"cbIdleTime"), std::u16string::npos);
-  EXPECT_EQ(BurnShare.load(), 417); // the burn time's default, 50 ms, against 70 ms idle
+  EXPECT_EQ(BurnState.BurnShare.load(), 417); // the burn time's default, 50 ms, against 70 ms idle
 }
 
 TEST_F(MainWindowTest, PauseWithoutARunDoesNothingAndRunReleasesHeldWorkers) {
@@ -413,7 +413,7 @@ TEST_F(MainWindowTest, PauseWithoutARunDoesNothingAndRunReleasesHeldWorkers) {
   // The run that follows burns: its workers are not held.
   QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
   EXPECT_TRUE(Form->windowTitle().contains("[Running]"));
-  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 2; }));
+  ASSERT_TRUE(WaitFor([] { return BurnState.ActiveBurners.load() == 2; }));
   // Run on a paused run resumes it rather than calling held workers running.
   QTest::mouseClick(Form->ButtonPause, Qt::LeftButton);
   ASSERT_TRUE(Form->ThreadPool().Paused());
@@ -434,12 +434,12 @@ TEST_F(MainWindowTest, StopEndsAPausedRunAtOnce) {
   LowBurn();
   Type(Form->ComboBoxThreads, "2");
   QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 2; }));
+  ASSERT_TRUE(WaitFor([] { return BurnState.ActiveBurners.load() == 2; }));
   QTest::mouseClick(Form->ButtonPause, Qt::LeftButton);
   ASSERT_TRUE(Form->windowTitle().contains("[Paused]"));
   QTest::mouseClick(Form->ButtonStop, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Form->windowTitle().contains("[Aborted]"); }));
-  EXPECT_EQ(ActiveBurners.load(), 0);
+  EXPECT_EQ(BurnState.ActiveBurners.load(), 0);
   EXPECT_FALSE(Form->ThreadPool().Paused());
 }
 
@@ -569,11 +569,11 @@ TEST_F(MainWindowTest, HiddenOrMinimisedWindowRefreshesNothing) {
     else
       Form->hide();
     Form->edCPUUsage->setText("x");
-    LastMessageTime = 0;
+    BurnState.LastMessageTime = 0;
     Form->tmr1Timer();
     EXPECT_EQ(Form->edCPUUsage->text(), "x");
     // The watchdog's stamp goes on.
-    EXPECT_NE(LastMessageTime.load(), 0);
+    EXPECT_NE(BurnState.LastMessageTime.load(), 0);
     Form->showNormal();
     Form->tmr1Timer();
     EXPECT_NE(Form->edCPUUsage->text(), "x");
@@ -612,7 +612,7 @@ TEST_F(MainWindowTest, CPUsParameterChoosesTheBurnProcessorsForItsLineOnly) {
   EXPECT_NE(said.back().find(u"processor 4096 does not exist"), std::u16string::npos)
       << ToUtf8(said.back());
   QTest::qWait(50);
-  EXPECT_FALSE(Running.load());
+  EXPECT_FALSE(BurnState.Running.load());
   EXPECT_EQ(BurnProcessors(), std::vector<int32_t>{available.back()});
 
   CloseWindow();
@@ -662,7 +662,7 @@ TEST_F(MainWindowTest, ShowGraphAddsTheGraphAndFeedsItEverySecond) {
   EXPECT_GT(Form->height(), before + 100);
   LowBurn();
   Form->ButtonRunClick();
-  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 1; }));
+  ASSERT_TRUE(WaitFor([] { return BurnState.ActiveBurners.load() == 1; }));
   for (int i = 0; i < 3; ++i) {
     QTest::qWait(100);
     Form->tmr1Timer();
@@ -723,7 +723,7 @@ TEST_F(MainWindowTest, RecordWritesTheFiguresOfEachTickAndStops) {
       ReadCommandLine(FromUtf8("lentiva -run -Record=" + dir + "no/such/folder/run.csv")).BadValues,
       1);
   QTest::qWait(50);
-  EXPECT_FALSE(Running.load());
+  EXPECT_FALSE(BurnState.Running.load());
 }
 
 TEST_F(MainWindowTest, ProcessorsDialogExplainsTheListAndTheChoiceShows) {
@@ -760,7 +760,7 @@ TEST_F(MainWindowTest, HoldTotalLoadKeepsTheUsersFieldsAndGivesTheTargetBack) {
   const std::u16string idleTime = Text(Form->cbIdleTime), burnTime = Text(Form->cbBurnTime);
   Form->HoldTotalLoad1->trigger();
   Form->ButtonRunClick();
-  ASSERT_TRUE(WaitFor([] { return ActiveBurners.load() == 1; }));
+  ASSERT_TRUE(WaitFor([] { return BurnState.ActiveBurners.load() == 1; }));
   // The first tick takes the target, the next ones move the share.
   for (int i = 0; i < 4; ++i) {
     QTest::qWait(150);
@@ -773,15 +773,16 @@ TEST_F(MainWindowTest, HoldTotalLoadKeepsTheUsersFieldsAndGivesTheTargetBack) {
   EXPECT_EQ(Form->TrackBarUsed->value(), 1);
   EXPECT_EQ(Text(Form->cbIdleTime), idleTime);
   EXPECT_EQ(Text(Form->cbBurnTime), burnTime);
-  EXPECT_EQ(IdleTime.load(), IdleTimeFromShare(BurnShare.load()));
+  EXPECT_EQ(BurnState.IdleTime.load(), IdleTimeFromShare(BurnState.BurnShare.load()));
   EXPECT_TRUE(Form->lblInfo->isVisibleTo(Form.get()));
-  EXPECT_NE(FromQString(Form->lblInfo->text()).find(IntToText(BurnShare.load(), 1, ofDisplay)),
-            std::u16string::npos);
+  EXPECT_NE(
+      FromQString(Form->lblInfo->text()).find(IntToText(BurnState.BurnShare.load(), 1, ofDisplay)),
+      std::u16string::npos);
   EXPECT_NE(Form->ExtraStatus().find(u"Total load held at 1.0 %"), std::u16string::npos);
   Form->ButtonStopClick();
   ASSERT_TRUE(WaitFor([&] { return Form->Process().ProcessStatus() == psAborted; }));
   EXPECT_EQ(Form->HoldTarget(), -1);
-  EXPECT_EQ(BurnShare.load(), 10);
+  EXPECT_EQ(BurnState.BurnShare.load(), 10);
   EXPECT_EQ(Text(Form->cbBurnPercent), u"1.0");
   CloseWindow();
   TDIniFile ini(FromUtf8(IniPath));

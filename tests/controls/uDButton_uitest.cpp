@@ -176,9 +176,9 @@ TEST_F(DButtonTest, CutCaptionBecomesTheHint) {
 // The glyph comes once from Images/<name without prefix>.png in the graphics
 // folder, scaled down to the button's height - 6 with its aspect kept.
 TEST_F(DButtonTest, GlyphFromTheGraphicsFolder) {
-  const std::u16string savedDir = GraphicsDir;
+  const std::u16string savedDir = Folders.GraphicsDir;
   const std::string dir = test::MakeTempDir("graphics");
-  GraphicsDir = FromUtf8(dir);
+  Folders.GraphicsDir = FromUtf8(dir);
   std::filesystem::create_directories(dir + "Images");
   QImage picture(40, 20, QImage::Format_RGB32);
   picture.fill(QColor(0, 200, 0));
@@ -216,7 +216,7 @@ TEST_F(DButtonTest, GlyphFromTheGraphicsFolder) {
   missing.resize(80, 25);
   test::Grab(missing);
   EXPECT_TRUE(missing.Glyph() == nullptr || missing.Glyph()->Empty());
-  GraphicsDir = savedDir;
+  Folders.GraphicsDir = savedDir;
 }
 
 // On a scaled screen the face is drawn at the device pixel ratio: text and

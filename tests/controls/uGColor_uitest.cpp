@@ -218,8 +218,8 @@ TEST_F(GColorTest, SettingsAndNumberFormat) {
   }
   EXPECT_EQ(ini.ReadString(u"ColorDialog", u"NF", u""), u"1");
   EXPECT_EQ(ini.ReadString(u"ColorDialog", u"BitDepth", u""), u"1");
-  EXPECT_EQ(NumericBase, 10);
-  EXPECT_TRUE(UseThousandSeparator);
+  EXPECT_EQ(NumberFormat.NumericBase, 10);
+  EXPECT_TRUE(NumberFormat.UseThousandSeparator);
 }
 
 // The colour panels draw their text in the colour that contrasts with their

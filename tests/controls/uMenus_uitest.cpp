@@ -36,10 +36,10 @@ protected:
   void SetUp() override {
     test::UiApp();
     // No icons unless a test puts some there.
-    GraphicsDir = FromUtf8(test::MakeTempDir("graphics"));
+    Folders.GraphicsDir = FromUtf8(test::MakeTempDir("graphics"));
   }
   const test::TRestore<bool> FTexture{WindowOptions.BackgroundTexture};
-  const test::TRestore<std::u16string> FGraphics{GraphicsDir};
+  const test::TRestore<std::u16string> FGraphics{Folders.GraphicsDir};
 };
 
 std::shared_ptr<TDBitmap> Square(TColor C) {
@@ -214,7 +214,8 @@ TEST_F(MenusTest, KeyboardMnemonicsAndAccessibilityStay) {
 }
 
 TEST_F(MenusTest, IconsAreLookedUpByShorterNames) {
-  const std::filesystem::path images = std::filesystem::path(ToUtf8(GraphicsDir)) / "Images";
+  const std::filesystem::path images =
+      std::filesystem::path(ToUtf8(Folders.GraphicsDir)) / "Images";
   std::filesystem::create_directories(images);
   const auto write = [&](const char* Name, QColor C) {
     QImage img(24, 24, QImage::Format_RGB32);
@@ -395,7 +396,7 @@ TEST(MenusOnXChild, ShippedIconsShowTheMenuBehindThem) {
   for (const char* name : {"Exit", "About", "Sounds", "GlobalOptions"})
     menu.addAction(name)->setObjectName(QString(name) + "1");
   {
-    const test::TRestore<std::u16string> graphics(GraphicsDir,
+    const test::TRestore<std::u16string> graphics(Folders.GraphicsDir,
                                                   u"" LENTIVA_SOURCE_DIR "/data/Graphics/");
     OwnerDrawMenu(&menu);
   }

@@ -77,8 +77,8 @@ class TranslateFormTest : public ::testing::Test {
 protected:
   void SetUp() override {
     test::UiApp();
-    LanguagesDir = FromUtf8(test::MakeTempDir("lang"));
-    test::WriteFileBytes(ToUtf8(LanguagesDir) + "French.csv",
+    Folders.LanguagesDir = FromUtf8(test::MakeTempDir("lang"));
+    test::WriteFileBytes(ToUtf8(Folders.LanguagesDir) + "French.csv",
                          "Sample Window,Fenêtre exemple\n"
                          "File,Fichier\nOpen,Ouvrir\nClose,Fermer\nRecent,Récent\nClear,Effacer\n"
                          "Name:,Nom complet de la personne:\nYour name,Votre nom\n"
@@ -94,7 +94,7 @@ protected:
     AppDictionary = nullptr;
     AppTranslator = nullptr;
     Dict.reset();
-    LanguagesDir.clear();
+    Folders.LanguagesDir.clear();
   }
   std::unique_ptr<TDictionary> Dict;
 };

@@ -52,25 +52,25 @@ class BurnProcessorsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitUIPort();
-    AbortProcess = nullptr;
-    BurnShare = 100;
-    IdleTime = IdleTimeFromShare(100);
-    FreezeLimit = 60000;
+    BurnState.AbortProcess = nullptr;
+    BurnState.BurnShare = 100;
+    BurnState.IdleTime = IdleTimeFromShare(100);
+    BurnState.FreezeLimit = 60000;
     StampMessageTime();
   }
   void TearDown() override {
-    Running = false;
+    BurnState.Running = false;
     SetBurnProcessors({});
   }
   static void Run(TThreadPool& Pool, int N) {
     Pool.SetMaxThreads(N);
-    Running = true;
+    BurnState.Running = true;
     for (int i = 0; i < N; ++i) Pool.AddCommand(std::make_unique<TMyCommand>(i));
-    ASSERT_TRUE(PumpMessagesUntil([&] { return ActiveBurners.load() == N; }, 15000));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return BurnState.ActiveBurners.load() == N; }, 15000));
   }
   static void Stop() {
-    Running = false;
-    ASSERT_TRUE(PumpMessagesUntil([] { return ActiveBurners.load() == 0; }, 15000));
+    BurnState.Running = false;
+    ASSERT_TRUE(PumpMessagesUntil([] { return BurnState.ActiveBurners.load() == 0; }, 15000));
   }
 };
 
@@ -214,8 +214,8 @@ TEST_F(BurnProcessorsTest, TheBurnThreadOfABusyProcessorStaysThereAndBurns) {
     if (high) SetProcessPriorityClass(pcNormal, error);
     GTEST_SKIP() << "the machine is too busy to judge: a spinner alone got " << alone.load();
   }
-  BurnShare = 500;
-  IdleTime = IdleTimeFromShare(500);
+  BurnState.BurnShare = 500;
+  BurnState.IdleTime = IdleTimeFromShare(500);
   TThreadPool pool;
   Run(pool, int(available.size()));
   TBurnMeter meter;

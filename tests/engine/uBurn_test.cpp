@@ -84,7 +84,7 @@ TEST(BurnProcessorTime, CountsTheThreadsOwnTimeNotThePassingTime) {
     }
   });
   int64_t cpu = 0, wall = 0;
-  const int64_t ticks = PerformanceFrequency.load() / 20; // 50 ms
+  const int64_t ticks = Timing.PerformanceFrequency.load() / 20; // 50 ms
   std::thread burner([&] {
     pthread_setaffinity_np(pthread_self(), sizeof one, &one);
     const int64_t c0 = ThreadProcessorNanoseconds(), w0 = PerformanceCounter();
@@ -103,7 +103,7 @@ TEST(BurnProcessorTime, CountsTheThreadsOwnTimeNotThePassingTime) {
 // loop: going to sleep and waking up) is part of the burn, not extra.
 TEST(BurnProcessorTime, CountsFromTheGivenReading) {
   InitPerformanceCounter();
-  const int64_t ticks = PerformanceFrequency.load() / 50; // 20 ms
+  const int64_t ticks = Timing.PerformanceFrequency.load() / 50; // 20 ms
   const int64_t start = ThreadProcessorNanoseconds();
   while (ThreadProcessorNanoseconds() - start < 15000000) {
   }
@@ -121,15 +121,15 @@ protected:
   void SetUp() override {
     InitUIPort();
     Aborts = 0;
-    AbortProcess = [this] { ++Aborts; };
-    BurnShare = 100;
-    IdleTime = IdleTimeFromShare(100);
-    FreezeLimit = 60000;
+    BurnState.AbortProcess = [this] { ++Aborts; };
+    BurnState.BurnShare = 100;
+    BurnState.IdleTime = IdleTimeFromShare(100);
+    BurnState.FreezeLimit = 60000;
     StampMessageTime();
   }
   void TearDown() override {
-    Running = false;
-    AbortProcess = nullptr;
+    BurnState.Running = false;
+    BurnState.AbortProcess = nullptr;
   }
   static void Await(const std::function<bool()>& Done) {
     ASSERT_TRUE(PumpMessagesUntil(Done, 15000));
@@ -137,9 +137,9 @@ protected:
   // Queues N burn workers into Pool and waits until all of them burn.
   static void StartBurners(TThreadPool& Pool, int N) {
     Pool.SetMaxThreads(N);
-    Running = true;
+    BurnState.Running = true;
     for (int i = 0; i < N; ++i) Pool.AddCommand(std::make_unique<TMyCommand>());
-    Await([&] { return ActiveBurners.load() == N; });
+    Await([&] { return BurnState.ActiveBurners.load() == N; });
   }
   static int64_t Sum(const std::vector<int64_t>& Times) {
     int64_t s = 0;
@@ -153,8 +153,8 @@ protected:
 
 TEST_F(BurnTest, WorkersSleepWithoutTimerSlack) {
   // A burn of 0 %: the workers only sleep, and report their slack.
-  BurnShare = 0;
-  IdleTime = 1;
+  BurnState.BurnShare = 0;
+  BurnState.IdleTime = 1;
   TThreadPool pool;
   std::atomic<int> reported{0};
   std::atomic<uint64_t> slack{0};
@@ -175,10 +175,10 @@ TEST_F(BurnTest, WorkersSleepWithoutTimerSlack) {
 }
 
 TEST_F(BurnTest, AWorkerTakenAfterTheRunEndedLeavesAtOnceAndReports) {
-  Running = false;
+  BurnState.Running = false;
   TMyCommand late;
   late.Execute();
-  EXPECT_EQ(ActiveBurners.load(), 0);
+  EXPECT_EQ(BurnState.ActiveBurners.load(), 0);
   EXPECT_EQ(Aborts, 1);
 }
 
@@ -186,8 +186,8 @@ TEST_F(BurnTest, StoppingSeveralWorkersReportsTheEndOnce) {
   TThreadPool pool;
   StartBurners(pool, 3);
   PumpMessagesUntil([] { return false; }, 150);
-  Running = false;
-  Await([&] { return ActiveBurners.load() == 0 && Aborts > 0; });
+  BurnState.Running = false;
+  Await([&] { return BurnState.ActiveBurners.load() == 0 && Aborts > 0; });
   PumpMessagesUntil([] { return false; }, 100);
   EXPECT_EQ(Aborts, 1);
 }
@@ -197,12 +197,14 @@ TEST_F(BurnTest, WatchdogEndsTheRunWhenMessagesStopAndHonoursANewLimit) {
   StartBurners(pool, 2);
   // Nobody stamps the message time from here on; the 60 s limit holds.
   PumpMessagesUntil([] { return false; }, 400);
-  EXPECT_TRUE(Running.load());
+  EXPECT_TRUE(BurnState.Running.load());
   EXPECT_EQ(Aborts, 0);
   // Lowered during the run, the limit applies from the next cycle on.
   test::TLogCapture log;
-  FreezeLimit = 200;
-  Await([&] { return !Running.load() && ActiveBurners.load() == 0 && Aborts == 1; });
+  BurnState.FreezeLimit = 200;
+  Await([&] {
+    return !BurnState.Running.load() && BurnState.ActiveBurners.load() == 0 && Aborts == 1;
+  });
   // Once, by the worker that stopped it, with the time the window was frozen.
   const auto warnings = log.At(mlWarning);
   ASSERT_EQ(warnings.size(), 1u);
@@ -213,8 +215,8 @@ TEST_F(BurnTest, WatchdogEndsTheRunWhenMessagesStopAndHonoursANewLimit) {
 
 TEST_F(BurnTest, APausedPoolUsesNoProcessorTime) {
   auto pool = std::make_unique<TThreadPool>();
-  BurnShare = 1000; // one-second burns: a pause must hold them mid-burn
-  IdleTime = 0;
+  BurnState.BurnShare = 1000; // one-second burns: a pause must hold them mid-burn
+  BurnState.IdleTime = 0;
   StartBurners(*pool, 2);
   Await([&] { return Sum(pool->WorkerCPUTimes()) > 50000000; });
 
@@ -235,6 +237,6 @@ TEST_F(BurnTest, APausedPoolUsesNoProcessorTime) {
   // window that would show the end is going too, so nothing is reported.
   pool->Pause();
   pool.reset();
-  EXPECT_EQ(ActiveBurners.load(), 0);
+  EXPECT_EQ(BurnState.ActiveBurners.load(), 0);
   EXPECT_EQ(Aborts, 0);
 }

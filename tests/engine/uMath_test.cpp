@@ -57,12 +57,12 @@ TEST(TimeSource, FallsBackToTheTickCountWithoutAUsableCounter) {
     EXPECT_EQ(frequency, c.Frequency) << c.Queried;
   }
   InitPerformanceCounter();
-  EXPECT_EQ(TimeSource.load(), tsPerformanceCounter);
-  EXPECT_EQ(PerformanceFrequency.load(), 1000000000);
+  EXPECT_EQ(Timing.TimeSource.load(), tsPerformanceCounter);
+  EXPECT_EQ(Timing.PerformanceFrequency.load(), 1000000000);
 }
 
 TEST(BusyWait, WaitsAtLeastTheTicksAndNotForNothing) {
-  const int64_t f = PerformanceFrequency.load();
+  const int64_t f = Timing.PerformanceFrequency.load();
   const int64_t start = PerformanceCounter();
   BusyWait(f / 50); // 20 ms
   EXPECT_GE(TimeSince(start), f / 50);

@@ -113,7 +113,7 @@ TEST_F(ProcessTest, AbortedWaitsOutAPauseAndLeavesItOutOfTheTime) {
   });
   EXPECT_FALSE(p.Aborted()); // running again
   resumer.join();
-  const int64_t f = PerformanceFrequency.load();
+  const int64_t f = Timing.PerformanceFrequency.load();
   EXPECT_GE(TimeSince(start), f / 4);
   EXPECT_LT(p.GetTime(), f / 10); // the paused span is not counted
 
@@ -128,7 +128,7 @@ TEST_F(ProcessTest, InterruptFiresAtMostTwentyFiveTimesASecond) {
   EXPECT_TRUE(p.Interrupt()); // the first call after creation
   EXPECT_FALSE(p.Interrupt());
   int fired = 0;
-  const int64_t f = PerformanceFrequency.load();
+  const int64_t f = Timing.PerformanceFrequency.load();
   const int64_t start = PerformanceCounter();
   while (TimeSince(start) < f * 4 / 10)
     if (p.Interrupt()) ++fired;

@@ -89,9 +89,10 @@ TEST_F(InputFormat, RealWithoutAListRaisesAllMessages) {
 }
 
 TEST_F(InputFormat, DisplayFormUsesTheLocaleSeparators) {
-  const std::u16string decimal = LocaleDecimalSeparator, thousand = LocaleThousandSeparator;
-  LocaleDecimalSeparator = u",";
-  LocaleThousandSeparator = u".";
+  const std::u16string decimal = NumberFormat.LocaleDecimalSeparator,
+                       thousand = NumberFormat.LocaleThousandSeparator;
+  NumberFormat.LocaleDecimalSeparator = u",";
+  NumberFormat.LocaleThousandSeparator = u".";
   EXPECT_EQ(TextToReal(u"1.234,5", ifDisplay, &list, 0, 0, 1e6L), 1234.5L);
   EXPECT_EQ(TextToReal(u"1,234.5", ifIO, &list, 0, 0, 1e6L), 1234.5L);
   EXPECT_EQ(TextToReal(u"-3", ifDisplay, &list, 0, 0, 10), 0);
@@ -99,8 +100,8 @@ TEST_F(InputFormat, DisplayFormUsesTheLocaleSeparators) {
   list.Clear();
   EXPECT_EQ(TextToReal(u"-0,5", ifDisplay, &list, 0, 0, 10), 0);
   EXPECT_EQ(Texts(list), std::vector<std::u16string>{u"Value -0,5 out of range 0..10"});
-  LocaleDecimalSeparator = decimal;
-  LocaleThousandSeparator = thousand;
+  NumberFormat.LocaleDecimalSeparator = decimal;
+  NumberFormat.LocaleThousandSeparator = thousand;
 }
 
 TEST_F(InputFormat, MachineDates) {
@@ -149,9 +150,10 @@ TEST_F(InputFormat, MachineTimes) {
 }
 
 TEST_F(InputFormat, LocaleDatesAndTimes) {
-  const std::string date = LocaleShortDateFormat, time = LocaleLongTimeFormat;
-  LocaleShortDateFormat = "%d.%m.%Y";
-  LocaleLongTimeFormat = "%H:%M:%S";
+  const std::string date = NumberFormat.LocaleShortDateFormat,
+                    time = NumberFormat.LocaleLongTimeFormat;
+  NumberFormat.LocaleShortDateFormat = "%d.%m.%Y";
+  NumberFormat.LocaleLongTimeFormat = "%H:%M:%S";
   EXPECT_EQ(TextToDate(u"05.03.2024", ifDisplay), EncodeDate(2024, 3, 5));
   EXPECT_EQ(TextToTimeMs(u"01:02:03", ifDisplay), 3723000);
   EXPECT_DOUBLE_EQ(TextToDateTime(u"05.03.2024 12:00:00", ifDisplay), EncodeDate(2024, 3, 5) + 0.5);
@@ -160,8 +162,8 @@ TEST_F(InputFormat, LocaleDatesAndTimes) {
   EXPECT_THROW(TextToDate(u"31.02.2024", ifDisplay), EConvertError);
   EXPECT_THROW(TextToTime(u"noon", ifDisplay), EConvertError);
   EXPECT_THROW(TextToDate(std::u16string(u"05.03.2024\0x", 12), ifDisplay), EConvertError);
-  LocaleShortDateFormat = date;
-  LocaleLongTimeFormat = time;
+  NumberFormat.LocaleShortDateFormat = date;
+  NumberFormat.LocaleLongTimeFormat = time;
 }
 
 TEST_F(InputFormat, DecimalFractionsAreRoundedOnce) {

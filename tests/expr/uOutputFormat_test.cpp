@@ -20,30 +20,32 @@ namespace {
 class OutputFormat : public ::testing::Test {
 protected:
   void SetUp() override {
-    LocaleDecimalSeparator = u".";
-    LocaleThousandSeparator = u",";
-    LocaleGroup1 = 3;
-    LocaleGroup2 = 0;
-    LocaleNegativeSign = u"-";
-    LocaleNegativeMode = 1;
-    LocaleLeadingZero = 1;
-    LocaleListSeparator = u",";
-    LocaleTimeSeparator = u":";
-    LocaleShortDateFormat = "%d.%m.%Y";
-    LocaleLongTimeFormat = "%H.%M.%S";
+    NumberFormat.LocaleDecimalSeparator = u".";
+    NumberFormat.LocaleThousandSeparator = u",";
+    NumberFormat.LocaleGroup1 = 3;
+    NumberFormat.LocaleGroup2 = 0;
+    NumberFormat.LocaleNegativeSign = u"-";
+    NumberFormat.LocaleNegativeMode = 1;
+    NumberFormat.LocaleLeadingZero = 1;
+    NumberFormat.LocaleListSeparator = u",";
+    NumberFormat.LocaleTimeSeparator = u":";
+    NumberFormat.LocaleShortDateFormat = "%d.%m.%Y";
+    NumberFormat.LocaleLongTimeFormat = "%H.%M.%S";
   }
   void TearDown() override {
-    NumericBase = 10;
-    UseThousandSeparator = true;
+    NumberFormat.NumericBase = 10;
+    NumberFormat.UseThousandSeparator = true;
     TranslateHook = nullptr;
   }
 
   // Declared before the test changes them, so put back after TearDown.
-  test::TRestore<std::u16string> FDec{LocaleDecimalSeparator}, FThou{LocaleThousandSeparator},
-      FNeg{LocaleNegativeSign}, FList{LocaleListSeparator}, FTime{LocaleTimeSeparator};
-  test::TRestore<int32_t> FG1{LocaleGroup1}, FG2{LocaleGroup2}, FNegMode{LocaleNegativeMode},
-      FLz{LocaleLeadingZero};
-  test::TRestore<std::string> FDate{LocaleShortDateFormat}, FLongTime{LocaleLongTimeFormat};
+  test::TRestore<std::u16string> FDec{NumberFormat.LocaleDecimalSeparator},
+      FThou{NumberFormat.LocaleThousandSeparator}, FNeg{NumberFormat.LocaleNegativeSign},
+      FList{NumberFormat.LocaleListSeparator}, FTime{NumberFormat.LocaleTimeSeparator};
+  test::TRestore<int32_t> FG1{NumberFormat.LocaleGroup1}, FG2{NumberFormat.LocaleGroup2},
+      FNegMode{NumberFormat.LocaleNegativeMode}, FLz{NumberFormat.LocaleLeadingZero};
+  test::TRestore<std::string> FDate{NumberFormat.LocaleShortDateFormat},
+      FLongTime{NumberFormat.LocaleLongTimeFormat};
 };
 
 struct Row {
@@ -58,11 +60,11 @@ void ExpectRows(const std::vector<Row>& Rows) {
 
 // Runs F with NumericBase and UseThousandSeparator set, restoring them after.
 std::u16string WithBase(uint8_t Base, bool Thousands, const std::function<std::u16string()>& F) {
-  NumericBase = Base;
-  UseThousandSeparator = Thousands;
+  NumberFormat.NumericBase = Base;
+  NumberFormat.UseThousandSeparator = Thousands;
   std::u16string s = F();
-  NumericBase = 10;
-  UseThousandSeparator = true;
+  NumberFormat.NumericBase = 10;
+  NumberFormat.UseThousandSeparator = true;
   return s;
 }
 
@@ -87,9 +89,9 @@ TEST_F(OutputFormat, CasesOfTheFormattingTable) {
       {"NumToText -5 1", [] { return NumToText(-5, 1, ofIO); }, u"-0.5"},
       {"NumToText 5 2 display no leading zero",
        [] {
-         LocaleLeadingZero = 0;
+         NumberFormat.LocaleLeadingZero = 0;
          std::u16string s = NumToText(5, 2, ofDisplay);
-         LocaleLeadingZero = 1;
+         NumberFormat.LocaleLeadingZero = 1;
          return s;
        },
        u".05"},
@@ -159,28 +161,28 @@ TEST_F(OutputFormat, BothEndsOfThe64BitRangeAreRefused) {
 }
 
 TEST_F(OutputFormat, NumbersInTheLocaleForm) {
-  LocaleDecimalSeparator = u",";
-  LocaleThousandSeparator = u"\u00a0";
-  LocaleGroup2 = 2;
+  NumberFormat.LocaleDecimalSeparator = u",";
+  NumberFormat.LocaleThousandSeparator = u"\u00a0";
+  NumberFormat.LocaleGroup2 = 2;
   EXPECT_EQ(NumToText(123456789, 5, ofDisplay), u"1\u00a0234,56\u00a078\u00a09");
   EXPECT_EQ(NumToText(-123456789, 0, ofDisplay), u"-123\u00a0456\u00a0789");
-  UseThousandSeparator = false;
+  NumberFormat.UseThousandSeparator = false;
   EXPECT_EQ(NumToText(123456789, 5, ofDisplay), u"1234,56789");
   EXPECT_EQ(NumToText(1234567, 0, ofGrouped), u"1234567");
-  UseThousandSeparator = true;
-  LocaleGroup1 = 0;
+  NumberFormat.UseThousandSeparator = true;
+  NumberFormat.LocaleGroup1 = 0;
   EXPECT_EQ(NumToText(1234567, 0, ofDisplay), u"1234567");
   // Every negative form, on a number and through the fraction path.
   const std::pair<int32_t, const char16_t*> modes[] = {{0, u"(1,5)"},      {1, u"\u22121,5"},
                                                        {2, u"\u2212 1,5"}, {3, u"1,5\u2212"},
                                                        {4, u"1,5 \u2212"}, {9, u"\u22121,5"}};
-  LocaleNegativeSign = u"\u2212";
+  NumberFormat.LocaleNegativeSign = u"\u2212";
   for (auto [mode, text] : modes) {
-    LocaleNegativeMode = mode;
+    NumberFormat.LocaleNegativeMode = mode;
     EXPECT_EQ(NumToText(-15, 1, ofDisplay), text) << mode;
     EXPECT_EQ(NumToText(-15, 1, ofIO), u"-1.5") << mode;
   }
-  LocaleNegativeMode = 3;
+  NumberFormat.LocaleNegativeMode = 3;
   EXPECT_EQ(NumToText(-7, 0, ofDisplay), u"7\u2212");
 }
 
@@ -215,8 +217,8 @@ TEST_F(OutputFormat, RealToTextIsExactAndDropsNoise) {
        u"0.000,1"},
       {"display",
        [] {
-         LocaleDecimalSeparator = u",";
-         LocaleThousandSeparator = u".";
+         NumberFormat.LocaleDecimalSeparator = u",";
+         NumberFormat.LocaleThousandSeparator = u".";
          return RealToText(-1234.5L, ofDisplay);
        },
        u"-1.234,5"},
@@ -264,7 +266,7 @@ TEST_F(OutputFormat, BytesToTextAtEveryRowBoundary) {
       {"negative", [=] { return BytesToText(-1536, ofIO); }, u"-1.5 KiB"},
       {"display",
        [=] {
-         LocaleDecimalSeparator = u",";
+         NumberFormat.LocaleDecimalSeparator = u",";
          return BytesToText(1536, ofDisplay);
        },
        u"1,5 KiB"},
@@ -311,9 +313,9 @@ TEST_F(OutputFormat, MsToTextInEveryMode) {
        u"-292471208 years; 35 weeks; 2 days; 7:12:55"},
       {"display separators",
        [=] {
-         LocaleTimeSeparator = u".";
-         LocaleDecimalSeparator = u",";
-         LocaleListSeparator = u";";
+         NumberFormat.LocaleTimeSeparator = u".";
+         NumberFormat.LocaleDecimalSeparator = u",";
+         NumberFormat.LocaleListSeparator = u";";
          return MsToText(day + 61500, tdDays, 1, false, ofDisplay);
        },
        u"1 day;0.01.01,5"},
@@ -374,7 +376,7 @@ TEST_F(OutputFormat, DigitsInBase) {
 
 TEST_F(OutputFormat, ApplyNegativeSignOutsideTheLocaleForm) {
   std::u16string s = u"12";
-  LocaleNegativeMode = 0;
+  NumberFormat.LocaleNegativeMode = 0;
   ApplyNegativeSign(s, ofGrouped);
   EXPECT_EQ(s, u"-12");
   ApplyNegativeSign(s, ofDisplay);
@@ -424,26 +426,26 @@ protected:
 
 TEST_F(LocaleRead, UnreadableLocaleTakesTheFallbacks) {
   Read("xx_NOWHERE.UTF-8");
-  EXPECT_EQ(LocaleDecimalSeparator, u".");
-  EXPECT_EQ(LocaleThousandSeparator, u",");
-  EXPECT_EQ(LocaleGroup1, 0);
-  EXPECT_EQ(LocaleGroup2, 0);
-  EXPECT_EQ(LocaleNegativeSign, u"-");
-  EXPECT_EQ(LocaleNegativeMode, 1);
-  EXPECT_EQ(LocaleLeadingZero, 2);
-  EXPECT_EQ(LocaleListSeparator, u";");
-  EXPECT_EQ(LocaleTimeSeparator, u":");
+  EXPECT_EQ(NumberFormat.LocaleDecimalSeparator, u".");
+  EXPECT_EQ(NumberFormat.LocaleThousandSeparator, u",");
+  EXPECT_EQ(NumberFormat.LocaleGroup1, 0);
+  EXPECT_EQ(NumberFormat.LocaleGroup2, 0);
+  EXPECT_EQ(NumberFormat.LocaleNegativeSign, u"-");
+  EXPECT_EQ(NumberFormat.LocaleNegativeMode, 1);
+  EXPECT_EQ(NumberFormat.LocaleLeadingZero, 2);
+  EXPECT_EQ(NumberFormat.LocaleListSeparator, u";");
+  EXPECT_EQ(NumberFormat.LocaleTimeSeparator, u":");
   EXPECT_EQ(DateTimeToText(Stamp(2024, 3, 5, 14, 7, 9, 0), 0, ofDisplay), u"2024-03-05 14:07:09");
 }
 
 TEST_F(LocaleRead, TheCLocale) {
   Read("C");
-  EXPECT_EQ(LocaleDecimalSeparator, u".");
-  EXPECT_EQ(LocaleThousandSeparator, u"");
-  EXPECT_EQ(LocaleGroup1, 0);
-  EXPECT_EQ(LocaleLeadingZero, 1);
-  EXPECT_EQ(LocaleListSeparator, u",");
-  EXPECT_EQ(LocaleTimeSeparator, u":");
+  EXPECT_EQ(NumberFormat.LocaleDecimalSeparator, u".");
+  EXPECT_EQ(NumberFormat.LocaleThousandSeparator, u"");
+  EXPECT_EQ(NumberFormat.LocaleGroup1, 0);
+  EXPECT_EQ(NumberFormat.LocaleLeadingZero, 1);
+  EXPECT_EQ(NumberFormat.LocaleListSeparator, u",");
+  EXPECT_EQ(NumberFormat.LocaleTimeSeparator, u":");
   EXPECT_EQ(NumToText(-1234567, 2, ofDisplay), u"-12345.67");
   EXPECT_EQ(DateTimeToText(Stamp(2024, 3, 5, 14, 7, 9, 0), 0, ofDisplay), u"03/05/24 14:07:09");
 }

@@ -28,9 +28,10 @@ TEST(ParserMessages, MessageTextCarriesLevelAndOneBasedPositions) {
 }
 
 TEST(ParserMessages, LineNumbersUseTheLocaleThousandSeparator) {
-  const test::TRestore<std::u16string> separator(LocaleThousandSeparator);
-  const test::TRestore<int32_t> group(LocaleGroup1, 3);
-  LocaleThousandSeparator.assign(1, u','); // (plain assignment trips a GCC 12 false warning)
+  const test::TRestore<std::u16string> separator(NumberFormat.LocaleThousandSeparator);
+  const test::TRestore<int32_t> group(NumberFormat.LocaleGroup1, 3);
+  NumberFormat.LocaleThousandSeparator.assign(
+      1, u','); // (plain assignment trips a GCC 12 false warning)
   TParserMessages list;
   list.Add(0, 1233, 0, 1, u"x", mlError);
   EXPECT_EQ(list.ToString(), u"[Error] (1,234, 1..2): x");

@@ -44,10 +44,10 @@ protected:
     TPathsTest::TearDown();
   }
   void WriteLanguage(const std::string& Name, const std::string& Bytes) {
-    std::filesystem::create_directories(U8(LanguagesDir));
-    test::WriteFileBytes(U8(LanguagesDir) + Name + ".csv", Bytes);
+    std::filesystem::create_directories(U8(Folders.LanguagesDir));
+    test::WriteFileBytes(U8(Folders.LanguagesDir) + Name + ".csv", Bytes);
   }
-  void OpenSettings() { AppSettings = new TDIniFile(SettingsFileName); }
+  void OpenSettings() { AppSettings = new TDIniFile(Folders.SettingsFileName); }
   // Writes the settings as the program's end does.
   void CloseSettings() {
     if (!AppSettings) return;
@@ -184,7 +184,7 @@ TEST_F(DictionaryTest, DamagedFileIsReportedAndLeavesEnglish) {
 
 TEST_F(DictionaryTest, VanishedFileIsReportedAndLeavesEnglish) {
   Only("Close,fermer\n");
-  std::filesystem::remove(U8(LanguagesDir) + "Test.csv");
+  std::filesystem::remove(U8(Folders.LanguagesDir) + "Test.csv");
   EXPECT_EQ(Dict->Translate(u"&Close"), u"&Close");
   EXPECT_TRUE(MessageShown(u"Test.csv' cannot be read", mlWarning));
 }
@@ -195,7 +195,7 @@ TEST_F(DictionaryTest, LanguagesAreTheFilesOfTheFolder) {
   Dict.reset();
   WriteLanguage("German", "");
   WriteLanguage("Czech", "");
-  test::WriteFileBytes(U8(LanguagesDir) + "ReadMe.txt", "");
+  test::WriteFileBytes(U8(Folders.LanguagesDir) + "ReadMe.txt", "");
   Dict = std::make_unique<TDictionary>();
   EXPECT_EQ(Dict->AvailableLanguages, (std::vector<std::u16string>{u"Czech", u"German"}));
 }
@@ -284,7 +284,7 @@ TEST_F(DictionaryTest, EnglishLocaleMakesEnglishTheDefault) {
 // The shipped translation: each pair comes out as written when its English
 // text stands alone, so no pair spoils another.
 TEST_F(DictionaryTest, ShippedGermanPairsDoNotSpoilEachOther) {
-  LanguagesDir = U16(LENTIVA_SOURCE_DIR "/data/Languages/");
+  Folders.LanguagesDir = U16(LENTIVA_SOURCE_DIR "/data/Languages/");
   Dict = std::make_unique<TDictionary>();
   const int32_t german = [&] {
     for (int32_t i = 0; i < Dict->AvailableLanguageCount(); ++i)

@@ -23,41 +23,43 @@ class FilesTest : public test::TPathsTest {};
 
 TEST_F(FilesTest, PathsFollowTheProgramAndTheUser) {
   const std::u16string prog = U16(Prog);
-  EXPECT_EQ(ExeFileName, prog + u"lentiva");
+  EXPECT_EQ(Folders.ExeFileName, prog + u"lentiva");
   EXPECT_EQ(ProgramDir, prog);
-  EXPECT_EQ(GraphicsDir, prog + u"Graphics/");
-  EXPECT_EQ(SoundsDir, prog + u"Sounds/");
-  EXPECT_EQ(DataDir, prog + u"Data/");
-  EXPECT_EQ(LanguagesDir, prog + u"Languages/");
-  EXPECT_EQ(ReadMeDir, prog + u"ReadMe/");
-  EXPECT_EQ(AppDataDir, U16(getenv("XDG_CONFIG_HOME")));
-  EXPECT_EQ(UserDataDir, AppDataDir + u"Mirtola/Lentiva/");
-  EXPECT_EQ(TempDir, U16(getenv("TMPDIR")));
-  EXPECT_EQ(ProgramTempDir, TempDir + u"_Lentiva_" + U16(std::to_string(geteuid())) + u"/");
+  EXPECT_EQ(Folders.GraphicsDir, prog + u"Graphics/");
+  EXPECT_EQ(Folders.SoundsDir, prog + u"Sounds/");
+  EXPECT_EQ(Folders.DataDir, prog + u"Data/");
+  EXPECT_EQ(Folders.LanguagesDir, prog + u"Languages/");
+  EXPECT_EQ(Folders.ReadMeDir, prog + u"ReadMe/");
+  EXPECT_EQ(Folders.AppDataDir, U16(getenv("XDG_CONFIG_HOME")));
+  EXPECT_EQ(Folders.UserDataDir, Folders.AppDataDir + u"Mirtola/Lentiva/");
+  EXPECT_EQ(Folders.TempDir, U16(getenv("TMPDIR")));
+  EXPECT_EQ(Folders.ProgramTempDir,
+            Folders.TempDir + u"_Lentiva_" + U16(std::to_string(geteuid())) + u"/");
   struct stat st;
-  ASSERT_EQ(stat(U8(ProgramTempDir).c_str(), &st), 0);
+  ASSERT_EQ(stat(U8(Folders.ProgramTempDir).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   bool found = false;
-  for (const auto& v : EnvironmentVariables) found |= v.Name == u"TMPDIR" && v.Value == TempDir;
+  for (const auto& v : Folders.EnvironmentVariables)
+    found |= v.Name == u"TMPDIR" && v.Value == Folders.TempDir;
   EXPECT_TRUE(found);
 }
 
 TEST_F(FilesTest, SettingsAndLogLiveBesideTheProgramOnlyWhenPortable) {
   // First run: no per-user folder yet.
-  EXPECT_FALSE(UserDataExisted);
-  EXPECT_TRUE(DirectoryExistsEx(UserDataDir));
-  EXPECT_EQ(SettingsFileName, UserDataDir + u"Lentiva.ini");
-  EXPECT_EQ(LogFileName, UserDataDir + u"Log/Lentiva.log");
+  EXPECT_FALSE(Folders.UserDataExisted);
+  EXPECT_TRUE(DirectoryExistsEx(Folders.UserDataDir));
+  EXPECT_EQ(Folders.SettingsFileName, Folders.UserDataDir + u"Lentiva.ini");
+  EXPECT_EQ(Folders.LogFileName, Folders.UserDataDir + u"Log/Lentiva.log");
 
   WriteFileBytes(Prog + "Lentiva.ini", "");
   Reinit();
-  EXPECT_TRUE(UserDataExisted);
-  EXPECT_EQ(SettingsFileName, ProgramDir + u"Lentiva.ini");
-  EXPECT_EQ(LogFileName, ProgramDir + u"Log/Lentiva.log");
+  EXPECT_TRUE(Folders.UserDataExisted);
+  EXPECT_EQ(Folders.SettingsFileName, ProgramDir + u"Lentiva.ini");
+  EXPECT_EQ(Folders.LogFileName, ProgramDir + u"Log/Lentiva.log");
 
   unlink((Prog + "Lentiva.ini").c_str());
   Reinit();
-  EXPECT_EQ(SettingsFileName, UserDataDir + u"Lentiva.ini");
+  EXPECT_EQ(Folders.SettingsFileName, Folders.UserDataDir + u"Lentiva.ini");
 }
 
 // The same program file finds its read-only data in three places: installed
@@ -81,11 +83,11 @@ TEST_F(FilesTest, ProgramDataFollowsWhereTheProgramRuns) {
     DonePaths();
     InitPaths(U16(l.Program));
     EXPECT_EQ(ProgramDir, U16(l.Program.substr(0, l.Program.rfind('/') + 1)));
-    EXPECT_EQ(GraphicsDir, U16(l.Data + "Graphics/")) << l.Program;
-    EXPECT_EQ(SoundsDir, U16(l.Data + "Sounds/")) << l.Program;
-    EXPECT_EQ(LanguagesDir, U16(l.Data + "Languages/")) << l.Program;
-    EXPECT_EQ(DataDir, U16(l.Data + "Data/")) << l.Program;
-    EXPECT_EQ(ReadMeDir, U16(l.ReadMe + "ReadMe/")) << l.Program;
+    EXPECT_EQ(Folders.GraphicsDir, U16(l.Data + "Graphics/")) << l.Program;
+    EXPECT_EQ(Folders.SoundsDir, U16(l.Data + "Sounds/")) << l.Program;
+    EXPECT_EQ(Folders.LanguagesDir, U16(l.Data + "Languages/")) << l.Program;
+    EXPECT_EQ(Folders.DataDir, U16(l.Data + "Data/")) << l.Program;
+    EXPECT_EQ(Folders.ReadMeDir, U16(l.ReadMe + "ReadMe/")) << l.Program;
   }
   // A share folder of another program does not count.
   const std::string other = test::MakeTempDir("other");
@@ -93,23 +95,23 @@ TEST_F(FilesTest, ProgramDataFollowsWhereTheProgramRuns) {
   ASSERT_EQ(mkdir((other + "bin").c_str(), 0700), 0);
   DonePaths();
   InitPaths(U16(other + "bin/lentiva"));
-  EXPECT_EQ(GraphicsDir, U16(other + "bin/Graphics/"));
+  EXPECT_EQ(Folders.GraphicsDir, U16(other + "bin/Graphics/"));
 
   // Installed and used portably: settings beside the program, data in share.
   WriteFileBytes(prefix + "bin/Lentiva.ini", "");
   DonePaths();
   InitPaths(U16(prefix + "bin/lentiva"));
-  EXPECT_EQ(SettingsFileName, U16(prefix + "bin/Lentiva.ini"));
-  EXPECT_EQ(GraphicsDir, U16(prefix + "share/lentiva/Graphics/"));
+  EXPECT_EQ(Folders.SettingsFileName, U16(prefix + "bin/Lentiva.ini"));
+  EXPECT_EQ(Folders.GraphicsDir, U16(prefix + "share/lentiva/Graphics/"));
 }
 
 TEST_F(FilesTest, SharedTemporaryFolderOfSomeoneElseIsRefused) {
-  const std::string name = U8(ProgramTempDir);
+  const std::string name = U8(Folders.ProgramTempDir);
   rmdir(name.c_str());
   const std::string elsewhere = test::MakeTempDir("elsewhere");
   ASSERT_EQ(symlink(elsewhere.c_str(), name.substr(0, name.size() - 1).c_str()), 0);
   Reinit();
-  EXPECT_EQ(ProgramTempDir, u"");
+  EXPECT_EQ(Folders.ProgramTempDir, u"");
   EXPECT_TRUE(MessageShown(u"is a link", mlError));
   // The temporary folder is the whole test program's: later tests get theirs.
   unlink(name.substr(0, name.size() - 1).c_str());

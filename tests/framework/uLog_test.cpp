@@ -119,7 +119,7 @@ TEST_F(LogTest, LevelFromText) {
   EXPECT_EQ(LogParamDescription(),
             u"Logging level: Log[Confirmation|Debug|Information|Warning|Error|Fatal Error|None]");
 
-  CreateDirs(UserDataDir + u"Log/");
+  CreateDirs(Folders.UserDataDir + u"Log/");
   InitLog();
   EXPECT_FALSE(IsLogged(mlDebug));
   LogLevelParam(u"Debug");
@@ -202,7 +202,7 @@ TEST_F(LogTest, AnUnusableLogIsReportedOnceAndTheProgramGoesOnWithout) {
     SCOPED_TRACE(c.Name);
     ClearMessageHistory();
     const std::string dir = test::MakeTempDir("unusable");
-    LogFileName = U16(c.Prepare(dir));
+    Folders.LogFileName = U16(c.Prepare(dir));
     {
       // Root writes into any folder; the user it stands for does not.
       const test::TRestricted user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}, {});
@@ -217,7 +217,7 @@ TEST_F(LogTest, AnUnusableLogIsReportedOnceAndTheProgramGoesOnWithout) {
     ASSERT_TRUE(GetMessage(0, m));
     EXPECT_EQ(m.MsgType, mlError);
     EXPECT_NE(m.Text.find(u"cannot be written"), std::u16string::npos);
-    EXPECT_EQ(m.Param[0], LogFileName);
+    EXPECT_EQ(m.Param[0], Folders.LogFileName);
     chmod((dir + "Log").c_str(), 0700);
   }
 }
@@ -228,7 +228,7 @@ TEST_F(LogTest, MigratesTheOldLog) {
   InitLog();
   DoneLog();
   EXPECT_NE(access(old.c_str(), F_OK), 0);
-  const auto lines = Lines(test::U8(LogFileName));
+  const auto lines = Lines(test::U8(Folders.LogFileName));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], ";Local Date Time\tType\tMessage");
   EXPECT_EQ(lines[1], "2019-01-02 03:04:05\tI\tStarted");
@@ -240,7 +240,7 @@ TEST_F(LogTest, MigratesTheOldLog) {
   InitLog();
   DoneLog();
   EXPECT_NE(access(old.c_str(), F_OK), 0);
-  EXPECT_EQ(Lines(test::U8(LogFileName)).size(), 3u);
+  EXPECT_EQ(Lines(test::U8(Folders.LogFileName)).size(), 3u);
 }
 
 TEST_F(LogTest, EntriesOfTwoThreadsNeverMix) {
@@ -295,14 +295,14 @@ TEST_F(LogTest, WorkerLoggingAcrossShutdownNeverReachesAFreedLog) {
 }
 
 TEST_F(LogTest, FileDebugLinesDoNotLogTheLogItself) {
-  CreateDirs(UserDataDir + u"Log/");
+  CreateDirs(Folders.UserDataDir + u"Log/");
   InitLog();
   LogLevelParam(u"Debug");
   LogAdd(u"one", mlInformation);
   const std::string other = Dir + "other.txt";
   WriteStringToFile(U16(other), u"x");
   DoneLog();
-  const auto lines = Lines(test::U8(LogFileName));
+  const auto lines = Lines(test::U8(Folders.LogFileName));
   bool otherLogged = false;
   for (const auto& l : lines) {
     EXPECT_EQ(l.find("Lentiva.log"), std::string::npos) << l;

@@ -174,7 +174,7 @@ TEST(ProjectInfo, RunStatisticsContinueFromTheStoredTotals) {
   ini.RegisterRW(&owner, [&](bool Save) { RWStatistics(ini, Save); });
   EXPECT_EQ(RunStatistics.RunCount, 6u);
   EXPECT_EQ(RunStatistics.RunTimeBase, 1000);
-  EXPECT_GE(ReadCount.load(), 7u);
+  EXPECT_GE(FileStatistics.ReadCount.load(), 7u);
   ini.RWAll(false); // reloaded before this run was stored
   EXPECT_EQ(RunStatistics.RunCount, 6u);
 

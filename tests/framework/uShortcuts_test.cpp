@@ -116,7 +116,7 @@ TEST_F(ShortcutsTest, LogonEntryIsRegisteredQueriedAndRemoved) {
   ASSERT_TRUE(RegisterStartup());
   EXPECT_TRUE(IsRegisteredStartup());
   const std::string text = Read(file);
-  EXPECT_EQ(DesktopEntryKey(text, "Exec"), u"\"" + ExeFileName + u"\" -Minimized");
+  EXPECT_EQ(DesktopEntryKey(text, "Exec"), u"\"" + Folders.ExeFileName + u"\" -Minimized");
   EXPECT_EQ(DesktopEntryKey(text, "Type"), u"Application");
   EXPECT_EQ(DesktopEntryKey(text, "Name"), GetProjectInfo(piProductName));
   EXPECT_EQ(Validate(file), 0) << text;
@@ -128,18 +128,18 @@ TEST_F(ShortcutsTest, LogonEntryIsRegisteredQueriedAndRemoved) {
 }
 
 TEST_F(ShortcutsTest, MenuAndDesktopEntries) {
-  GraphicsDir = U16(LENTIVA_SOURCE_DIR "/data/Graphics/");
+  Folders.GraphicsDir = U16(LENTIVA_SOURCE_DIR "/data/Graphics/");
   const std::u16string menu = ShortcutFileName(skStartMenu);
   EXPECT_EQ(menu, U16(Home + ".local/share/applications/") + DesktopAppId() + u".desktop");
   EXPECT_FALSE(ShortcutAction(skStartMenu, saTest));
   ASSERT_TRUE(ShortcutAction(skStartMenu, saCreate));
   EXPECT_TRUE(ShortcutAction(skStartMenu, saTest));
   const std::string text = Read(menu);
-  EXPECT_EQ(DesktopEntryKey(text, "Exec"), u"\"" + ExeFileName + u"\"");
+  EXPECT_EQ(DesktopEntryKey(text, "Exec"), u"\"" + Folders.ExeFileName + u"\"");
   EXPECT_EQ(DesktopEntryKey(text, "Path"), ProgramDir);
   EXPECT_EQ(DesktopEntryKey(text, "Comment"), GetProjectInfo(piFileDescription));
   // Not installed: the icon is the picture of the graphics folder.
-  EXPECT_EQ(DesktopEntryKey(text, "Icon"), GraphicsDir + u"Icons/Lentiva.svg");
+  EXPECT_EQ(DesktopEntryKey(text, "Icon"), Folders.GraphicsDir + u"Icons/Lentiva.svg");
   EXPECT_EQ(Validate(menu), 0) << text;
 
   const std::u16string desk = ShortcutFileName(skDesktop);
@@ -293,7 +293,7 @@ TEST_F(ShortcutsTest, TheProgramsEntryIsAsFullAsTheInstallers) {
   for (const char* key :
        {"Type", "Name", "GenericName", "Terminal", "Categories", "Keywords", "StartupNotify"})
     EXPECT_EQ(DesktopEntryKey(own, key), DesktopEntryKey(installed, key)) << key;
-  EXPECT_EQ(DesktopEntryStringValue(DesktopEntryKey(own, "TryExec")), ExeFileName);
+  EXPECT_EQ(DesktopEntryStringValue(DesktopEntryKey(own, "TryExec")), Folders.ExeFileName);
   EXPECT_EQ(Validate(ShortcutFileName(skStartMenu)), 0) << own;
   // The program's own entry goes when the option is unticked.
   ASSERT_TRUE(ShortcutAction(skStartMenu, saDelete));
@@ -333,7 +333,7 @@ TEST_F(ShortcutsTest, ChangedOptionsMakeAndRemoveEntries) {
   GlobalParams[goRunAfterStartUp].Num = -1;
   OptionChanged(goRunAfterStartUp);
   EXPECT_EQ(DesktopEntryKey(Read(AutostartFileName()), "Exec"),
-            u"\"" + ExeFileName + u"\" -Minimized");
+            u"\"" + Folders.ExeFileName + u"\" -Minimized");
   GlobalParams[goDesktopIcon].Num = -1;
   OptionChanged(goDesktopIcon);
   EXPECT_TRUE(FileExistsEx(ShortcutFileName(skDesktop)));

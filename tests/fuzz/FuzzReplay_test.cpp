@@ -88,7 +88,7 @@ class FuzzReplay : public ::testing::TestWithParam<TTarget> {};
 
 TEST_P(FuzzReplay, SeedsAndFormerFailuresPass) {
   const TTarget& t = GetParam();
-  const std::u16string programDir = lentiva::ProgramDir, logFile = lentiva::LogFileName;
+  const std::u16string programDir = lentiva::ProgramDir, logFile = lentiva::Folders.LogFileName;
   size_t count = 0;
   for (const char* kind : {"seeds", "regressions"}) {
     const std::filesystem::path dir =
@@ -102,7 +102,7 @@ TEST_P(FuzzReplay, SeedsAndFormerFailuresPass) {
     }
   }
   lentiva::ProgramDir = programDir;
-  lentiva::LogFileName = logFile;
+  lentiva::Folders.LogFileName = logFile;
   EXPECT_GT(count, 0u) << "no seeds for " << t.Name;
 }
 

@@ -374,8 +374,8 @@ TEST(TDBitmapOps, DrawStyleFillsTexturesAndFrames) {
 
 TEST(TDBitmapOps, FTextOutDrawsGlyphsFromTheFontPicture) {
   const std::string dir = lentiva::test::MakeTempDir("font");
-  const std::u16string savedDir = GraphicsDir;
-  GraphicsDir = FromUtf8(dir);
+  const std::u16string savedDir = Folders.GraphicsDir;
+  Folders.GraphicsDir = FromUtf8(dir);
   // 16 x 16 cells of 6 x 8; "A" (65) is in column 1, row 4 and has ink in its
   // top row and left column; every other cell is empty.
   std::string ppm = "P6\n96 128\n255\n";
@@ -403,7 +403,7 @@ TEST(TDBitmapOps, FTextOutDrawsGlyphsFromTheFontPicture) {
 
   {
     lentiva::test::TLogCapture log;
-    GraphicsDir = FromUtf8(lentiva::test::MakeTempDir("nofont"));
+    Folders.GraphicsDir = FromUtf8(lentiva::test::MakeTempDir("nofont"));
     b.Bar(clBlack, ef16);
     EXPECT_EQ(b.FTextOut(0, 0, fs8x16, clWhite, clGray, u"ab"), 16);
     b.FTextOut(0, 0, fs8x16, clWhite, clGray, u"ab");
@@ -413,7 +413,7 @@ TEST(TDBitmapOps, FTextOutDrawsGlyphsFromTheFontPicture) {
       logged += line.Text.find(u"Font8x16") != std::u16string::npos;
     EXPECT_EQ(logged, 1);
   }
-  GraphicsDir = savedDir;
+  Folders.GraphicsDir = savedDir;
 }
 
 TEST(TDBitmapOps, GetMixedColorInterpolates) {

@@ -24,12 +24,12 @@ TEST(SoundHooksTest, PressPlaysBDownAndReleasePlaysBUp) {
   const int32_t down = SoundIndex(u"BDown"), up = SoundIndex(u"BUp");
   ASSERT_GE(down, 0);
   ASSERT_GE(up, 0);
-  EXPECT_FALSE(Sounds[size_t(down)].Enabled);
-  EXPECT_FALSE(Sounds[size_t(up)].Enabled);
+  EXPECT_FALSE(SoundState.Sounds[size_t(down)].Enabled);
+  EXPECT_FALSE(SoundState.Sounds[size_t(up)].Enabled);
   const std::string file = test::MakeTempDir("hooks") + "tone.wav";
   test::WriteFileBytes(file, test::Pcm16File(1, 22050, std::string(2000, '\x40')));
-  for (int32_t e : {down, up}) Sounds[size_t(e)].FileName = FromUtf8(file);
-  Sounds[size_t(down)].Enabled = true;
+  for (int32_t e : {down, up}) SoundState.Sounds[size_t(e)].FileName = FromUtf8(file);
+  SoundState.Sounds[size_t(down)].Enabled = true;
 
   QWidget w;
   TDButton b(u"ButtonX", u"X", &w);
@@ -38,16 +38,16 @@ TEST(SoundHooksTest, PressPlaysBDownAndReleasePlaysBUp) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QTest::mousePress(&b, Qt::LeftButton);
   b.repaint();
-  EXPECT_TRUE(Sounds[size_t(down)].Wave) << "the press played BDown";
-  EXPECT_FALSE(Sounds[size_t(up)].Wave);
-  Sounds[size_t(up)].Enabled = true;
+  EXPECT_TRUE(SoundState.Sounds[size_t(down)].Wave) << "the press played BDown";
+  EXPECT_FALSE(SoundState.Sounds[size_t(up)].Wave);
+  SoundState.Sounds[size_t(up)].Enabled = true;
   QTest::mouseRelease(&b, Qt::LeftButton);
   b.repaint();
-  EXPECT_TRUE(Sounds[size_t(up)].Wave) << "the release played BUp";
+  EXPECT_TRUE(SoundState.Sounds[size_t(up)].Wave) << "the release played BUp";
 
   for (int32_t e : {down, up}) {
-    Sounds[size_t(e)].Enabled = false;
-    Sounds[size_t(e)].Wave.reset();
+    SoundState.Sounds[size_t(e)].Enabled = false;
+    SoundState.Sounds[size_t(e)].Wave.reset();
   }
   StopSound();
   CloseSoundOutput();

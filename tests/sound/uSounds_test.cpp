@@ -127,7 +127,7 @@ protected:
 
   void SetUp() override {
     TPathsTest::SetUp();
-    SoundsEnabled = MusicEnabled = true;
+    SoundState.SoundsEnabled = SoundState.MusicEnabled = true;
     NewOutput();
   }
   void TearDown() override {
@@ -161,7 +161,7 @@ protected:
     const std::string file = Prog + ToUtf8(Name) + ".wav";
     WriteFileBytes(file, Pcm16File(1, SoundOutputRate, data));
     const int32_t i = RegisterSounds({Name}, false);
-    Sounds[size_t(i)].FileName = U16(file);
+    SoundState.Sounds[size_t(i)].FileName = U16(file);
     return i;
   }
   void UseSettings(const std::string& Text) {
@@ -214,7 +214,7 @@ TEST_F(SoundsTest, CompressedEventFilesPlayUnpanned) {
   const std::string file = Prog + "adpcm.wav";
   WriteSndFile(file, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, SoundOutputRate, Tone(4410));
   const int32_t event = RegisterSounds({u"Packed"}, false);
-  Sounds[size_t(event)].FileName = U16(file);
+  SoundState.Sounds[size_t(event)].FileName = U16(file);
   PlaySoundEvent(event, 0, 1000);
   const TOutput out = Finish();
   EXPECT_GT(out.Count(true), 4000u);
@@ -224,17 +224,17 @@ TEST_F(SoundsTest, CompressedEventFilesPlayUnpanned) {
 
 TEST_F(SoundsTest, ButtonEventsAreOffUntilEnabledAndTheSwitchRulesAll) {
   const int32_t down = RegisterSounds({u"BDown", u"BUp"}, true);
-  EXPECT_EQ(Sounds[1].Name, u"BUp");
-  Sounds[size_t(down)].FileName = U16(Prog + "missing.wav");
+  EXPECT_EQ(SoundState.Sounds[1].Name, u"BUp");
+  SoundState.Sounds[size_t(down)].FileName = U16(Prog + "missing.wav");
   PlaySoundEvent(down, 0, 10);
-  EXPECT_FALSE(Sounds[0].Wave) << "a disabled event is not even loaded";
-  Sounds[0].Enabled = true;
-  SoundsEnabled = false;
+  EXPECT_FALSE(SoundState.Sounds[0].Wave) << "a disabled event is not even loaded";
+  SoundState.Sounds[0].Enabled = true;
+  SoundState.SoundsEnabled = false;
   PlaySoundEvent(down, 0, 10);
-  EXPECT_FALSE(Sounds[0].Wave);
-  SoundsEnabled = true;
+  EXPECT_FALSE(SoundState.Sounds[0].Wave);
+  SoundState.SoundsEnabled = true;
   PlaySoundEvent(down, 0, 10);
-  ASSERT_TRUE(Sounds[0].Wave) << "the event's wave is read on its first play";
+  ASSERT_TRUE(SoundState.Sounds[0].Wave) << "the event's wave is read on its first play";
   EXPECT_TRUE(Log.Has(u"missing.wav", mlError));
   EXPECT_FALSE(SoundPlaying()) << "a missing file plays nothing";
   PlaySoundEvent(7, 0, 10); // no such event: nothing
@@ -244,8 +244,8 @@ TEST_F(SoundsTest, SwitchedOffInTheSettingsIsSilentFromTheFirstSound) {
   UseSettings("[Sounds]\nEnabled=0\n");
   const int32_t event = ToneEvent(u"Any", 441);
   PlaySoundEvent(event, 0, 10);
-  EXPECT_FALSE(SoundsEnabled);
-  EXPECT_FALSE(Sounds[size_t(event)].Wave);
+  EXPECT_FALSE(SoundState.SoundsEnabled);
+  EXPECT_FALSE(SoundState.Sounds[size_t(event)].Wave);
   EXPECT_FALSE(SoundPlaying());
 }
 
@@ -253,18 +253,18 @@ TEST_F(SoundsTest, SettingsWriteTheEventsOnlyOnceTheDialogChangedOne) {
   UseSettings("[Sounds]\nMusic=0\nBUp=Sounds/Other.wav\nBUp Enabled=1\n");
   RegisterSounds({u"BDown", u"BUp"}, true);
   LoadSoundSettings();
-  EXPECT_FALSE(MusicEnabled);
-  EXPECT_EQ(Sounds[1].FileName, u"Sounds/Other.wav");
-  EXPECT_TRUE(Sounds[1].Enabled);
-  EXPECT_EQ(Sounds[0].FileName, u"Sounds/BDown.wav");
+  EXPECT_FALSE(SoundState.MusicEnabled);
+  EXPECT_EQ(SoundState.Sounds[1].FileName, u"Sounds/Other.wav");
+  EXPECT_TRUE(SoundState.Sounds[1].Enabled);
+  EXPECT_EQ(SoundState.Sounds[0].FileName, u"Sounds/BDown.wav");
   AppSettings->DeleteSection(SoundsSection);
   FreeSounds();
   EXPECT_EQ(SoundsKeys(), (std::vector<std::u16string>{u"Enabled", u"Music"}));
 
   RegisterSounds({u"BDown", u"BUp"}, true);
   LoadSoundSettings();
-  Sounds[0].Enabled = true;
-  SoundsChanged = true;
+  SoundState.Sounds[0].Enabled = true;
+  SoundState.SoundsChanged = true;
   FreeSounds();
   EXPECT_EQ(SoundsKeys(), (std::vector<std::u16string>{u"Enabled", u"Music", u"BDown",
                                                        u"BDown Enabled", u"BUp", u"BUp Enabled"}));
@@ -274,23 +274,23 @@ TEST_F(SoundsTest, SettingsWriteTheEventsOnlyOnceTheDialogChangedOne) {
 TEST_F(SoundsTest, ASettingsLoadWithANewFileDropsTheOldWave) {
   UseSettings("");
   const int32_t event = ToneEvent(u"Ev", 441);
-  Sounds[size_t(event)].Enabled = false;
+  SoundState.Sounds[size_t(event)].Enabled = false;
   LoadSoundSettings();
-  Sounds[size_t(event)].Wave = std::make_unique<TWave>();
+  SoundState.Sounds[size_t(event)].Wave = std::make_unique<TWave>();
   AppSettings->WriteString(SoundsSection, u"Ev", u"other.wav");
   ASSERT_TRUE(AppSettings->Save());
   AppSettings->RWAll(false);
-  EXPECT_EQ(Sounds[size_t(event)].FileName, u"other.wav");
-  EXPECT_FALSE(Sounds[size_t(event)].Wave);
+  EXPECT_EQ(SoundState.Sounds[size_t(event)].FileName, u"other.wav");
+  EXPECT_FALSE(SoundState.Sounds[size_t(event)].Wave);
 }
 
 TEST_F(SoundsTest, DefaultFilesLiveInTheSoundsFolder) {
   RegisterSounds({u"BDown", u"Warning"}, false);
-  EXPECT_EQ(Sounds[0].DefaultFileName, u"Sounds/BDown.wav");
-  EXPECT_EQ(Sounds[1].DefaultFileName, u"");
+  EXPECT_EQ(SoundState.Sounds[0].DefaultFileName, u"Sounds/BDown.wav");
+  EXPECT_EQ(SoundState.Sounds[1].DefaultFileName, u"");
   EXPECT_EQ(SoundIndex(u"Warning"), 1);
   EXPECT_EQ(SoundIndex(u"None"), -1);
-  EXPECT_EQ(SoundFileFullName(u"Sounds/BDown.wav"), SoundsDir + u"BDown.wav");
+  EXPECT_EQ(SoundFileFullName(u"Sounds/BDown.wav"), Folders.SoundsDir + u"BDown.wav");
   EXPECT_EQ(SoundFileFullName(u"/x/y.wav"), u"/x/y.wav");
   EXPECT_EQ(SoundFileFullName(u"y.wav"), ProgramDir + u"y.wav");
 }
@@ -299,19 +299,19 @@ TEST_F(SoundsTest, WorkingCopyLoadsAndApplies) {
   const int32_t event = ToneEvent(u"Ev", 4410);
   RegisterSounds({u"Warning"}, true);
   LoadSoundsWorkingCopy();
-  ASSERT_EQ(DSounds.size(), 2u);
-  EXPECT_TRUE(DSounds[0].Exists);
-  EXPECT_EQ(DSounds[0].Length, 100u);
-  EXPECT_FALSE(DSounds[1].Exists);
-  EXPECT_EQ(DSounds[1].Length, 0u);
-  Sounds[size_t(event)].Wave = std::make_unique<TWave>();
-  DSounds[0].FileName.clear(); // "Set Beep"
-  DSounds[1].Enabled = true;
+  ASSERT_EQ(SoundState.DSounds.size(), 2u);
+  EXPECT_TRUE(SoundState.DSounds[0].Exists);
+  EXPECT_EQ(SoundState.DSounds[0].Length, 100u);
+  EXPECT_FALSE(SoundState.DSounds[1].Exists);
+  EXPECT_EQ(SoundState.DSounds[1].Length, 0u);
+  SoundState.Sounds[size_t(event)].Wave = std::make_unique<TWave>();
+  SoundState.DSounds[0].FileName.clear(); // "Set Beep"
+  SoundState.DSounds[1].Enabled = true;
   ApplySoundsWorkingCopy(false, true);
-  EXPECT_FALSE(SoundsEnabled);
-  EXPECT_TRUE(Sounds[0].FileName.empty());
-  EXPECT_FALSE(Sounds[0].Wave) << "no file: the old sound is gone";
-  EXPECT_TRUE(Sounds[1].Enabled);
+  EXPECT_FALSE(SoundState.SoundsEnabled);
+  EXPECT_TRUE(SoundState.Sounds[0].FileName.empty());
+  EXPECT_FALSE(SoundState.Sounds[0].Wave) << "no file: the old sound is gone";
+  EXPECT_TRUE(SoundState.Sounds[1].Enabled);
 }
 
 TEST_F(SoundsTest, NoSoundOutputIsLoggedOnceAndNeverShown) {
@@ -339,7 +339,7 @@ TEST_F(SoundsTest, AWaveTooLongToKeepIsNotLoaded) {
   EXPECT_EQ(WaveLength(U16(file)), (100u << 20) / 16u);
 
   const int32_t event = RegisterSounds({u"Huge"}, false);
-  Sounds[size_t(event)].FileName = U16(file);
+  SoundState.Sounds[size_t(event)].FileName = U16(file);
   PlaySoundEvent(event, 0, 10);
   PlaySoundEvent(event, 0, 10);
   EXPECT_FALSE(SoundPending());

@@ -47,7 +47,7 @@ public:
   }
   void CloseWindow() {
     if (!Form) return;
-    Running = false;
+    BurnState.Running = false;
     Form->close();
     Form.reset();
     ClearParams();

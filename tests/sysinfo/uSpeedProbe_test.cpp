@@ -132,19 +132,19 @@ TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
   probe.Start();
   const int32_t idle = SettledSpeed(probe);
 
-  BurnShare = 1000;
-  IdleTime = IdleTimeFromShare(1000);
-  FreezeLimit = 60000;
-  AbortProcess = nullptr;
+  BurnState.BurnShare = 1000;
+  BurnState.IdleTime = IdleTimeFromShare(1000);
+  BurnState.FreezeLimit = 60000;
+  BurnState.AbortProcess = nullptr;
   SetBurnProcessors({cpu});
   int32_t burdened, contended;
   double got; // the processor share the burn thread really had
   {
     TThreadPool pool;
     pool.SetMaxThreads(1);
-    Running = true;
+    BurnState.Running = true;
     pool.AddCommand(std::make_unique<TMyCommand>());
-    ASSERT_TRUE(PumpMessagesUntil([] { return ActiveBurners.load() == 1; }, 15000));
+    ASSERT_TRUE(PumpMessagesUntil([] { return BurnState.ActiveBurners.load() == 1; }, 15000));
     StampMessageTime();
     const auto c0 = pool.WorkerCPUTimes();
     const int64_t w0 = MonotonicNanoseconds();
@@ -154,7 +154,7 @@ TEST(SpeedProbeTest, FallsToWhatABurnThreadOnItsProcessorLeaves) {
     got = c0.size() == 1 && c1.size() == 1
               ? double(c1[0] - c0[0]) / double(MonotonicNanoseconds() - w0)
               : 0;
-    Running = false;
+    BurnState.Running = false;
   }
   probe.Stop();
   SetBurnProcessors({});

@@ -93,8 +93,9 @@ TEST(SysInfoText, FrequenciesInTheUnitThatSuitsThem) {
 }
 
 TEST(SysInfoText, FieldsOfARecord) {
-  const test::TRestore<std::u16string> separator(LocaleListSeparator);
-  LocaleListSeparator.assign(1, u';'); // (plain assignment trips a GCC 12 false warning)
+  const test::TRestore<std::u16string> separator(NumberFormat.LocaleListSeparator);
+  NumberFormat.LocaleListSeparator.assign(1,
+                                          u';'); // (plain assignment trips a GCC 12 false warning)
   TSysInfo info;
   info.CPUStr = "GenuineIntel";
   info.CPU = Cpu(15, 4, 3);

@@ -68,7 +68,7 @@ TEST_F(FileTest, LineEndsReadAlikeInEveryCharset) {
   // CR LF, LF alone, and a last line without a line end.
   const std::u16string text = u"first \u00e9\r\nsecond\n\u20ac third";
   for (TFileCharset cs : {fcAnsi, fcUTF8, fcUTF16LE}) {
-    std::string bytes = ByteOrderMarks[cs];
+    std::string bytes(ByteOrderMarks[cs]);
     if (cs == fcUTF16LE) {
       for (char16_t c : text) bytes += {char(c & 0xFF), char(c >> 8)};
     } else {
@@ -195,11 +195,11 @@ TEST_F(FileTest, MisuseIsReportedAndSurvived) {
 TEST_F(FileTest, FillWriteWritesInWindowSizedPieces) {
   TFile f;
   ASSERT_TRUE(f.Open(U16(Dir + "zeros"), fmRewrite, FILE_FLAG_SEQUENTIAL_SCAN | NoByteOrderMark));
-  const uint32_t writes = WriteCount;
-  const int64_t bytes = WriteBytes;
+  const uint32_t writes = FileStatistics.WriteCount;
+  const int64_t bytes = FileStatistics.WriteBytes;
   ASSERT_TRUE(f.FillWrite(300000));
-  EXPECT_EQ(WriteCount - writes, 3u); // 131072 + 131072 + 37856
-  EXPECT_EQ(WriteBytes - bytes, 300000);
+  EXPECT_EQ(FileStatistics.WriteCount - writes, 3u); // 131072 + 131072 + 37856
+  EXPECT_EQ(FileStatistics.WriteBytes - bytes, 300000);
   EXPECT_TRUE(f.FillWrite(0));
   ASSERT_TRUE(f.Close());
   EXPECT_EQ(ReadFileBytes(Dir + "zeros"), std::string(300000, '\0'));

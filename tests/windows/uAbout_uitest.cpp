@@ -29,14 +29,14 @@ protected:
   std::string Dir;
   void SetUp() override {
     test::UiApp();
-    SavedGraphics = GraphicsDir;
+    SavedGraphics = Folders.GraphicsDir;
     Dir = test::MakeTempDir("about");
-    GraphicsDir = FromUtf8(Dir);
+    Folders.GraphicsDir = FromUtf8(Dir);
   }
   void TearDown() override {
     if (AboutWindow()) AboutWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    GraphicsDir = SavedGraphics;
+    Folders.GraphicsDir = SavedGraphics;
   }
   // Opens the window and makes sure its timer runs (the application counts
   // as active once the window is).
@@ -278,9 +278,9 @@ TEST_F(AboutTest, PictureSizes) {
   // The logo is found first, then a picture named after the program.
   EXPECT_EQ(AboutFileName(), u"");
   Picture((ToUtf8(GetProjectInfo(piInternalName)) + ".png").c_str(), 10, 10);
-  EXPECT_EQ(AboutFileName(), GraphicsDir + GetProjectInfo(piInternalName) + u".png");
+  EXPECT_EQ(AboutFileName(), Folders.GraphicsDir + GetProjectInfo(piInternalName) + u".png");
   Picture("Logo.jpg", 10, 10);
-  EXPECT_EQ(AboutFileName(), GraphicsDir + u"Logo.jpg");
+  EXPECT_EQ(AboutFileName(), Folders.GraphicsDir + u"Logo.jpg");
 }
 
 } // namespace

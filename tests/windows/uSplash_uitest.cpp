@@ -20,8 +20,8 @@ protected:
   std::u16string SavedGraphics;
   void SetUp() override {
     test::UiApp();
-    SavedGraphics = GraphicsDir;
-    GraphicsDir = u"/nonexistent/";
+    SavedGraphics = Folders.GraphicsDir;
+    Folders.GraphicsDir = u"/nonexistent/";
     SplashTickCount = [this] { return Now; };
     SplashDisplayCheck = [] { return true; };
   }
@@ -30,7 +30,7 @@ protected:
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SplashTickCount = [] { return uint32_t(0); };
     SplashDisplayCheck = [] { return false; };
-    GraphicsDir = SavedGraphics;
+    Folders.GraphicsDir = SavedGraphics;
   }
   // Moves the time on and runs one step of the splash's timer.
   void Tick(uint32_t Ms) {

@@ -42,8 +42,8 @@ protected:
   void SetUp() override {
     UiApp();
     TPathsTest::SetUp();
-    SoundsEnabled = MusicEnabled = true;
-    SoundsChanged = false;
+    SoundState.SoundsEnabled = SoundState.MusicEnabled = true;
+    SoundState.SoundsChanged = false;
     WriteFileBytes(Prog + "settings.ini", "");
     AppSettings = new TDIniFile(U16(Prog + "settings.ini"));
     if (SoundIndex(u"BDown") < 0)
@@ -53,7 +53,7 @@ protected:
     ASSERT_GE(Down, 0) << "the buttons register their events";
     Tone = U16(Prog + "tone.wav");
     WriteFileBytes(U8(Tone), Pcm16File(1, 22050, std::string(4410, '\x20'))); // 100 ms
-    Sounds[size_t(Down)].FileName = Tone;
+    SoundState.Sounds[size_t(Down)].FileName = Tone;
     LoadSoundSettings();
   }
   void TearDown() override {
@@ -88,7 +88,7 @@ TEST_F(SoundsDialogTest, ListsTheWorkingCopyAndEditsTheSelectedRows) {
   TfSounds d;
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-  EXPECT_EQ(d.DViewSounds->RowCount(), int32_t(Sounds.size()));
+  EXPECT_EQ(d.DViewSounds->RowCount(), int32_t(SoundState.Sounds.size()));
   EXPECT_EQ(Cell(d, 0, Down), u"BDown");
   EXPECT_EQ(Cell(d, 1, Down), u"A button is pressed");
   EXPECT_EQ(Cell(d, 1, SoundIndex(u"BUp")), u"A button is released");
@@ -105,11 +105,11 @@ TEST_F(SoundsDialogTest, ListsTheWorkingCopyAndEditsTheSelectedRows) {
   EXPECT_TRUE(d.Disable1->isChecked());
   d.Enable1->trigger();
   EXPECT_EQ(Cell(d, 2, Down), u"Yes");
-  EXPECT_FALSE(Sounds[size_t(Down)].Enabled) << "only the working copy changed";
+  EXPECT_FALSE(SoundState.Sounds[size_t(Down)].Enabled) << "only the working copy changed";
 
   d.SetBeep1->trigger();
   EXPECT_EQ(Cell(d, 3, Down), u"");
-  EXPECT_EQ(DSounds[size_t(Down)].Length, 0u);
+  EXPECT_EQ(SoundState.DSounds[size_t(Down)].Length, 0u);
   d.SetDefault1->trigger();
   EXPECT_EQ(Cell(d, 3, Down), u"Sounds/BDown.wav");
   test::Grab(d); // paints the struck-out and plain cells
@@ -124,8 +124,8 @@ TEST_F(SoundsDialogTest, CancelChangesNothingAndApplyThenCancelKeepsTheChange) {
     QTest::mouseClick(d.ButtonCancel, Qt::LeftButton);
     EXPECT_EQ(d.result(), QDialog::Rejected);
   }
-  EXPECT_FALSE(Sounds[size_t(Down)].Enabled);
-  EXPECT_FALSE(SoundsChanged);
+  EXPECT_FALSE(SoundState.Sounds[size_t(Down)].Enabled);
+  EXPECT_FALSE(SoundState.SoundsChanged);
   TOb::RWOptions(true);
   EXPECT_EQ(SoundsKeys(), (std::vector<std::u16string>{u"Enabled", u"Music"}));
 
@@ -135,11 +135,11 @@ TEST_F(SoundsDialogTest, CancelChangesNothingAndApplyThenCancelKeepsTheChange) {
     ClickRow(d, Down);
     d.Enable1->trigger();
     QTest::mouseClick(d.ButtonApply, Qt::LeftButton);
-    EXPECT_TRUE(Sounds[size_t(Down)].Enabled);
-    ASSERT_TRUE(Sounds[size_t(Down)].Wave) << "Apply reads the event's file";
+    EXPECT_TRUE(SoundState.Sounds[size_t(Down)].Enabled);
+    ASSERT_TRUE(SoundState.Sounds[size_t(Down)].Wave) << "Apply reads the event's file";
     QTest::mouseClick(d.ButtonCancel, Qt::LeftButton);
   }
-  EXPECT_TRUE(Sounds[size_t(Down)].Enabled);
+  EXPECT_TRUE(SoundState.Sounds[size_t(Down)].Enabled);
   TOb::RWOptions(true);
   const auto keys = SoundsKeys();
   EXPECT_NE(std::find(keys.begin(), keys.end(), u"BDown Enabled"), keys.end());
@@ -176,7 +176,7 @@ TEST_F(SoundsDialogTest, SelectStartsInTheSoundsFolder) {
   const std::string sounds = MakeTempDir("sounds");
   WriteFileBytes(sounds + "BUp.wav", Pcm16File(1, 22050, std::string(441, '\x20')));
   WriteFileBytes(sounds + "Other.wav", Pcm16File(1, 22050, std::string(441, '\x20')));
-  TRestore<std::u16string> dir(SoundsDir, U16(sounds));
+  TRestore<std::u16string> dir(Folders.SoundsDir, U16(sounds));
   TfSounds d;
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -240,7 +240,7 @@ TEST_F(SoundsDialogTest, ModalDialogWithoutChangesWritesOnlyTheTwoSwitches) {
   });
   ShowSoundsDialog();
   EXPECT_TRUE(shown);
-  EXPECT_FALSE(SoundsChanged);
+  EXPECT_FALSE(SoundState.SoundsChanged);
   FreeSounds(); // what leaving the program does: the settings are saved
   EXPECT_EQ(SoundsKeys(), (std::vector<std::u16string>{u"Enabled", u"Music"}));
   EXPECT_TRUE(AppSettings->GetSection(u"fSounds.DViewSounds")) << "the list's layout is kept";
