@@ -1,8 +1,11 @@
 // What the slowdown leaves another program, measured from that program's
 // side: a separate CPU-bound program, pinned in turn to each processor, runs
-// a fixed workload while the burn goes on; its speed is its work rate then
-// divided by its rate on the idle machine (measured on the same processor
-// just before and just after the case). The ideal is 100 - share.
+// a fixed workload while the burn goes on. Its speed is the share of its
+// processor it got, from the kernel's nanosecond counter of its thread over
+// the window; beside it ("by rate") its work rate then divided by its rate
+// on the idle machine (measured on the same processor just before and just
+// after the case), which also moves with the processor's clock and the
+// caches the burn shares. The ideal is 100 - share.
 //
 // Cases: burn shares 25, 50 and 75 % with as many burn threads as
 // processors, in the Normal, High and (where permitted) Real Time classes,
@@ -10,8 +13,11 @@
 // for `stress-ng --cpu N --cpu-load P` started at the same class (through
 // nice and chrt), one after the other in the same run.
 //
-// For lentiva the speed figure it shows (from its record, -Record) over the
-// same windows is printed beside the mean of what the separate program got.
+// For lentiva the speed figure it shows (from its record, -Record) is
+// compared with what the separate program got on each processor, over the
+// same window less the figure's first FigureLag seconds: the figure looks two
+// seconds back, so it follows the program's arrival that late. The worst
+// difference over the processors is printed.
 // At the Normal class the burn threads run one nice step below an ordinary
 // program, which then gets more than the burn leaves: the table also shows
 // what a program at the burn threads' own nice gets, and what the
@@ -20,7 +26,7 @@
 // Usage: bench_fidelity [--short]
 //   --short: shorter windows.
 //   (internal) --spin CPU NICE SECONDS: the separate program; prints its
-//   work rate over the last SECONDS - 1 seconds.
+//   work rate and its processor share over the last SECONDS - 1 seconds.
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +59,9 @@ using namespace lentiva::bench;
 // ---- The separate program ---------------------------------------------------------
 
 // Pinned to Cpu at Nice, it computes for Seconds and prints the rounds of its
-// workload per second after the first second (which the burn threads'
-// making up for lost time needs to settle).
+// workload per second and the per cent of the time it had the processor,
+// after the first second (which the burn threads' making up for lost time
+// needs to settle).
 int Spin(int Cpu, int Nice, double Seconds) {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -64,29 +72,38 @@ int Spin(int Cpu, int Nice, double Seconds) {
   const int64_t from = start + 1000000000;
   const int64_t end = start + int64_t(Seconds * 1e9);
   static std::atomic<uint64_t> sink;
-  int64_t rounds = 0, counting = -1;
+  int64_t rounds = 0, counting = -1, cpuFrom = 0;
   for (;;) {
     sink.store(ProbeWorkload(20000), std::memory_order_relaxed);
     const int64_t now = MonotonicNanoseconds();
     if (now >= from) {
-      if (counting < 0)
+      if (counting < 0) {
         counting = now;
-      else
+        cpuFrom = ThreadProcessorNanoseconds();
+      } else {
         rounds += 20000;
+      }
     }
     if (now >= end) {
-      std::printf("%.6f\n", double(rounds) / (double(now - counting) / 1e9));
+      const double wall = double(now - counting);
+      std::printf("%.6f %.6f\n", double(rounds) / (wall / 1e9),
+                  100.0 * double(ThreadProcessorNanoseconds() - cpuFrom) / wall);
       return 0;
     }
   }
 }
 
-// Starts the separate program and returns its rate (rounds per second).
-double SpinRate(int Cpu, int Nice, double Seconds) {
+struct TSpin {
+  double Rate = 0;  // rounds per second
+  double Share = 0; // per cent of the processor
+};
+
+// Starts the separate program and returns what it did.
+TSpin SpinRate(int Cpu, int Nice, double Seconds) {
   TChild c = Spawn({BenchDir() + "/bench_fidelity", "--spin", std::to_string(Cpu),
                     std::to_string(Nice), std::to_string(Seconds)},
                    {}, true);
-  if (c.Pid <= 0) return 0;
+  if (c.Pid <= 0) return {};
   std::string out;
   char buf[256];
   ssize_t n;
@@ -94,7 +111,9 @@ double SpinRate(int Cpu, int Nice, double Seconds) {
   int status = 0;
   waitpid(c.Pid, &status, 0);
   close(c.Out);
-  return std::atof(out.c_str());
+  TSpin r;
+  if (std::sscanf(out.c_str(), "%lf %lf", &r.Rate, &r.Share) != 2) return {};
+  return r;
 }
 
 // ---- The burn -------------------------------------------------------------------
@@ -137,16 +156,21 @@ TPeer StartStressNg(TClass Class, int Share, int Threads) {
   return p;
 }
 
-// The speed figures lentiva recorded after the first Skip lines, in
-// hundredths; their mean, or -1 without any.
-double RecordedSpeed(const std::string& File, size_t Skip, size_t& Lines) {
+// How many of the record's lines (one a second) the figure needs to follow a
+// program that starts.
+constexpr size_t FigureLag = 2;
+
+// The speed figures lentiva recorded after the first Skip lines, up to
+// line Upto, in hundredths; their mean, or -1 without any. Lines: how many
+// the record holds.
+double RecordedSpeed(const std::string& File, size_t Skip, size_t& Lines, size_t Upto = SIZE_MAX) {
   std::ifstream f(File);
   std::string line;
   size_t n = 0;
   double sum = 0;
   int count = 0;
   while (std::getline(f, line)) {
-    if (n++ <= Skip) continue; // the header and the lines before the window
+    if (n++ <= Skip || n - 1 > Upto) continue; // the header, lines outside the window
     std::vector<std::string> fields;
     std::stringstream s(line);
     for (std::string x; std::getline(s, x, ',');) fields.push_back(x);
@@ -184,53 +208,66 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dirTemplate)) return 1;
   const std::string dir = std::string(dirTemplate) + "/";
 
-  std::printf("Speed of a separate CPU-bound program pinned to each processor, in per cent of its "
-              "speed on the idle machine; %d burn threads on %d processors.\n",
+  std::printf("Speed of a separate CPU-bound program pinned to each processor: the per cent of the "
+              "processor it got (kernel counters); by rate: the worst of its work rate against "
+              "the idle machine; %d burn threads on %d processors.\n",
               n, n);
   std::printf("Other work distorts the figures: the machine leaves a spinning thread %.1f %% of a "
               "processor now.\n\n",
               SpinCapacity(500000000));
   std::printf("%-9s %5s %-9s", "class", "share", "peer");
   for (int32_t c : cpus) std::printf("  cpu%-3d", c);
-  std::printf(" %7s %7s %8s %7s\n", "ideal", "worst", "shown", "shown-");
+  std::printf(" %7s %7s %8s %8s %7s\n", "ideal", "worst", "by rate", "shown", "shown-");
   double worstLentiva[3] = {0, 0, 0}, worstStress[3] = {0, 0, 0};
   double worstShown = 0;
   for (TClass cls : classes) {
     for (int share : {25, 50, 75}) {
       for (int peer = 0; peer < (stress ? 2 : 1); ++peer) {
-        std::vector<double> before(static_cast<size_t>(n)), speed(before), sameNice(before);
-        for (int i = 0; i < n; ++i) before[size_t(i)] = SpinRate(cpus[size_t(i)], 0, baseline);
+        std::vector<double> before(static_cast<size_t>(n)), speed(before), sameNice(before),
+            rate(before);
+        for (int i = 0; i < n; ++i) before[size_t(i)] = SpinRate(cpus[size_t(i)], 0, baseline).Rate;
         TPeer p = peer == 0 ? StartLentiva(cls, share, n, dir) : StartStressNg(cls, share, n);
         SleepSeconds(settle);
-        size_t lines = 0;
-        if (peer == 0) RecordedSpeed(p.Record, 0, lines);
-        const size_t firstLine = lines;
-        for (int i = 0; i < n; ++i) speed[size_t(i)] = SpinRate(cpus[size_t(i)], 0, window);
-        // The figure over the same windows (the first second of each left
-        // out by the separate program is in it too).
-        const double shown = peer == 0 ? RecordedSpeed(p.Record, firstLine + 1, lines) / 100 : -1;
+        std::vector<double> shown(static_cast<size_t>(n), -1);
+        for (int i = 0; i < n; ++i) {
+          size_t first = 0, last = 0;
+          if (peer == 0) RecordedSpeed(p.Record, 0, first);
+          const TSpin r = SpinRate(cpus[size_t(i)], 0, window);
+          speed[size_t(i)] = r.Share;
+          rate[size_t(i)] = r.Rate;
+          if (peer == 0) {
+            RecordedSpeed(p.Record, 0, last);
+            const double figure = RecordedSpeed(p.Record, first + FigureLag, last, last);
+            shown[size_t(i)] = figure >= 0 ? figure / 100 : -1;
+          }
+        }
         // A program at the burn threads' own nice (one step below normal).
         if (cls == clNormal && peer == 0)
-          for (int i = 0; i < n; ++i) sameNice[size_t(i)] = SpinRate(cpus[size_t(i)], 1, window);
+          for (int i = 0; i < n; ++i)
+            sameNice[size_t(i)] = SpinRate(cpus[size_t(i)], 1, window).Share;
         Stop(p.Child);
         std::printf("%-9s %4d%% %-9s", ClassNames[cls], share, peer == 0 ? "lentiva" : "stress-ng");
-        double worst = 0, mean = 0;
+        double worst = 0, worstRate = 0, shownMean = 0, shownWorst = 0;
+        bool shownAll = peer == 0;
         for (int i = 0; i < n; ++i) {
-          const double after = SpinRate(cpus[size_t(i)], 0, baseline);
+          const double after = SpinRate(cpus[size_t(i)], 0, baseline).Rate;
           const double idle = (before[size_t(i)] + after) / 2;
-          const double s = idle > 0 ? 100 * speed[size_t(i)] / idle : 0;
-          sameNice[size_t(i)] = idle > 0 ? 100 * sameNice[size_t(i)] / idle : 0;
-          speed[size_t(i)] = s;
-          mean += s / n;
+          const double s = speed[size_t(i)];
+          if (shown[size_t(i)] < 0) shownAll = false;
+          shownMean += shown[size_t(i)] / n;
+          if (std::fabs(shown[size_t(i)] - s) > std::fabs(shownWorst))
+            shownWorst = shown[size_t(i)] - s;
           const double error = s - (100 - share);
           if (std::fabs(error) > std::fabs(worst)) worst = error;
+          const double byRate = (idle > 0 ? 100 * rate[size_t(i)] / idle : 0) - (100 - share);
+          if (std::fabs(byRate) > std::fabs(worstRate)) worstRate = byRate;
           std::printf("  %6.1f", s);
         }
-        std::printf(" %7d %+7.1f", 100 - share, worst);
-        if (peer == 0 && shown >= 0) {
-          std::printf(" %8.1f %+7.1f", shown, shown - mean);
+        std::printf(" %7d %+7.1f %+8.1f", 100 - share, worst, worstRate);
+        if (shownAll) {
+          std::printf(" %8.1f %+7.1f", shownMean, shownWorst);
           // The figure is compared where it is promised: a settled run.
-          worstShown = std::max(worstShown, std::fabs(shown - mean));
+          worstShown = std::max(worstShown, std::fabs(shownWorst));
         }
         std::printf("\n");
         if (cls == clNormal && peer == 0) {

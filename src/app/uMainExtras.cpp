@@ -43,6 +43,8 @@ namespace {
 const std::u16string OptionsSection = u"Options";
 // A run's speed is shown once its burn threads have been measured this long.
 constexpr int64_t SettleTime = 2000000000;
+// How far back the speed figure looks at what the burn threads got.
+constexpr int64_t SpeedSpan = 2000000000;
 
 QLabel* PanelLabel(QWidget* Parent, const char* Name, const char* Caption, int X) {
   auto* l = new QLabel(Caption, Parent);
@@ -346,7 +348,14 @@ int32_t TfMain::MeasureSpeed(bool Burning) {
   if (!Burning) return FProbe && FProbe->Active() ? FProbe->Speed() : -1;
   // The first seconds of a run are its start, not its steady state.
   if (FBurnMeter.Covered() < SettleTime) return -1;
-  return SpeedLeft(ProcessProcessorsNow(), FBurnMeter.ProcessorShares(),
+  // What the burn threads asked of each processor: the share each works to,
+  // as many times as there are burn threads on it.
+  std::map<int32_t, int32_t> asked = FBurnMeter.ProcessorThreads();
+  const int32_t share = BurnState.BurnShare.load();
+  for (auto& [cpu, threads] : asked) threads = std::min(1000, share * threads);
+  // Over the last two seconds: soon after another program starts or ends,
+  // the figure follows.
+  return SpeedLeft(ProcessProcessorsNow(), FBurnMeter.ProcessorShares(SpeedSpan), asked,
                    FProbe && FProbe->Active() ? FProbe->ContendedSpeed() : -1);
 }
 

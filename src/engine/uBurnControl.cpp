@@ -204,15 +204,18 @@ void TBurnMeter::Sample(const std::vector<TBurnThreadTime>& Threads, int64_t Now
   while (FSnapshots.size() > 2 && FSnapshots[1].Now <= Now - Window) FSnapshots.pop_front();
 }
 
-std::map<int32_t, int32_t> TBurnMeter::ProcessorShares() const {
+std::map<int32_t, int32_t> TBurnMeter::ProcessorShares(int64_t Span) const {
   std::map<int32_t, int32_t> shares;
   if (FSnapshots.size() < 2) return shares;
   const TSnapshot& last = FSnapshots.back();
+  // The first snapshot within the span, but never the last one itself.
+  size_t from = 0;
+  while (from + 2 < FSnapshots.size() && FSnapshots[from].Now < last.Now - Span) ++from;
   std::map<int32_t, double> rates;
   for (const TBurnThreadTime& t : last.Threads) {
     if (t.Processor < 0) continue;
     rates.emplace(t.Processor, 0.0);
-    for (size_t i = 0; i + 1 < FSnapshots.size(); ++i) {
+    for (size_t i = from; i + 1 < FSnapshots.size(); ++i) {
       const TSnapshot& s = FSnapshots[i];
       const auto first =
           std::find_if(s.Threads.begin(), s.Threads.end(),
@@ -226,6 +229,14 @@ std::map<int32_t, int32_t> TBurnMeter::ProcessorShares() const {
   for (const auto& [cpu, rate] : rates)
     shares[cpu] = int32_t(std::lround(std::clamp(rate * 1000.0, 0.0, 1000.0)));
   return shares;
+}
+
+std::map<int32_t, int32_t> TBurnMeter::ProcessorThreads() const {
+  std::map<int32_t, int32_t> threads;
+  if (FSnapshots.empty()) return threads;
+  for (const TBurnThreadTime& t : FSnapshots.back().Threads)
+    if (t.Processor >= 0) ++threads[t.Processor];
+  return threads;
 }
 
 int64_t TBurnMeter::Covered() const {

@@ -121,10 +121,12 @@ public:
   // over the threads present in both; -1 when there is nothing to compare.
   int32_t Achieved() const { return FAchieved; }
   // Per mille of each processor that has a burn thread, used by the burn
-  // threads there over the last Window (a thread's rate from its first
-  // sample in the window on, so that a new thread counts at once); empty
-  // before two samples.
-  std::map<int32_t, int32_t> ProcessorShares() const;
+  // threads there over the last Span nanoseconds, at most Window (a
+  // thread's rate from its first sample in that span on, so that a new
+  // thread counts at once); empty before two samples.
+  std::map<int32_t, int32_t> ProcessorShares(int64_t Span = Window) const;
+  // The number of burn threads on each processor at the last sample.
+  std::map<int32_t, int32_t> ProcessorThreads() const;
   // Nanoseconds the window covers now (0 before two samples).
   int64_t Covered() const;
   void Reset();

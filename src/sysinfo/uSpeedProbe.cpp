@@ -114,14 +114,35 @@ int32_t ShareBesideBurn(int32_t Share, int BurnNice, bool RealTime) {
 }
 
 int32_t SpeedLeft(const std::vector<int32_t>& Processors,
-                  const std::map<int32_t, int32_t>& BurnShares, int32_t Contended) {
+                  const std::map<int32_t, int32_t>& BurnShares,
+                  const std::map<int32_t, int32_t>& Asked, int32_t Contended) {
   if (Processors.empty()) return -1;
+  const auto heldBack = [&](int32_t Cpu, int32_t Burned) {
+    const auto asked = Asked.find(Cpu);
+    return asked != Asked.end() && Burned < std::clamp(asked->second, 0, 1000) - Shortfall;
+  };
+  // What other work got where it held the burn back.
+  int64_t witnessed = 0, witnesses = 0;
+  for (int32_t cpu : Processors) {
+    const auto burn = BurnShares.find(cpu);
+    if (burn == BurnShares.end()) continue;
+    const int32_t burned = std::clamp(burn->second, 0, 1000);
+    if (heldBack(cpu, burned)) {
+      witnessed += 10000 - burned * 10;
+      ++witnesses;
+    }
+  }
+  const int32_t beside =
+      witnesses > 0 ? int32_t((witnessed + witnesses / 2) / witnesses) : std::min(Contended, 10000);
   int64_t sum = 0;
   for (int32_t cpu : Processors) {
     const auto burn = BurnShares.find(cpu);
     int32_t left = 10000;
-    if (burn != BurnShares.end())
-      left = std::max(10000 - std::clamp(burn->second, 0, 1000) * 10, std::min(Contended, 10000));
+    if (burn != BurnShares.end()) {
+      const int32_t burned = std::clamp(burn->second, 0, 1000);
+      left = 10000 - burned * 10;
+      if (!heldBack(cpu, burned)) left = std::max(left, beside);
+    }
     sum += left;
   }
   const int64_t n = int64_t(Processors.size());

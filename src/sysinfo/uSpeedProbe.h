@@ -81,20 +81,34 @@ private:
 
 // The speed left for a program that keeps computing while burn threads run,
 // in hundredths of a per cent: the mean over Processors (those a program may
-// use) of what each leaves. Where the burn threads used a share of a
-// processor (BurnShares, per mille, as their clocks tell), a program there
-// gets what the burn leaves, since a burn thread makes up afterwards for
-// time the program took from it; unless the program's turns beside a burn
-// thread give it more than that (Contended: what the probe's samples got
-// that ran wholly beside a burning burn thread; -1 when there were none), as
-// they do when the burn threads run at no higher priority than the program.
-// A processor without burn threads leaves all of it.
+// use) of what each leaves. BurnShares: per mille of each processor the burn
+// threads there used, as their clocks tell; Asked: per mille they asked for
+// there.
+// - Where the burn threads got clearly less than they asked (Shortfall),
+//   other work kept them from it, and what that work got is what the burn
+//   left.
+// - Where they got their share, a program beside them would get what the
+//   burn leaves, since a burn thread makes up afterwards for time the program
+//   took from it; unless its turns beside a burn thread give it more: then
+//   the mean of what the held-back processors left, as measured there; or,
+//   without such a processor, what the probe's samples got that ran wholly
+//   beside a burning burn thread (Contended; -1 when there were none). Both
+//   happen only when the burn threads run at no higher priority than the
+//   program.
+// - A processor without burn threads leaves all of it.
 //
 // Measured, not predicted: what the burn threads got comes from the
-// kernel's per-thread counters, what a program gets beside them from the
-// probe's own samples.
+// kernel's per-thread counters, what a program gets beside them from other
+// programs' processors or the probe's own samples. The probe's samples are
+// short; beside a burn thread one nice step below them they see the first
+// turns, not the share that the scheduler's weights give a program that
+// keeps computing, so a held-back processor is the better witness.
 int32_t SpeedLeft(const std::vector<int32_t>& Processors,
-                  const std::map<int32_t, int32_t>& BurnShares, int32_t Contended);
+                  const std::map<int32_t, int32_t>& BurnShares,
+                  const std::map<int32_t, int32_t>& Asked, int32_t Contended);
+// Per mille of its asked share a burn thread may miss before its processor
+// counts as held back by other work.
+constexpr int32_t Shortfall = 20;
 
 // The figure from the samples: their mean over the last Window nanoseconds.
 class TSpeedWindow {

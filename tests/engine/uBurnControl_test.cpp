@@ -249,12 +249,19 @@ TEST(BurnMeter, SharesPerThreadAndPerProcessorFromTheThreadsClocks) {
   meter.Sample({{1, 0, s}, {2, 1, 6 * s / 10}, {3, 0, 0}}, 12 * s);
   meter.Sample({{1, 0, 3 * s / 2}, {2, 1, 9 * s / 10}, {3, 0, s / 4}}, 13 * s);
   EXPECT_EQ(meter.ProcessorShares(), (std::map<int32_t, int32_t>{{0, 750}, {1, 300}}));
+  EXPECT_EQ(meter.ProcessorThreads(), (std::map<int32_t, int32_t>{{0, 2}, {1, 1}}));
   EXPECT_EQ(meter.Achieved(), (500 + 300 + 250) / 3);
   EXPECT_EQ(meter.Covered(), 3 * s);
   // The window keeps its last five seconds.
   for (int64_t t = 14; t <= 30; ++t) meter.Sample({{2, 1, t * s / 10}}, t * s);
   EXPECT_EQ(meter.Covered(), TBurnMeter::Window);
   EXPECT_EQ(meter.ProcessorShares(), (std::map<int32_t, int32_t>{{1, 100}}));
+  // A shorter span looks at the last samples only: thread 2 then went at
+  // 40 % for the last two seconds.
+  meter.Sample({{2, 1, 3 * s + 4 * s / 10}}, 31 * s);
+  meter.Sample({{2, 1, 3 * s + 8 * s / 10}}, 32 * s);
+  EXPECT_EQ(meter.ProcessorShares(2 * s), (std::map<int32_t, int32_t>{{1, 400}}));
+  EXPECT_LT(meter.ProcessorShares()[1], 400);
   meter.Reset();
   EXPECT_EQ(meter.Covered(), 0);
 }

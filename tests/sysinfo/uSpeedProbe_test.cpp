@@ -75,27 +75,40 @@ TEST(SpeedFigures, ShareBesideBurn) {
 
 // What a program that keeps computing gets while burn threads run: per
 // processor what the burn leaves, or what its turns beside the burn give it
-// when that is more; the mean over the processors it may use.
+// when that is more (as other programs got it where they held the burn back,
+// else as the probe's samples saw it); the mean over the processors it may
+// use.
 TEST(SpeedFigures, SpeedLeftFromWhatTheBurnThreadsGotAndTheSharedSamples) {
+  using TShares = std::map<int32_t, int32_t>;
+  const TShares both750 = {{0, 750}, {1, 750}};
   struct {
     std::vector<int32_t> Processors;
-    std::map<int32_t, int32_t> Burn;
+    TShares Burn;
+    TShares Asked;
     int32_t Contended;
     int32_t Expected;
   } cases[] = {
-      {{0, 1}, {{0, 750}, {1, 750}}, 1200, 2500}, // a burn above the program's priority
-      {{0, 1}, {{0, 750}, {1, 750}}, -1, 2500},   // no shared sample yet
-      {{0, 1}, {{0, 750}, {1, 750}}, 5550, 5550}, // beside a burn at the program's priority
-      {{0, 1}, {{0, 250}, {1, 250}}, 5550, 7500},
-      {{0, 1}, {{0, 750}}, 1200, 6250}, // one processor without burn
-      {{0, 1, 2, 3}, {{0, 500}, {2, 500}}, 0, 7500},
-      {{0, 1}, {{0, 1000}, {1, 1000}}, 0, 0}, // a real-time burn leaves nothing
-      {{0}, {{0, 1200}}, -1, 0},              // shares out of range are clamped
-      {{0}, {{5, 500}}, -1, 10000},           // a burn where no program may go
-      {{}, {{0, 500}}, -1, -1},
+      {{0, 1}, both750, both750, 1200, 2500}, // a burn above the program's priority
+      {{0, 1}, both750, both750, -1, 2500},   // no shared sample yet
+      {{0, 1}, both750, both750, 5550, 5550}, // beside a burn at the program's priority
+      {{0, 1}, {{0, 250}, {1, 250}}, {{0, 250}, {1, 250}}, 5550, 7500},
+      // A program held the burn of processor 0 back to 45 %: it got 55 %, and
+      // a program on processor 1 would too, whatever the short samples saw.
+      {{0, 1}, {{0, 450}, {1, 750}}, both750, 3800, 5500},
+      {{0, 1}, {{0, 450}, {1, 750}}, both750, -1, 5500},
+      // Missing less than the margin is not being held back.
+      {{0, 1}, {{0, 740}, {1, 750}}, both750, -1, 2550},
+      // Two burn threads on one processor ask for both their shares.
+      {{0}, {{0, 700}}, {{0, 1000}}, -1, 3000},
+      {{0, 1}, {{0, 750}}, {{0, 750}}, 1200, 6250}, // one processor without burn
+      {{0, 1, 2, 3}, {{0, 500}, {2, 500}}, {{0, 500}, {2, 500}}, 0, 7500},
+      {{0, 1}, {{0, 1000}, {1, 1000}}, {{0, 1000}, {1, 1000}}, 0, 0}, // a real-time burn
+      {{0}, {{0, 1200}}, {{0, 1000}}, -1, 0},   // shares out of range are clamped
+      {{0}, {{5, 500}}, {{5, 500}}, -1, 10000}, // a burn where no program may go
+      {{}, {{0, 500}}, {{0, 500}}, -1, -1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SpeedLeft(c.Processors, c.Burn, c.Contended), c.Expected)
+    EXPECT_EQ(SpeedLeft(c.Processors, c.Burn, c.Asked, c.Contended), c.Expected)
         << c.Processors.size() << " processors, contended " << c.Contended;
 }
 
