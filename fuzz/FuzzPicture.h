@@ -11,7 +11,7 @@
 template <class TPicture> int FuzzPicture(const uint8_t* Data, size_t Size) {
   using namespace lentiva;
   // Hostile headers may ask for the largest picture; keep that cheap here.
-  PictureSizeLimit = int64_t(1) << 22;
+  GraphicsState.PictureSizeLimit = int64_t(1) << 22;
   TMemoryStream in(std::vector<uint8_t>(Data, Data + Size));
   TPicture picture;
   try {

@@ -22,7 +22,7 @@ inline int FuzzRegistryPicture(const char16_t* const* Extensions, size_t Count, 
     RegisterPPMImage();
     RegisterTGAImage();
     // Hostile headers may ask for the largest picture; keep that cheap here.
-    PictureSizeLimit = int64_t(1) << 22;
+    GraphicsState.PictureSizeLimit = int64_t(1) << 22;
     return true;
   }();
   (void)registered;
@@ -34,7 +34,7 @@ inline int FuzzRegistryPicture(const char16_t* const* Extensions, size_t Count, 
     Forget();
     return 0;
   }
-  if (int64_t(bitmap.Width()) * bitmap.Height() > PictureSizeLimit) __builtin_trap();
+  if (int64_t(bitmap.Width()) * bitmap.Height() > GraphicsState.PictureSizeLimit) __builtin_trap();
   Forget();
   return 0;
 }

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const size_t end = bytes.find('\n');
   const std::u16string program = FromUtf8("/" + bytes.substr(0, end));
   const std::u16string params = end == std::string::npos ? u"" : FromUtf8(bytes.substr(end + 1));
-  const std::u16string savedExe = Folders.ExeFileName, savedDir = ProgramDir;
+  const std::u16string savedExe = Folders.ExeFileName, savedDir = Folders.ProgramDir;
   Folders.ExeFileName = program;
-  ProgramDir = program.substr(0, program.rfind(u'/') + 1);
+  Folders.ProgramDir = program.substr(0, program.rfind(u'/') + 1);
 
   std::vector<std::u16string> expected{program};
   for (const std::u16string& p : SplitParams(params)) expected.push_back(p);
@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // their own: the hidden entry is hidden, the logon entry is not.
   if (DesktopEntryKey(ToUtf8(shortcut), "Hidden") != u"true" ||
       !DesktopEntryKey(ToUtf8(logon), "Hidden").empty() ||
-      DesktopEntryStringValue(DesktopEntryKey(ToUtf8(logon), "Path")) != ProgramDir)
+      DesktopEntryStringValue(DesktopEntryKey(ToUtf8(logon), "Path")) != Folders.ProgramDir)
     __builtin_trap();
 
   Folders.ExeFileName = savedExe;
-  ProgramDir = savedDir;
+  Folders.ProgramDir = savedDir;
   fuzz::Forget();
   return 0;
 }

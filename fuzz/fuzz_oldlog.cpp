@@ -19,7 +19,7 @@ using namespace lentiva;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string folder = fuzz::Folder();
   std::filesystem::create_directories(folder + "prog");
-  ProgramDir = FromUtf8(folder + "prog/");
+  Folders.ProgramDir = FromUtf8(folder + "prog/");
   Folders.LogFileName = FromUtf8(folder + "Log/Lentiva.log");
   const std::string old = folder + "prog/" + ToUtf8(ProgramInternalName()) + ".log";
   const std::string bytes(reinterpret_cast<const char*>(Data), Size);

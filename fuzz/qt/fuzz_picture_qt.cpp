@@ -39,7 +39,7 @@ const char16_t* const Extensions[] = {u"bmp", u"png", u"jpg", u"gif", u"ico", u"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static TFuzzQtPictures platform;
-  lentiva::BitmapPlatform = &platform;
+  lentiva::GraphicsState.BitmapPlatform = &platform;
   // Qt loads its image plugins and caches at the first picture of a kind;
   // that happens here, so that it is not taken for a leak of an input.
   for (uint8_t kind = 0; kind < std::size(Extensions); ++kind) {

@@ -163,13 +163,15 @@ void CreateCommonMenu(QMenuBar* Menu) {
 }
 
 void ApplyWindowOptions() {
-  WindowOptions.BackgroundTexture = GlobalParams[goWindowBackgroundTexture].Num != 0;
-  WindowOptions.BackgroundColor = TColor(uint32_t(GlobalParams[goWindowBackgroundColor].Num));
+  Controls.WindowOptions.BackgroundTexture =
+      Framework.GlobalParams[goWindowBackgroundTexture].Num != 0;
+  Controls.WindowOptions.BackgroundColor =
+      TColor(uint32_t(Framework.GlobalParams[goWindowBackgroundColor].Num));
 }
 
 void WindowOptionChanged(int Option) {
   ApplyWindowOptions();
-  const TColor color = WindowOptions.BackgroundColor;
+  const TColor color = Controls.WindowOptions.BackgroundColor;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window);
@@ -189,8 +191,8 @@ void WindowOptionChanged(int Option) {
 }
 
 void ShowGlobalOptions() {
-  ShowOptions(u"Global Options", GlobalOptions, GlobalOptionCount, 0, nullptr, OptionChanged,
-              GlobalParams);
+  ShowOptions(u"Global Options", Framework.GlobalOptions, GlobalOptionCount, 0, nullptr,
+              OptionChanged, Framework.GlobalParams);
 }
 
 void InstallApplicationIcon() {
@@ -233,7 +235,7 @@ void InitCommonFormUI(QWidget* Form) {
   // Without a display nobody would answer it.
   if (FirstRun() && QGuiApplication::platformName() != QLatin1String("offscreen"))
     WhenNotMinimized(Form, [] {
-      if (CommonHooks.ShowGlobalOptions) CommonHooks.ShowGlobalOptions();
+      if (Framework.CommonHooks.ShowGlobalOptions) Framework.CommonHooks.ShowGlobalOptions();
     });
 }
 

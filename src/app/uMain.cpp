@@ -42,10 +42,7 @@
 
 namespace lentiva {
 
-int32_t ThreadCount = 1;
-int32_t StartedThreads = 0;
-int32_t BurnTime = 0;
-bool RealTimeWarned = false;
+TMainState MainState;
 TfMain* fMain = nullptr;
 
 namespace {
@@ -154,7 +151,7 @@ TfMain::TfMain(QWidget* Parent) : TDForm(u"fMain", Parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   fMain = this;
-  MainForm = this;
+  Controls.MainForm = this;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -399,9 +396,9 @@ void TfMain::ReportUnusableSettings() {
     int32_t Value, Default;
   };
   std::u16string report;
-  for (const TRead& read :
-       {TRead{cbIdleTime, BurnState.IdleTime.load(), DefaultTime},
-        TRead{cbBurnTime, BurnTime, DefaultTime}, TRead{ComboBoxThreads, ThreadCount, 1}}) {
+  for (const TRead& read : {TRead{cbIdleTime, BurnState.IdleTime.load(), DefaultTime},
+                            TRead{cbBurnTime, MainState.BurnTime, DefaultTime},
+                            TRead{ComboBoxThreads, MainState.ThreadCount, 1}}) {
     const std::u16string key = ControlNameToText(FromQString(read.Field->objectName()));
     if (!read.Field->property("Invalid").toBool() || read.Value != read.Default || !AppSettings ||
         !AppSettings->ValueExists(OptionsSection, key))
@@ -604,13 +601,13 @@ void TfMain::SetBurnShare(int32_t Value) {
 void TfMain::UpdateFromTimes() {
   BurnState.IdleTime = int32_t(ReadField(cbIdleTime, 0, DefaultTime, 1000, 1000, *Messages));
   MarkField(cbIdleTime, *Messages);
-  BurnTime = int32_t(ReadField(cbBurnTime, 0, DefaultTime, 1000, 1000, *Messages));
+  MainState.BurnTime = int32_t(ReadField(cbBurnTime, 0, DefaultTime, 1000, 1000, *Messages));
   MarkField(cbBurnTime, *Messages);
   // Two times of zero leave no time to sleep: the workers never rest, a
   // share of 100 %. (Shown as no share at all and stored so, empty fields
   // lost the percentages a settings file held.)
-  const int32_t sum = BurnState.IdleTime + BurnTime;
-  BurnState.BurnShare = sum > 0 ? RoundDiv(BurnTime * 1000, sum) : 1000;
+  const int32_t sum = BurnState.IdleTime + MainState.BurnTime;
+  BurnState.BurnShare = sum > 0 ? RoundDiv(MainState.BurnTime * 1000, sum) : 1000;
   WriteField(cbIdlePercent, PerMilleText(1000 - BurnState.BurnShare));
   WriteField(cbBurnPercent, PerMilleText(BurnState.BurnShare));
   SetTrackBar(RoundDiv(int32_t(BurnState.BurnShare), 10));
@@ -644,9 +641,9 @@ void TfMain::cbBurnTimeChange() {
 }
 
 void TfMain::ComboBoxThreadsChange() {
-  ThreadCount = int32_t(ReadField(ComboBoxThreads, 1, 1, MaxThreadCount, 1, *Messages));
+  MainState.ThreadCount = int32_t(ReadField(ComboBoxThreads, 1, 1, MaxThreadCount, 1, *Messages));
   MarkField(ComboBoxThreads, *Messages);
-  FThreadPool->SetMaxThreads(ThreadCount);
+  FThreadPool->SetMaxThreads(MainState.ThreadCount);
   if (BurnState.Running) ReportRefusedThreads();
 }
 
@@ -660,26 +657,27 @@ void TfMain::ButtonRunClick() {
   if (BurnState.Running) return;
   ExtrasRunStarts();
   BurnState.Running = true;
-  StartedThreads = std::min(ThreadCount, FThreadPool->ThreadLimit());
-  FThreadPool->SetMaxThreads(ThreadCount);
+  MainState.StartedThreads = std::min(MainState.ThreadCount, FThreadPool->ThreadLimit());
+  FThreadPool->SetMaxThreads(MainState.ThreadCount);
   FThreadPool->AllowThreadStarts();
   FRefusalReported = false;
   LogAdd(PlacementText(BurnAllowedProcessors(ProcessProcessorsNow(), BurnProcessors()),
-                       StartedThreads),
+                       MainState.StartedThreads),
          mlInformation);
-  for (int32_t i = 0; i < StartedThreads; ++i)
+  for (int32_t i = 0; i < MainState.StartedThreads; ++i)
     FThreadPool->AddCommand(std::make_unique<TMyCommand>(i));
-  if (StartedThreads < ThreadCount)
+  if (MainState.StartedThreads < MainState.ThreadCount)
     Warning(u"The run starts %1 burn threads instead of %2: more would exhaust the system.",
-            {IntToText(StartedThreads, ofDisplay), IntToText(ThreadCount, ofDisplay)});
+            {IntToText(MainState.StartedThreads, ofDisplay),
+             IntToText(MainState.ThreadCount, ofDisplay)});
   ReportRefusedThreads();
 }
 
 int32_t TfMain::BurnThreads() const {
-  if (!BurnState.Running) return ThreadCount;
+  if (!BurnState.Running) return MainState.ThreadCount;
   // Until the system refuses one, the pool starts every thread it was given.
-  if (FThreadPool->StartFailure().empty()) return StartedThreads;
-  return std::min(StartedThreads, FThreadPool->RunThreads());
+  if (FThreadPool->StartFailure().empty()) return MainState.StartedThreads;
+  return std::min(MainState.StartedThreads, FThreadPool->RunThreads());
 }
 
 void TfMain::ReportRefusedThreads() {
@@ -687,7 +685,7 @@ void TfMain::ReportRefusedThreads() {
   FRefusalReported = true;
   Warning(u"Cannot start a worker thread: %1. The run goes on with %2 of %3 burn threads.",
           {FThreadPool->StartFailure(), IntToText(FThreadPool->RunThreads(), ofDisplay),
-           IntToText(StartedThreads, ofDisplay)});
+           IntToText(MainState.StartedThreads, ofDisplay)});
 }
 
 void TfMain::ButtonPauseClick() {
@@ -777,11 +775,11 @@ void TfMain::High1Click() {
 
 void TfMain::RealTime1Click() {
   RealTime1->setChecked(true);
-  if (!RealTimeWarned) {
+  if (!MainState.RealTimeWarned) {
     Warning(u"This option is dangerous. Please save all your work. If the program or the system "
             u"does not respond please wait at least freeze limit (" +
             MsToText(BurnState.FreezeLimit.load(), tdOptionalHours, 0, false, ofDisplay) + u").");
-    RealTimeWarned = true;
+    MainState.RealTimeWarned = true;
   }
   SetPriority(pcRealTime, RealTime1, false);
 }

@@ -76,14 +76,18 @@ class TParserMessages;
 class TThreadPool;
 class TRunGraph;
 
-// Thread count read from ComboBoxThreads, 1..1048576.
-extern int32_t ThreadCount;
-// Burn workers queued by the last Run.
-extern int32_t StartedThreads;
-// Burn time per cycle in milliseconds as last read from cbBurnTime.
-extern int32_t BurnTime;
-// The Real Time warning has been shown in this run of the program.
-extern bool RealTimeWarned;
+// What the main window's run keeps beyond the window's own life.
+struct TMainState {
+  // Thread count read from ComboBoxThreads, 1..1048576.
+  int32_t ThreadCount = 1;
+  // Burn workers queued by the last Run.
+  int32_t StartedThreads = 0;
+  // Burn time per cycle in milliseconds as last read from cbBurnTime.
+  int32_t BurnTime = 0;
+  // The Real Time warning has been shown in this run of the program.
+  bool RealTimeWarned = false;
+};
+extern TMainState MainState;
 
 class TfMain : public TDForm, public TCaptionPort {
 public:
@@ -132,12 +136,11 @@ public:
   // their command line only.
   //
   // The speed shown during a run is what a program that keeps computing gets
-  // (SpeedLeft): measured from the burn threads' clocks and the probe's
-  // samples, never capped by what the scheduler's weights predict. It is
-  // shown in whole per cent, "measuring…" until the run's first seconds
-  // have been measured. Holding the total load moves the burn share the
-  // workers use, never the user's fields: they keep the target, and the
-  // share held shows in the information row.
+  // (SpeedLeft): measured from the burn threads' clocks (also where other
+  // work holds them back) and the probe's samples, never capped by what the scheduler's weights
+  // predict. It is shown in whole per cent, "measuring…" until the run's first seconds have been
+  // measured. Holding the total load moves the burn share the workers use, never the user's fields:
+  // they keep the target, and the share held shows in the information row.
   QAction* ShowSpeed1 = nullptr;
   QAction* ShowGraph1 = nullptr;
   QAction* Record1 = nullptr;

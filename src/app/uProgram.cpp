@@ -59,7 +59,7 @@ void Terminate(bool Headless) {
     auto* dialog = qobject_cast<QDialog*>(w);
     if (dialog && dialog != fMain && dialog->isVisible()) dialog->done(QDialog::Rejected);
   }
-  if (CommonHooks.HideSplash) CommonHooks.HideSplash(true);
+  if (Framework.CommonHooks.HideSplash) Framework.CommonHooks.HideSplash(true);
   if (!LoopRunning) return;
   if (fMain) fMain->close();
   QCoreApplication::quit();

@@ -46,78 +46,80 @@ void CloseMainForm() {
 
 void InstallHooks(bool Headless) {
   InstallToolkit();
-  ForwardedCommandLineHook = [] {
+  Framework.ForwardedCommandLineHook = [] {
     QMetaObject::invokeMethod(
         qApp, [] { ProcessForwardedCommandLines(); }, Qt::QueuedConnection);
   };
   // Without a display there is nothing to bring to the front.
-  BringToFrontHook = Headless ? std::function<void()>() : [] {
+  Framework.BringToFrontHook = Headless ? std::function<void()>() : [] {
     if (fMain && !fMain->isMinimized()) {
       fMain->show();
       fMain->raise();
       fMain->activateWindow();
     }
   };
-  MinimizeMainWindowHook = [] {
+  Framework.MinimizeMainWindowHook = [] {
     if (fMain) fMain->showMinimized();
   };
-  TerminateApplicationHook = [] {
+  Framework.TerminateApplicationHook = [] {
     if (fMain)
       QMetaObject::invokeMethod(
           fMain, [] { CloseMainForm(); }, Qt::QueuedConnection);
   };
-  CommonHooks.CloseMainForm = CloseMainForm;
-  CommonHooks.ShowMessages = [] { ShowMessageHistory(); };
-  CommonHooks.ShowAbout = [] { ShowAbout(fMain, false); };
-  CommonHooks.ShowSounds = ShowSoundsDialog;
-  CommonHooks.ShowGlobalOptions = ShowGlobalOptions;
-  CommonHooks.WindowOptionChanged = [](TGlobalOption Option) { WindowOptionChanged(Option); };
+  Framework.CommonHooks.CloseMainForm = CloseMainForm;
+  Framework.CommonHooks.ShowMessages = [] { ShowMessageHistory(); };
+  Framework.CommonHooks.ShowAbout = [] { ShowAbout(fMain, false); };
+  Framework.CommonHooks.ShowSounds = ShowSoundsDialog;
+  Framework.CommonHooks.ShowGlobalOptions = ShowGlobalOptions;
+  Framework.CommonHooks.WindowOptionChanged = [](TGlobalOption Option) {
+    WindowOptionChanged(Option);
+  };
   // Without a display there is no splash to show.
   if (!Headless) {
-    CommonHooks.ShowSplash = [](bool Busy) {
+    Framework.CommonHooks.ShowSplash = [](bool Busy) {
       if (!TerminationRequested()) ShowSplash(Busy);
     };
-    CommonHooks.HideSplash = HideSplash;
+    Framework.CommonHooks.HideSplash = HideSplash;
   }
   if (Headless) {
     InstallTerminalMessages();
-    ParamsOutputHook = PrintLine;
-    ParamsErrorHook = PrintError;
+    Framework.ParamsOutputHook = PrintLine;
+    Framework.ParamsErrorHook = PrintError;
   } else {
     InstallDialogMessages();
   }
-  OptionDialogs.GetNumber = [](const std::u16string& Caption, int32_t& Value, int32_t MinVal,
-                               int32_t DefVal, int32_t MaxVal) {
+  WindowsState.OptionDialogs.GetNumber = [](const std::u16string& Caption, int32_t& Value,
+                                            int32_t MinVal, int32_t DefVal, int32_t MaxVal) {
     return GetNumber(Caption, Value, MinVal, DefVal, MaxVal, nullptr);
   };
-  OptionDialogs.GetTime = [](const std::u16string& Caption, int32_t& Value, int32_t MinVal,
-                             int32_t DefVal, int32_t MaxVal) {
+  WindowsState.OptionDialogs.GetTime = [](const std::u16string& Caption, int32_t& Value,
+                                          int32_t MinVal, int32_t DefVal, int32_t MaxVal) {
     return GetTime(Caption, Value, MinVal, DefVal, MaxVal, nullptr);
   };
-  OptionDialogs.GetStr = [](const std::u16string& Caption, std::u16string& Value,
-                            const std::u16string& Default) {
+  WindowsState.OptionDialogs.GetStr = [](const std::u16string& Caption, std::u16string& Value,
+                                         const std::u16string& Default) {
     return GetStr(Caption, Value, Default, 0, false);
   };
   // The image views' "Zoom To..." asks through the integer dialog.
-  GetNumberHook = [](const std::u16string& Caption, int64_t& Value,
-                     std::function<void(int64_t)> OnApply, int64_t MinVal, int64_t DefVal,
-                     int64_t MaxVal) {
+  Controls.GetNumberHook = [](const std::u16string& Caption, int64_t& Value,
+                              std::function<void(int64_t)> OnApply, int64_t MinVal, int64_t DefVal,
+                              int64_t MaxVal) {
     return GetNumber(Caption, Value, std::move(OnApply), MinVal, DefVal, MaxVal);
   };
 }
 
 void RemoveHooks() {
-  GetNumberHook = nullptr;
-  OptionDialogs.GetNumber = nullptr;
-  OptionDialogs.GetTime = nullptr;
-  OptionDialogs.GetStr = nullptr;
-  CommonHooks = {};
-  ParamsOutputHook = nullptr;
-  ParamsErrorHook = nullptr;
-  TerminateApplicationHook = nullptr;
-  MinimizeMainWindowHook = nullptr;
-  BringToFrontHook = nullptr;
-  ForwardedCommandLineHook = nullptr;
+  Controls.GetNumberHook = nullptr;
+  WindowsState.OptionDialogs.GetNumber = nullptr;
+  WindowsState.OptionDialogs.GetTime = nullptr;
+  WindowsState.OptionDialogs.GetStr = nullptr;
+  Framework.CommonHooks = {};
+  Framework.ParamsOutputHook = nullptr;
+  Framework.ParamsErrorHook = nullptr;
+  Framework.TerminateApplicationHook = nullptr;
+  Framework.MinimizeMainWindowHook = nullptr;
+  Framework.BringToFrontHook = nullptr;
+  Framework.ForwardedCommandLineHook = nullptr;
   RemoveMessagePresenter();
   RemoveToolkit();
 }

@@ -31,7 +31,7 @@ void InstallButtonSounds() {
   if (SoundIndex(ButtonSoundEvents[0]) < 0)
     RegisterSounds({ButtonSoundEvents[0], ButtonSoundEvents[1]}, true,
                    {ButtonSoundDescriptions[0], ButtonSoundDescriptions[1]});
-  ButtonSoundHook = [](int32_t Pressed, int32_t Position, int32_t Width) {
+  Controls.ButtonSoundHook = [](int32_t Pressed, int32_t Position, int32_t Width) {
     const int32_t event = SoundIndex(ButtonSoundEvents[Pressed ? 0 : 1]);
     if (event >= 0) PlaySoundEvent(event, Position, Width);
   };
@@ -76,21 +76,21 @@ void InstallToolkit() {
   InstallQtUIPort();
   InstallQtBitmapPlatform(BitmapDialogs());
   InstallButtonSounds();
-  MessageSoundHook = [](const std::u16string& Name) { PlayWindowsSound(Name); };
-  ProcessDoneSoundHook = [] { PlayWindowsSound(0); };
+  WindowsState.MessageSoundHook = [](const std::u16string& Name) { PlayWindowsSound(Name); };
+  BurnState.ProcessDoneSoundHook = [] { PlayWindowsSound(0); };
   // The settings file's periodic save runs on the event loop.
-  TimerPortFactory = NewEventLoopTimer;
+  UtilPorts.TimerPortFactory = NewEventLoopTimer;
   WatchActivation();
 }
 
 void RemoveToolkit() {
   QObject::disconnect(ActivationCheck);
-  TimerPortFactory = nullptr;
-  ButtonSoundHook = nullptr;
-  MessageSoundHook = nullptr;
-  ProcessDoneSoundHook = nullptr;
-  BitmapPlatform = nullptr;
-  SystemColorHook = nullptr;
+  UtilPorts.TimerPortFactory = nullptr;
+  Controls.ButtonSoundHook = nullptr;
+  WindowsState.MessageSoundHook = nullptr;
+  BurnState.ProcessDoneSoundHook = nullptr;
+  GraphicsState.BitmapPlatform = nullptr;
+  GraphicsState.SystemColorHook = nullptr;
   RemoveQtUIPort();
 }
 

@@ -27,7 +27,6 @@ const char16_t* const ButtonLayoutNames[4] = {u"blGlyphLeft", u"blGlyphRight", u
 const char16_t* const ButtonSoundEvents[2] = {u"BDown", u"BUp"};
 const char16_t* const ButtonSoundDescriptions[2] = {u"A button is pressed",
                                                     u"A button is released"};
-TButtonSoundHook ButtonSoundHook;
 
 namespace {
 
@@ -249,12 +248,13 @@ void TDButton::LoadGlyph() {
 }
 
 void TDButton::PlayButtonSound(bool Pressed) {
-  if (!ButtonSoundHook) return;
+  if (!Controls.ButtonSoundHook) return;
   QScreen* s = screen();
   if (!s) return;
   const QRect work = s->availableGeometry();
   const int32_t parentLeft = parentWidget() ? parentWidget()->mapToGlobal(QPoint(0, 0)).x() : 0;
-  ButtonSoundHook(Pressed ? 1 : 0, x() + width() / 2 + parentLeft - work.left(), work.width() - 1);
+  Controls.ButtonSoundHook(Pressed ? 1 : 0, x() + width() / 2 + parentLeft - work.left(),
+                           work.width() - 1);
 }
 
 void TDButton::paintEvent(QPaintEvent*) {
@@ -303,7 +303,7 @@ void TDButton::DrawFace(bool Pressed) {
 void TDButton::DrawBackground(bool Pressed, const QRect& Face) {
   const TRect r = FScale.Rect(Face.left(), Face.top(), Face.right(), Face.bottom());
   // Pressed (or down), the gradient runs the other way: the face looks sunk.
-  if (!FSmall && WindowOptions.BackgroundTexture)
+  if (!FSmall && Controls.WindowOptions.BackgroundTexture)
     DiagonalGradient(FBitmap, r.Left, r.Top, r.Right, r.Bottom,
                      ScaleColor(FColor, Pressed ? Scale075 : Scale125),
                      ScaleColor(FColor, Pressed ? Scale125 : Scale075));
@@ -435,7 +435,7 @@ void TDButton::DrawStateMarks(bool Pressed, bool Arrow) {
   }
   if (!Arrow && FHighNow && enabled) {
     const TColor light = ScaleColor(FColor, ScaleHover);
-    if (WindowOptions.BackgroundTexture)
+    if (Controls.WindowOptions.BackgroundTexture)
       DiagonalGradient(FBitmap, 0, 0, FBitmap.Width() - 1, FBitmap.Height() - 1, light, clBlack,
                        efAdd);
     else

@@ -37,8 +37,7 @@ std::u16string ButtonCaption(const std::u16string& Name, const std::u16string& C
 extern const char16_t* const ButtonSoundEvents[2];
 // What each of them sounds for, as the sounds dialog describes it.
 extern const char16_t* const ButtonSoundDescriptions[2];
-using TButtonSoundHook = std::function<void(int32_t Event, int32_t Position, int32_t Width)>;
-extern TButtonSoundHook ButtonSoundHook;
+// The hook is Controls.ButtonSoundHook.
 
 // Presses the first visible and enabled cancel button of the window, as
 // Escape does; false when it has none.

@@ -34,8 +34,6 @@ namespace lentiva {
 const char16_t* const BackgroundNames[6] = {u"baNone",     u"baUser",   u"baStandard",
                                             u"baGradient", u"baOpenGL", u"baOpenGLBitmap"};
 
-QWidget* MainForm = nullptr;
-
 namespace {
 
 class TQtTimerApplication : public TTimerApplication {
@@ -220,8 +218,6 @@ bool OpenGLAvailable() {
   return available;
 }
 
-bool (*OpenGLProbe)() = OpenGLAvailable;
-
 // Draws the 3-D modes. It lies under the form's controls and passes the
 // mouse on to the form.
 class TDForm::TGLView : public QOpenGLWidget {
@@ -290,7 +286,8 @@ void InstallTimerApplication() {
 }
 
 TDForm::TDForm(const std::u16string& Name, QWidget* Parent)
-    : QDialog(Parent), FName(Name), FColor(WindowOptions.BackgroundColor), FLastColor(FColor) {
+    : QDialog(Parent), FName(Name), FColor(Controls.WindowOptions.BackgroundColor),
+      FLastColor(FColor) {
   InstallTimerApplication();
   InstallHintRefresh();
   setObjectName(ToQString(Name));
@@ -304,7 +301,7 @@ TDForm::TDForm(const std::u16string& Name, QWidget* Parent)
 TDForm::~TDForm() {
   delete FGLView; // its lists and texture go while the form still stands
   if (FFullScreen && FChangeMode) RestoreStartMode();
-  if (MainForm == this) MainForm = nullptr;
+  if (Controls.MainForm == this) Controls.MainForm = nullptr;
 }
 
 void TDForm::LoadIcon() {
@@ -341,7 +338,7 @@ void TDForm::UpdateBackground(bool Force) {
   FBitmapB.SetSize(width(), height(), FColor);
   FBitmapB.SetFullRect();
   FLastColor = FColor;
-  if (FBackground == baGradient && !FBitmapB.Empty() && WindowOptions.BackgroundTexture) {
+  if (FBackground == baGradient && !FBitmapB.Empty() && Controls.WindowOptions.BackgroundTexture) {
     DiagonalGradient(FBitmapB, 0, 0, width() - 1, height() - 1, LighterColor(FColor),
                      DarkerColor(FColor));
     if (const TDBitmap* t = Texture()) FBitmapB.Texture(*t, ef04);
@@ -362,7 +359,8 @@ void TDForm::ResizeScene() {
 void TDForm::SetBackground(TBackground Value) {
   if (FBackground == Value) return;
   if (Is3D(Value)) {
-    const TBackground usable = UsableBackground(Value, OpenGLProbe());
+    const TBackground usable =
+        UsableBackground(Value, (Controls.OpenGLProbe ? Controls.OpenGLProbe : OpenGLAvailable)());
     if (usable != Value)
       LogAdd(u"No 3-D rendering context for " + FName + u", using the standard background.",
              mlWarning);
@@ -455,7 +453,7 @@ void TDForm::KeepInWorkArea() {
 
 QWidget* ActiveForm() {
   if (QWidget* w = QApplication::activeWindow()) return w;
-  return MainForm;
+  return Controls.MainForm;
 }
 
 QPoint TDForm::CenterPoint() const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "controls/uControlsState.h"
 #include "graphics/uDBitmap.h"
 
 class QOpenGLContext;
@@ -25,8 +26,7 @@ TBackground UsableBackground(TBackground Requested, bool HaveContext);
 // Whether this display gives widgets an OpenGL context with the fixed-function
 // calls the 3-D modes use; probed once per run.
 bool OpenGLAvailable();
-// The probe the forms ask; tests replace it.
-extern bool (*OpenGLProbe)();
+// The probe the forms ask is Controls.OpenGLProbe; tests replace it.
 
 // Makes the event timers run from the application's idle step and follow its
 // activation; done by the first form, callable earlier.
@@ -116,8 +116,7 @@ private:
   void LoadIcon();
 };
 
-// The application's main window, set by it; null while there is none.
-extern QWidget* MainForm;
+// The application's main window is Controls.MainForm.
 // The form CenterPoint centres over: the active window, else the main one.
 QWidget* ActiveForm();
 bool FormVisible(const QWidget* Form);

@@ -36,8 +36,6 @@
 
 namespace lentiva {
 
-TGetNumberHook GetNumberHook;
-
 namespace {
 
 const TEnumTypeInfo DisplayModeTypeInfo = {u"TDisplayMode", DisplayModeNames, 4};
@@ -445,9 +443,9 @@ void TDImage::ZoomAction(int I) {
     SetDisplayMode(TDisplayMode(dmFitImage + (I - ziFitImage)));
     break;
   case ziZoomTo:
-    if (GetNumberHook) {
+    if (Controls.GetNumberHook) {
       int64_t value = std::llround(TargetZoom * 1000);
-      GetNumberHook(
+      Controls.GetNumberHook(
           TranslateText(u"Zoom To (\u00D71000)"), value,
           [this](int64_t V) {
             FDisplayMode = dmCustom;

@@ -39,13 +39,7 @@ namespace lentiva {
 
 class TDIniFile;
 
-// Asks for a whole number with the program's integer dialog; installed by
-// the application (the dialog lives above the components). Without it,
-// "Zoom To..." does nothing.
-using TGetNumberHook = std::function<bool(const std::u16string& Caption, int64_t& Value,
-                                          std::function<void(int64_t)> OnApply, int64_t MinVal,
-                                          int64_t DefVal, int64_t MaxVal)>;
-extern TGetNumberHook GetNumberHook;
+// "Zoom To..." asks through Controls.GetNumberHook.
 
 class TDImage : public TDWinControl {
 public:

@@ -7,8 +7,6 @@
 
 namespace lentiva {
 
-TWindowOptions WindowOptions;
-
 void DiagonalGradient(TDBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor From,
                       TColor To, TEffect Effect) {
   const TColor colors[4] = {From, To, From, To};

@@ -7,18 +7,14 @@
 // toolkit draws beside it.
 #include <QWidget>
 
+#include "controls/uControlsState.h"
 #include "graphics/uDBitmap.h"
 #include "graphics/uPixelScale.h"
 
 namespace lentiva {
 
-// The two global options the drawn controls and the forms follow. The global
-// options keep them current; until then they hold the options' defaults.
-struct TWindowOptions {
-  bool BackgroundTexture = true;
-  TColor BackgroundColor = clBtnFace;
-};
-extern TWindowOptions WindowOptions;
+// The window options the drawn controls and the forms follow are
+// Controls.WindowOptions (controls/uControlsState).
 
 // The diagonal gradient of labels, buttons and forms: every pixel the average
 // of a left-to-right and a top-to-bottom blend from From to To.

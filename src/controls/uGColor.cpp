@@ -521,7 +521,7 @@ TfGColor* ColorDialog() {
 
 bool GetColor(const std::u16string& Caption, TColor& Color, TColor DefaultColor,
               TOnApplyColor Apply) {
-  if (!Dialog) Dialog = new TfGColor(MainForm);
+  if (!Dialog) Dialog = new TfGColor(Controls.MainForm);
   return Dialog->Execute(Caption, Color, DefaultColor, std::move(Apply));
 }
 

@@ -30,8 +30,6 @@ Q_DECLARE_METATYPE(std::shared_ptr<lentiva::TMenuImageList>)
 
 namespace lentiva {
 
-std::u16string MenuMarkFontFamily = u"Courier New";
-
 namespace {
 
 constexpr char BitmapProperty[] = "lentivaMenuBitmap";
@@ -184,7 +182,7 @@ private:
     const TPixelScale scale{PaintRatio(Painter)};
     TDBitmap& b = ItemBitmap();
     b.SetSize(scale.Edge(rect.width()), scale.Edge(rect.height()), clNone);
-    DrawMenuItemBackground(b, look, WindowOptions.BackgroundTexture, scale);
+    DrawMenuItemBackground(b, look, Controls.WindowOptions.BackgroundTexture, scale);
     if (!look.Separator) DrawContent(Menu, action, Item, look, scale, b);
     DrawToDC(Painter, b, rect.x(), rect.y(), scale.Ratio);
   }
@@ -218,7 +216,7 @@ private:
     canvas.setPen(ToQColor(text));
     if (kind == mikRadio) {
       StoreFont(canvas);
-      QFont mark(ToQString(MenuMarkFontFamily));
+      QFont mark(ToQString(Controls.MenuMarkFontFamily));
       mark.setPixelSize(FontHeight(font));
       canvas.setFont(mark);
       canvas.drawText(QRect(0, 0, 20, h), Qt::AlignCenter,

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/uControlsState.h"
+
 class QAction;
 class QFont;
 class QMenu;
@@ -61,9 +63,8 @@ TMenuImageList* MenuImages(const QMenu* Menu);
 int MenuItemImageIndex(const QAction* Item);
 void SetMenuItemImageIndex(QAction* Item, int Index);
 
-// The font family the marks of radio items are drawn in (tests that compare
-// pictures point it at the font they ship).
-extern std::u16string MenuMarkFontFamily;
+// The font family the marks of radio items are drawn in is
+// Controls.MenuMarkFontFamily.
 
 // The measured size of an item of a popup (Popup) or of a bar, in Font.
 QSize MeasureMenuItem(const QAction* Item, const QFont& Font, bool Popup);

@@ -29,7 +29,8 @@
 
 namespace lentiva {
 
-// The state the user-interface thread shares with the burn workers.
+// The engine's process-wide state: what the user-interface thread shares
+// with the burn workers, and the hooks the application installs.
 struct TBurnState {
   // Set by Run, cleared by Stop, on close and by the watchdog; the watchdog's
   // stop is logged as a warning with how long the user interface was frozen.
@@ -48,6 +49,10 @@ struct TBurnState {
   // Run in the user-interface thread by the last worker of a run to leave;
   // installed by the main window (null: nothing to do).
   std::function<void()> AbortProcess;
+  // The system's sound at the end of a process's run (uProcess); the sounds
+  // sit above this layer, so the application installs it (until then a run
+  // ends silently).
+  std::function<void()> ProcessDoneSoundHook;
 };
 extern TBurnState BurnState;
 

@@ -42,10 +42,8 @@ bool TProcess::NotRun() {
   }
 }
 
-std::function<void()> ProcessDoneSoundHook;
-
 void TProcess::Done() {
-  if (ProcessDoneSoundHook) ProcessDoneSoundHook();
+  if (BurnState.ProcessDoneSoundHook) BurnState.ProcessDoneSoundHook();
   SetScreenCursor(crDefault);
   SetProcessStatus(psIdle);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/uBurn.h"
 #include "util/uTypes.h"
 
 namespace lentiva {
@@ -16,9 +17,7 @@ enum TProcessStatus : uint8_t { psIdle, psRun, psPaused, psAborted };
 constexpr int ProcessStatusCount = 4;
 extern const char16_t* const ProcessStatusNames[ProcessStatusCount];
 
-// The system's sound at the end of a run; the sounds sit above this layer,
-// so the application installs it (until then a run ends silently).
-extern std::function<void()> ProcessDoneSoundHook;
+// The system's sound at the end of a run is BurnState.ProcessDoneSoundHook.
 
 // The window whose caption shows the status; the main window implements it.
 class TCaptionPort {

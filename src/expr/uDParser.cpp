@@ -218,7 +218,12 @@ void ReleaseTree(PNode Node) {
   ReleaseTree(Node, 0);
 }
 
+namespace {
+
+// The tree of the last expression read.
 PNode ExpressionRoot = nullptr;
+
+} // namespace
 
 void ReleaseExpressionRoot() {
   ReleaseTree(ExpressionRoot);

@@ -128,9 +128,8 @@ PNode NewFunctionNode(std::u16string_view Name, int32_t ArgCount);
 // Frees a whole tree, however deep, without recursion.
 void ReleaseTree(PNode Node);
 
-// The tree of the last expression read; released when a parser is created and
-// when ReadFA begins.
-extern PNode ExpressionRoot;
+// Releases the tree of the last expression read; done when a parser is
+// created and when ReadFA begins.
 void ReleaseExpressionRoot();
 
 // The value of a tree. An absent node is an empty vector. Raises EMathError

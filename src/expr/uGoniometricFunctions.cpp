@@ -7,7 +7,6 @@
 namespace lentiva {
 
 const char16_t* const AngleUnitNames[4] = {u"Radians", u"Grads", u"Turns", u"Degrees"};
-TAngleUnit AngleUnit = auRadians;
 
 long double AngleFactor(TAngleUnit Unit) {
   switch (Unit) {
@@ -27,13 +26,13 @@ namespace {
 // The argument is converted to radians first (hyperbolic functions included),
 // then the function is applied to the first element.
 template <long double (*F)(long double)> void FromAngle(const TVector& A, TVector& R) {
-  const long double factor = AngleFactor(AngleUnit);
+  const long double factor = AngleFactor(ExpressionState.AngleUnit);
   R = One(F(factor == 1 ? First(A) : First(A) * factor));
 }
 
 // The result is an angle, returned in the unit.
 template <long double (*F)(long double)> void ToAngle(const TVector& A, TVector& R) {
-  const long double factor = AngleFactor(AngleUnit);
+  const long double factor = AngleFactor(ExpressionState.AngleUnit);
   const long double r = F(First(A));
   R = One(factor == 1 ? r : r / factor);
 }

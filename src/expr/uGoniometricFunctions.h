@@ -2,14 +2,14 @@
 // PI and the circular and hyperbolic functions with their inverses.
 #include <cstdint>
 
+#include "expr/uExpressionState.h"
+
 namespace lentiva {
 
-enum TAngleUnit : uint8_t { auRadians, auGrads, auTurns, auDegrees };
 extern const char16_t* const AngleUnitNames[4];
 
-// The unit of the angles the functions take and return; radians, and nothing
-// in the program changes it.
-extern TAngleUnit AngleUnit;
+// The unit of the angles the functions take and return is
+// ExpressionState.AngleUnit.
 
 // An angle in the unit times its factor is the angle in radians.
 long double AngleFactor(TAngleUnit Unit);

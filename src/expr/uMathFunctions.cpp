@@ -13,16 +13,15 @@
 
 namespace lentiva {
 
-TVector VariableX;
-
 namespace {
 
 const char16_t* const Arithmetic = u"Arithmetic";
 const char16_t* const Tests = u"Conditional Tests";
 constexpr long double Infinity = std::numeric_limits<long double>::infinity();
 
+// The value of x: empty, since nothing in the program assigns it.
 void FnX(TVector& R) {
-  R = VariableX;
+  R.clear();
 }
 void FnIfElse(const TVector& A, const TVector& B, const TVector& C, TVector& R) {
   R = First(A) != 0 ? B : C;

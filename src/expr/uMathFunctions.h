@@ -6,9 +6,6 @@
 
 namespace lentiva {
 
-// The value of x; empty, since nothing in the program assigns it.
-extern TVector VariableX;
-
 // Factorial of V: Γ(V + 1) for a value with a fraction, plus infinity above
 // 1754 (the largest factorial within the extended range), 1 for a negative
 // integral value.

@@ -17,10 +17,9 @@ void ShowError(const std::u16string& Text, const std::vector<std::u16string>& Pa
 
 } // namespace
 
-TErrorMsgHook ErrorMsgHook = ShowError;
-
 void ReportError(const std::u16string& Text, std::initializer_list<std::u16string> Params) {
-  (ErrorMsgHook ? ErrorMsgHook : ShowError)(Text, std::vector<std::u16string>(Params));
+  (ExpressionState.ErrorMsgHook ? ExpressionState.ErrorMsgHook
+                                : ShowError)(Text, std::vector<std::u16string>(Params));
 }
 
 std::u16string ParserMessageToText(const TParserMessage& Message) {

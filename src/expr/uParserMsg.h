@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/uExpressionState.h"
 #include "util/uData.h"
 #include "util/uTypes.h"
 
@@ -52,12 +53,8 @@ private:
   TData Data;
 };
 
-// How the expression subsystem reports an error to the user: Text with the
-// marks "%1", "%2" for Params. By default the program's error message; tests
-// install their own to catch what would be shown.
-using TErrorMsgHook = void (*)(const std::u16string& Text,
-                               const std::vector<std::u16string>& Params);
-extern TErrorMsgHook ErrorMsgHook;
+// Reports an error to the user through ExpressionState.ErrorMsgHook, by
+// default the program's error message.
 void ReportError(const std::u16string& Text, std::initializer_list<std::u16string> Params);
 
 } // namespace lentiva

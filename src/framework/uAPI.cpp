@@ -16,7 +16,6 @@ extern char** environ;
 
 namespace lentiva {
 
-TShellOpen ShellOpenHook;
 const char16_t ShellOpenerMissing[] =
     u"The program xdg-open, which hands files and addresses to the desktop's programs, is not "
     u"installed (it comes with the package xdg-utils)";
@@ -40,7 +39,7 @@ std::u16string ShellOpen(const std::u16string& Target, const std::u16string&) {
 void ShellExecuteAsync(const std::u16string& FileName, const std::u16string& Params) {
   LogAdd(u"ShellExecute " + FileName + u" " + Params, mlDebug);
   // The handlers are copied: the thread must not see them change under it.
-  StartThread([FileName, Params, open = ShellOpenHook] {
+  StartThread([FileName, Params, open = Framework.ShellOpenHook] {
     const std::u16string target = ExpandDir(FileName);
     for (;;) {
       const std::u16string error = open ? open(target, Params) : ShellOpen(target, Params);

@@ -5,14 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "framework/uFrameworkState.h"
+
 namespace lentiva {
 
-// Opens Target with the desktop's handler and returns an empty text, or the
-// reason it failed. The user interface may install its own (for example Qt's
-// URL opener); unset, ShellOpen runs xdg-open.
-using TShellOpen =
-    std::function<std::u16string(const std::u16string& Target, const std::u16string& Params)>;
-extern TShellOpen ShellOpenHook;
+// Opens Target with the desktop's handler: Framework.ShellOpenHook, or
+// ShellOpen where the user interface installed none.
 
 // The default handler: xdg-open with Target as its one argument, never
 // through a shell. xdg-open takes no further arguments, so Params is unused.

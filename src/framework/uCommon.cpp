@@ -28,11 +28,10 @@ const char16_t* const GlobalOptionNames[GlobalOptionCount] = {
     u"goAutomaticallyCheckForUpdate",
     u"goCheckForUpdateDaysPeriod"};
 
-TOption GlobalOptions[GlobalOptionCount];
-TParam GlobalParams[GlobalOptionCount];
-TDateTime LastUpdate = 0;
+// Defined here, before the module's start-up below uses it, so that it is
+// built first.
+TFrameworkState Framework;
 TCommonMenu* CommonMenu = nullptr;
-TCommonHooks CommonHooks;
 
 namespace {
 
@@ -53,12 +52,12 @@ void InitOldDefaults() {
                                                    {u"", vsColor, ButtonFaceColor, 0, 0, u""},
                                                    {u"", vsCheck, 0, 0, 1, u""},
                                                    {u"", vsSpin, 14, 0, 365, u""}};
-  for (int i = 0; i < GlobalOptionCount; ++i) GlobalOptions[i] = Table[i];
-  InitOptionNames(GlobalOptionNames, GlobalOptions, GlobalOptionCount - 1);
-  GlobalOptions[goQuickLaunchIcon].Hint =
+  for (int i = 0; i < GlobalOptionCount; ++i) Framework.GlobalOptions[i] = Table[i];
+  InitOptionNames(GlobalOptionNames, Framework.GlobalOptions, GlobalOptionCount - 1);
+  Framework.GlobalOptions[goQuickLaunchIcon].Hint =
       u"Linux desktops have no quick-launch bar: this option makes no shortcut.";
-  GlobalOptions[goQuickLaunchIcon].Hidden = true;
-  GlobalOptions[goAutomaticallyCheckForUpdate].Hint =
+  Framework.GlobalOptions[goQuickLaunchIcon].Hidden = true;
+  Framework.GlobalOptions[goAutomaticallyCheckForUpdate].Hint =
       u"Asks the program's web server for the newest version number every few days; "
       u"off until you turn it on.";
 }
@@ -71,7 +70,7 @@ TShortcutKind ShortcutOf(TGlobalOption Option) {
 }
 
 void SetCheck(TGlobalOption Option, bool Value) {
-  GlobalParams[Option].Num = Value ? -1 : 0;
+  Framework.GlobalParams[Option].Num = Value ? -1 : 0;
 }
 
 // The "Log" parameter. The help lists "Fatal Error", which the log's own
@@ -89,7 +88,8 @@ void LogParam(const std::u16string& Value) {
   const std::u16string value = folded(Value);
   for (int l = 0; l < MessageLevelCount; ++l) {
     if (value != folded(MessageLevelNames[l])) continue;
-    if (auto* log = dynamic_cast<TLog*>(AppLog.load())) log->SetLoggingLevel(TMessageLevel(l));
+    if (auto* log = dynamic_cast<TLog*>(UtilPorts.AppLog.load()))
+      log->SetLoggingLevel(TMessageLevel(l));
     return;
   }
   LogLevelParam(Value);
@@ -115,7 +115,7 @@ void OpenWithShell(const std::u16string& Target) {
 
 std::u16string CurrentLogFileName() {
   // A log that could not open a file has no name of its own.
-  if (auto* log = dynamic_cast<TLog*>(AppLog.load()); log && !log->FileName().empty())
+  if (auto* log = dynamic_cast<TLog*>(UtilPorts.AppLog.load()); log && !log->FileName().empty())
     return log->FileName();
   return Folders.LogFileName;
 }
@@ -127,7 +127,7 @@ std::u16string FolderOf(const std::u16string& FileName) {
 
 std::vector<TCommonMenuItem> LoggingLevelItems() {
   std::vector<TCommonMenuItem> items;
-  const TLogger* log = AppLog.load();
+  const TLogger* log = UtilPorts.AppLog.load();
   const TMessageLevel current = log ? log->LoggingLevel() : mlNone;
   for (int level = 0; level < MessageLevelCount; ++level) {
     TCommonMenuItem item;
@@ -140,7 +140,7 @@ std::vector<TCommonMenuItem> LoggingLevelItems() {
     item.Radio = true;
     item.Checked = level == current;
     item.Action = [level] {
-      if (auto* log = dynamic_cast<TLog*>(AppLog.load()))
+      if (auto* log = dynamic_cast<TLog*>(UtilPorts.AppLog.load()))
         log->SetLoggingLevel(TMessageLevel(level));
     };
     items.push_back(std::move(item));
@@ -167,7 +167,7 @@ TCommonMenuItem Entry(const std::u16string& Name, const std::u16string& Caption,
 
 void InitGlobalOptions() {
   InitOldDefaults();
-  DefaultParams(GlobalOptions, GlobalOptionCount, GlobalParams);
+  DefaultParams(Framework.GlobalOptions, GlobalOptionCount, Framework.GlobalParams);
 }
 
 void TCommonMenu::RWCommon(bool Save) {
@@ -180,30 +180,32 @@ void TCommonMenu::RWCommon(bool Save) {
   } OldKeys[] = {{u"ViewSplashScreen", goShowSplashScreenWhenApplicationStarts},
                  {u"AutomaticallyCheckForUpdate", goAutomaticallyCheckForUpdate}};
   for (const auto& old : OldKeys) {
-    const std::u16string& key = GlobalOptions[old.Option].Name;
+    const std::u16string& key = Framework.GlobalOptions[old.Option].Name;
     if (Save) {
       // The old choice moves over even where it equals the default it gave,
       // since only options that differ from their default are stored anew.
       if (ini.ValueExists(OptionsSection, old.Key) && !ini.ValueExists(GlobalOptionsSection, key))
-        ini.WriteNum(GlobalOptionsSection, key, GlobalParams[old.Option].Num);
+        ini.WriteNum(GlobalOptionsSection, key, Framework.GlobalParams[old.Option].Num);
       ini.DeleteValue(OptionsSection, old.Key);
     } else if (ini.ValueExists(OptionsSection, old.Key)) {
-      GlobalOptions[old.Option].Default = ini.ReadNum(OptionsSection, old.Key, 0, 1, 1) != 0;
+      Framework.GlobalOptions[old.Option].Default =
+          ini.ReadNum(OptionsSection, old.Key, 0, 1, 1) != 0;
     }
   }
   RWStatistics(ini, Save);
   // The shortcut and logon options tell what is on the disk, which is read
   // again at every start: the file need not keep them.
   const int stored = Save ? goShowSplashScreenWhenApplicationStarts : 0;
-  for (int o = 0; o < stored; ++o) ini.DeleteValue(GlobalOptionsSection, GlobalOptions[o].Name);
-  RWOptionValues(GlobalOptions + stored, GlobalOptionCount - stored, GlobalParams + stored, Save,
-                 GlobalOptionsSection, ini);
+  for (int o = 0; o < stored; ++o)
+    ini.DeleteValue(GlobalOptionsSection, Framework.GlobalOptions[o].Name);
+  RWOptionValues(Framework.GlobalOptions + stored, GlobalOptionCount - stored,
+                 Framework.GlobalParams + stored, Save, GlobalOptionsSection, ini);
   RWLastUpdate(ini, Save);
 }
 
 void TCommonMenu::RWLastUpdate(TDIniFile& Ini, bool Save) {
   if (Save) {
-    Ini.RWDateTime(OptionsSection, u"LastUpdate", LastUpdate, true);
+    Ini.RWDateTime(OptionsSection, u"LastUpdate", Framework.LastUpdate, true);
     return;
   }
   // When the check last ran: never in the future (a date there would stop
@@ -223,7 +225,7 @@ void TCommonMenu::RWLastUpdate(TDIniFile& Ini, bool Save) {
   } catch (const std::exception&) {
     value = 0;
   }
-  LastUpdate = !(value > 0) ? 0 : value > now ? now : value;
+  Framework.LastUpdate = !(value > 0) ? 0 : value > now ? now : value;
 }
 
 std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, bool HasEntries) {
@@ -231,7 +233,7 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
   if (TopName == u"File1") {
     if (HasEntries) items.push_back(Separator());
     TCommonMenuItem exit = Entry(u"Exit1", u"Exit", [] {
-      if (CommonHooks.CloseMainForm) CommonHooks.CloseMainForm();
+      if (Framework.CommonHooks.CloseMainForm) Framework.CommonHooks.CloseMainForm();
     });
     exit.ShortCuts = {u"Ctrl+Q", u"Alt+F4"};
     items.push_back(std::move(exit));
@@ -239,10 +241,10 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
     // The language submenu goes first here, before the separator test.
     if (HasEntries) items.push_back(Separator());
     items.push_back(Entry(u"GlobalOptions1", u"Global Options...", [] {
-      if (CommonHooks.ShowGlobalOptions) CommonHooks.ShowGlobalOptions();
+      if (Framework.CommonHooks.ShowGlobalOptions) Framework.CommonHooks.ShowGlobalOptions();
     }));
     items.push_back(Entry(u"Sounds1", u"Sounds...", [] {
-      if (CommonHooks.ShowSounds) CommonHooks.ShowSounds();
+      if (Framework.CommonHooks.ShowSounds) Framework.CommonHooks.ShowSounds();
     }));
     items.push_back(Entry(u"ViewIniFile1", u"View Options File",
                           [] { OpenWithShell(Folders.SettingsFileName); }));
@@ -267,21 +269,21 @@ std::vector<TCommonMenuItem> TCommonMenu::Items(const std::u16string& TopName, b
       items.push_back(std::move(help));
     }
     items.push_back(Entry(u"Messages1", u"View Messages...", [] {
-      if (CommonHooks.ShowMessages) CommonHooks.ShowMessages();
+      if (Framework.CommonHooks.ShowMessages) Framework.CommonHooks.ShowMessages();
     }));
     items.push_back(Entry(u"Parameters1", u"View Parameters...", [] { ShowParamsHelp(); }));
     items.push_back(Separator());
     items.push_back(
         Entry(u"CheckForUpdate1", u"Check For Update...", [this] { CheckForUpdateClick(); }));
     items.push_back(Entry(u"About", u"About...", [] {
-      if (CommonHooks.ShowAbout) CommonHooks.ShowAbout();
+      if (Framework.CommonHooks.ShowAbout) Framework.CommonHooks.ShowAbout();
     }));
   }
   return items;
 }
 
 void TCommonMenu::CheckForUpdateClick() {
-  LastUpdate = Now();
+  Framework.LastUpdate = Now();
   if (UpdateCheckRunning.exchange(true)) return;
   auto setEnabled = SetCheckForUpdateEnabled;
   RunInThread([setEnabled] {
@@ -339,16 +341,16 @@ bool InitCommon(bool Minimal, TCommonServices& Services) {
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
   Services.Dictionary = std::make_unique<TDictionary>();
   AppDictionary = Services.Dictionary.get();
-  AppTranslator = AppDictionary;
+  UtilPorts.AppTranslator = AppDictionary;
   if (!Minimal) {
-    if (CommonHooks.ShowSplash &&
-        SplashWanted(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num != 0,
+    if (Framework.CommonHooks.ShowSplash &&
+        SplashWanted(Framework.GlobalParams[goShowSplashScreenWhenApplicationStarts].Num != 0,
                      ArgumentsText()))
-      CommonHooks.ShowSplash(true);
-    double last = LastUpdate;
-    AutomaticUpdateCheck(GlobalParams[goAutomaticallyCheckForUpdate].Num != 0, last,
-                         GlobalParams[goCheckForUpdateDaysPeriod].Num, Now());
-    LastUpdate = last;
+      Framework.CommonHooks.ShowSplash(true);
+    double last = Framework.LastUpdate;
+    AutomaticUpdateCheck(Framework.GlobalParams[goAutomaticallyCheckForUpdate].Num != 0, last,
+                         Framework.GlobalParams[goCheckForUpdateDaysPeriod].Num, Now());
+    Framework.LastUpdate = last;
   }
   return true;
 }
@@ -366,7 +368,7 @@ void InitCommonForm() {
   // Global Options dialog opens once these exist. Until then the shortcut
   // options keep their stored values.
   // The main window is ready: the splash fades once it has shown two seconds.
-  if (CommonHooks.HideSplash) CommonHooks.HideSplash(false);
+  if (Framework.CommonHooks.HideSplash) Framework.CommonHooks.HideSplash(false);
   InitDesktopOptions();
 }
 
@@ -386,7 +388,8 @@ void ReadDesktopOptions() {
 }
 
 void OptionChanged(int Option) {
-  const bool on = Option >= 0 && Option < GlobalOptionCount && GlobalParams[Option].Num != 0;
+  const bool on =
+      Option >= 0 && Option < GlobalOptionCount && Framework.GlobalParams[Option].Num != 0;
   switch (Option) {
   case goStartMenuIcon:
   case goDesktopIcon:
@@ -404,11 +407,12 @@ void OptionChanged(int Option) {
     SetCheck(goRunAfterStartUp, IsRegisteredStartup());
     break;
   case goShowSplashScreenWhenApplicationStarts:
-    if (!on && CommonHooks.HideSplash) CommonHooks.HideSplash(true);
+    if (!on && Framework.CommonHooks.HideSplash) Framework.CommonHooks.HideSplash(true);
     break;
   case goWindowBackgroundTexture:
   case goWindowBackgroundColor:
-    if (CommonHooks.WindowOptionChanged) CommonHooks.WindowOptionChanged(TGlobalOption(Option));
+    if (Framework.CommonHooks.WindowOptionChanged)
+      Framework.CommonHooks.WindowOptionChanged(TGlobalOption(Option));
     break;
   default:
     // The update check's options are read at the next start.
@@ -421,7 +425,7 @@ void DoneCommon(TCommonServices& Services, const std::function<void()>& FreeAbov
   // messages, settings and log they use go; a slow one is told to stop.
   StopThreads(ThreadStopWaitMs);
   // A program that ended within the splash's time takes it along.
-  if (CommonHooks.HideSplash) CommonHooks.HideSplash(true);
+  if (Framework.CommonHooks.HideSplash) Framework.CommonHooks.HideSplash(true);
   if (AppSettings) {
     AppSettings->UnregisterRW(CommonMenu);
     if (AppDictionary) AppDictionary->UnregisterSettings();

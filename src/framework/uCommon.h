@@ -42,29 +42,16 @@
 #include <string>
 #include <vector>
 
+#include "framework/uFrameworkState.h"
 #include "framework/uOptions.h"
 #include "util/uDateTime.h"
 
 namespace lentiva {
 
-enum TGlobalOption : uint8_t {
-  goStartMenuIcon,
-  goDesktopIcon,
-  goQuickLaunchIcon,
-  goRunAfterStartUp,
-  goShowSplashScreenWhenApplicationStarts,
-  goWindowBackgroundTexture,
-  goWindowBackgroundColor,
-  goAutomaticallyCheckForUpdate,
-  goCheckForUpdateDaysPeriod
-};
-constexpr int GlobalOptionCount = 9;
 extern const char16_t* const GlobalOptionNames[GlobalOptionCount];
 
-extern TOption GlobalOptions[GlobalOptionCount];
-extern TParam GlobalParams[GlobalOptionCount];
-// When the update check last ran.
-extern TDateTime LastUpdate;
+// The global options, their parameters and LastUpdate are in Framework
+// (framework/uFrameworkState).
 
 // One common menu entry. Caption "-" is a separator; an entry with Items is
 // a submenu; Radio entries of one submenu form one group.
@@ -105,26 +92,7 @@ public:
 };
 extern TCommonMenu* CommonMenu;
 
-// What the user interface supplies to the framework.
-struct TCommonHooks {
-  std::function<void()> CloseMainForm;
-  std::function<void()> ShowMessages;
-  // The "Global Options..." dialog.
-  std::function<void()> ShowGlobalOptions;
-  // The window background's texture or colour changed: every open window
-  // follows at once.
-  std::function<void(TGlobalOption Option)> WindowOptionChanged;
-  // The sound settings dialog ("Sounds...").
-  std::function<void()> ShowSounds;
-  // The splash window: shown at start-up (Busy: with the busy cursor),
-  // handed over to its own closing once the main window is ready (AtOnce
-  // false) or closed at once. Not installed without a display.
-  std::function<void(bool Busy)> ShowSplash;
-  std::function<void(bool AtOnce)> HideSplash;
-  // The About window over the main window.
-  std::function<void()> ShowAbout;
-};
-extern TCommonHooks CommonHooks;
+// What the user interface supplies is Framework.CommonHooks.
 
 // Whether start-up shows the splash: the option is on and the command line's
 // parameters (the program's own path left out) do not contain "-Minimized"

@@ -120,7 +120,7 @@ TDictionary::TDictionary() {
 TDictionary::~TDictionary() {
   UnregisterSettings();
   if (AppDictionary == this) AppDictionary = nullptr;
-  if (AppTranslator == this) AppTranslator = nullptr;
+  if (UtilPorts.AppTranslator == this) UtilPorts.AppTranslator = nullptr;
 }
 
 void TDictionary::UnregisterSettings() {

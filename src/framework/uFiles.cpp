@@ -25,8 +25,6 @@ extern char** environ;
 
 namespace lentiva {
 
-TProgramFolders Folders;
-
 namespace {
 
 bool PathsDone = false;
@@ -160,17 +158,17 @@ void InitPaths(const std::u16string& ProgramFile) {
     Folders.ExeFileName = n > 0 ? FromUtf8(std::string(buf, size_t(n))) : u"";
   }
   const auto slash = Folders.ExeFileName.rfind(u'/');
-  ProgramDir =
+  Folders.ProgramDir =
       slash == std::u16string::npos ? Folders.StartDir : Folders.ExeFileName.substr(0, slash + 1);
-  Folders.GraphicsDir = ProgramDataDir(ProgramDir, u"Graphics");
-  Folders.SoundsDir = ProgramDataDir(ProgramDir, u"Sounds");
-  Folders.DataDir = ProgramDataDir(ProgramDir, u"Data");
-  Folders.LanguagesDir = ProgramDataDir(ProgramDir, u"Languages");
-  Folders.ReadMeDir = ProgramDataDir(ProgramDir, u"ReadMe");
+  Folders.GraphicsDir = ProgramDataDir(Folders.ProgramDir, u"Graphics");
+  Folders.SoundsDir = ProgramDataDir(Folders.ProgramDir, u"Sounds");
+  Folders.DataDir = ProgramDataDir(Folders.ProgramDir, u"Data");
+  Folders.LanguagesDir = ProgramDataDir(Folders.ProgramDir, u"Languages");
+  Folders.ReadMeDir = ProgramDataDir(Folders.ProgramDir, u"ReadMe");
   // No system or Windows folder here: the nearest equivalents.
   Folders.SystemDir = u"/usr/bin/";
   Folders.WindowsDir = u"/";
-  Folders.ProgramFilesDir = ProgramDir;
+  Folders.ProgramFilesDir = Folders.ProgramDir;
 
   Folders.TempDir = AddPathDelimiter(EnvValue("TMPDIR"));
   if (Folders.TempDir.empty()) Folders.TempDir = u"/tmp/";
@@ -191,10 +189,10 @@ void InitPaths(const std::u16string& ProgramFile) {
 
   ReadEnvironment();
 
-  const std::u16string portable = ProgramDir + internal + u".ini";
+  const std::u16string portable = Folders.ProgramDir + internal + u".ini";
   if (IsFile(SysPath(portable))) {
     Folders.SettingsFileName = portable;
-    Folders.LogFileName = ProgramDir + u"Log/" + internal + u".log";
+    Folders.LogFileName = Folders.ProgramDir + u"Log/" + internal + u".log";
   } else {
     Folders.SettingsFileName = Folders.UserDataDir + internal + u".ini";
     Folders.LogFileName = Folders.UserDataDir + u"Log/" + internal + u".log";
@@ -202,11 +200,12 @@ void InitPaths(const std::u16string& ProgramFile) {
 }
 
 void DonePaths() {
-  for (auto* s : {&Folders.StartDir, &Folders.ExeFileName, &ProgramDir, &Folders.GraphicsDir,
-                  &Folders.SoundsDir, &Folders.DataDir, &Folders.LanguagesDir, &Folders.ReadMeDir,
-                  &Folders.SystemDir, &Folders.WindowsDir, &Folders.ProgramFilesDir,
-                  &Folders.TempDir, &Folders.ProgramTempDir, &Folders.AppDataDir,
-                  &Folders.UserDataDir, &Folders.SettingsFileName, &Folders.LogFileName})
+  for (auto* s :
+       {&Folders.StartDir, &Folders.ExeFileName, &Folders.ProgramDir, &Folders.GraphicsDir,
+        &Folders.SoundsDir, &Folders.DataDir, &Folders.LanguagesDir, &Folders.ReadMeDir,
+        &Folders.SystemDir, &Folders.WindowsDir, &Folders.ProgramFilesDir, &Folders.TempDir,
+        &Folders.ProgramTempDir, &Folders.AppDataDir, &Folders.UserDataDir,
+        &Folders.SettingsFileName, &Folders.LogFileName})
     s->clear();
   Folders.UserDataExisted = false;
   Folders.EnvironmentVariables.clear();
@@ -216,7 +215,8 @@ void DonePaths() {
 std::u16string ShortDir(const std::u16string& Path) {
   std::u16string result = Path;
   // File names are case-sensitive here, so the program folder must match exactly.
-  if (!ProgramDir.empty() && StartStr(ProgramDir, result)) result.erase(0, ProgramDir.size());
+  if (!Folders.ProgramDir.empty() && StartStr(Folders.ProgramDir, result))
+    result.erase(0, Folders.ProgramDir.size());
   for (const auto& v : Folders.EnvironmentVariables) {
     if (!IsFolderVariable(v) || !StartStr(v.Value, result)) continue;
     // Only a whole leading folder is replaced, never part of a name.

@@ -21,35 +21,8 @@
 
 namespace lentiva {
 
-struct TStringPair {
-  std::u16string Name;
-  std::u16string Value;
-};
-
-// The program's folders and files; set by InitPaths, read-only afterwards.
-struct TProgramFolders {
-  std::u16string StartDir;
-  std::u16string ExeFileName;
-  std::u16string GraphicsDir;
-  std::u16string SoundsDir;
-  std::u16string DataDir;
-  // The dictionary's language files and the generated read-me's folder.
-  std::u16string LanguagesDir;
-  std::u16string ReadMeDir;
-  std::u16string SystemDir;
-  std::u16string WindowsDir;
-  std::u16string ProgramFilesDir;
-  std::u16string TempDir;
-  // Owner-only; empty when an unsafe folder of that name was refused.
-  std::u16string ProgramTempDir;
-  std::u16string AppDataDir;
-  std::u16string UserDataDir;
-  bool UserDataExisted = false;
-  std::u16string SettingsFileName;
-  std::u16string LogFileName;
-  std::vector<TStringPair> EnvironmentVariables;
-};
-extern TProgramFolders Folders;
+// The program's folders and files are in Folders (util/uFileSystem), set by
+// InitPaths.
 
 // Computes the paths once; a second call does nothing until DonePaths.
 // ProgramFile names the program's file (tests point it at a temporary

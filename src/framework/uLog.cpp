@@ -260,7 +260,7 @@ namespace {
 // Logs of older versions lay in the program folder: one "S" or "F" and a
 // date-time per line, tab-separated, without header.
 void MigrateOldLog() {
-  const std::u16string old = ProgramDir + ProgramInternalName() + u".log";
+  const std::u16string old = Folders.ProgramDir + ProgramInternalName() + u".log";
   if (!FileExistsEx(old) || SameFileName(old, Folders.LogFileName)) return;
   std::u16string text;
   if (!ReadStringFromFile(old, text)) return;
@@ -427,7 +427,8 @@ TMessageLevel LogLevelFromText(const std::u16string& Value) {
 }
 
 void LogLevelParam(const std::u16string& Value) {
-  if (auto* log = dynamic_cast<TLog*>(AppLog.load())) log->SetLoggingLevel(LogLevelFromText(Value));
+  if (auto* log = dynamic_cast<TLog*>(UtilPorts.AppLog.load()))
+    log->SetLoggingLevel(LogLevelFromText(Value));
 }
 
 std::u16string LogParamDescription() {

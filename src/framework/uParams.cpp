@@ -15,14 +15,11 @@
 
 namespace lentiva {
 
+namespace {
+
+// Table indexes of the handlers registered as "--file" and "--number", or -1.
 int FileParamIndex = -1;
 int NumberParamIndex = -1;
-std::function<void()> MinimizeMainWindowHook;
-std::function<void()> TerminateApplicationHook;
-std::function<void(const std::u16string& Text)> ParamsOutputHook;
-std::function<void(const std::u16string& Text)> ParamsErrorHook;
-
-namespace {
 
 struct TParamTable {
   std::vector<std::u16string> Names;
@@ -54,13 +51,13 @@ std::u16string Shortened(const std::u16string& Text) {
 
 // A problem of the line, logged and shown (or printed) once.
 void Complain(const std::u16string& Text, const TParams& Params) {
-  if (!ParamsErrorHook) {
+  if (!Framework.ParamsErrorHook) {
     Warning(Text, Params);
     return;
   }
   const std::u16string line = ReplaceParams(Text, Params);
   LogAdd(line, mlWarning);
-  ParamsErrorHook(line);
+  Framework.ParamsErrorHook(line);
 }
 
 bool NeedsQuotes(const std::u16string& Arg) {
@@ -97,8 +94,8 @@ TParamResult CallHandler(size_t Index, const std::u16string& Value) {
 }
 
 void Output(const std::u16string& Text) {
-  if (ParamsOutputHook)
-    ParamsOutputHook(Text);
+  if (Framework.ParamsOutputHook)
+    Framework.ParamsOutputHook(Text);
   else
     Information(Text);
 }
@@ -283,8 +280,8 @@ std::u16string TerminalHelpText() {
 }
 
 void ShowParamsHelp() {
-  if (ParamsOutputHook)
-    ParamsOutputHook(TerminalHelpText());
+  if (Framework.ParamsOutputHook)
+    Framework.ParamsOutputHook(TerminalHelpText());
   else
     Information(ParamsHelpText());
 }
@@ -296,14 +293,14 @@ std::u16string VersionText() {
 void AddStandardParams() {
   const auto help = [](const std::u16string&) { ShowParamsHelp(); };
   // On a terminal the help is no dialog.
-  const bool terminal = bool(ParamsOutputHook);
+  const bool terminal = bool(Framework.ParamsOutputHook);
   AddParam(u"Help", terminal ? u"Lists the parameters" : u"Displays this help dialog", help,
            pkPrint);
   AddParam(u"Minimized", u"Minimizes application", [](const std::u16string&) {
-    if (MinimizeMainWindowHook) MinimizeMainWindowHook();
+    if (Framework.MinimizeMainWindowHook) Framework.MinimizeMainWindowHook();
   });
   AddParam(u"Exit", u"Exits program", [](const std::u16string&) {
-    if (TerminateApplicationHook) TerminateApplicationHook();
+    if (Framework.TerminateApplicationHook) Framework.TerminateApplicationHook();
   });
   AddParam(u"--help",
            terminal ? u"Lists the parameters (also -h)" : u"Displays this help (also -h)", help,

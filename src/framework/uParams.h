@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/uFrameworkState.h"
+
 namespace lentiva {
 
 class TParserMessages;
@@ -44,10 +46,6 @@ struct TCommandLineRequests {
   int BadValues = 0; // problems reported with ParamError, also by the line's checks
   int Problems() const { return Unknown + BadValues; }
 };
-
-// Table indexes of the handlers registered as "--file" and "--number", or -1.
-extern int FileParamIndex;
-extern int NumberParamIndex;
 
 void AddParam(const std::u16string& Name, const std::u16string& Description,
               TParamProcedure Handler, TParamKind Kind = pkAction);
@@ -122,19 +120,6 @@ std::u16string CommandLineFromArgs(const std::vector<std::string>& Args);
 std::vector<std::u16string> ProcessArguments();
 std::u16string ProcessCommandLine();
 
-// Ports to the main window, installed by the user interface. "Minimized"
-// minimises the main window when one exists; "Exit" ends the message loop.
-// Unset ports do nothing.
-extern std::function<void()> MinimizeMainWindowHook;
-extern std::function<void()> TerminateApplicationHook;
-// Where the help and the version texts go; unset, they are shown as an
-// information message. Without a display the program prints them to
-// standard output.
-extern std::function<void(const std::u16string& Text)> ParamsOutputHook;
-// Where the problems of a command line go (unknown parameters, bad values),
-// each a complete text, after it has been logged as a warning; unset, each
-// is shown as a warning message. Without a display the program prints them
-// to standard error.
-extern std::function<void(const std::u16string& Text)> ParamsErrorHook;
+// The ports to the main window and to the terminal are in Framework.
 
 } // namespace lentiva

@@ -32,8 +32,6 @@
 
 namespace lentiva {
 
-TRunStatistics RunStatistics;
-
 namespace {
 
 uint32_t TickCount() {
@@ -44,14 +42,14 @@ uint32_t TickCount() {
 
 // The program start for the run time: taken when the module starts.
 const bool StartTaken = [] {
-  RunStatistics.StartTick = TickCount();
+  Framework.RunStatistics.StartTick = TickCount();
   return true;
 }();
 
 } // namespace
 
 uint32_t MsSinceProgramStart() {
-  return TickCount() - RunStatistics.StartTick;
+  return TickCount() - Framework.RunStatistics.StartTick;
 }
 
 namespace {
@@ -86,7 +84,7 @@ int64_t SaturatedSum(int64_t A, int64_t B) {
 } // namespace
 
 void RWStatistics(TDIniFile& Ini, bool Save) {
-  auto& s = RunStatistics;
+  auto& s = Framework.RunStatistics;
   int64_t runTime = s.RunTimeBase;
   std::u16string version;
   if (Save) {
@@ -112,12 +110,12 @@ void RWStatistics(TDIniFile& Ini, bool Save) {
 void RestartRunStatistics() {
   RunStored = false;
   StoredElapsed = 0;
-  RunStatistics.RunCount = 0;
-  RunStatistics.RunTimeBase = 0;
+  Framework.RunStatistics.RunCount = 0;
+  Framework.RunStatistics.RunTimeBase = 0;
 }
 
 std::vector<TStatisticsRow> StatisticsRows() {
-  const auto& s = RunStatistics;
+  const auto& s = Framework.RunStatistics;
   const auto row = [](const char16_t* Name, std::u16string Value) {
     return TStatisticsRow{TranslateText(Name), std::move(Value)};
   };

@@ -20,21 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/uFrameworkState.h"
 #include "util/uVersionInfo.h"
 
 namespace lentiva {
 
-// Run statistics, kept in the settings section "Statistics" with the file
-// class's transfer counters (ReadCount, ReadBytes, WriteCount, WriteBytes).
-// Counts and the run time are never negative: stored ones are read clamped to
-// 0 up to their largest value (the 64-bit ones one short of it, which the
-// formatting writes as out of range), and adding stops there.
-struct TRunStatistics {
-  uint32_t RunCount = 0;
-  int64_t RunTimeBase = 0; // milliseconds stored at the last read
-  uint32_t StartTick = 0;  // millisecond tick count at program start
-};
-extern TRunStatistics RunStatistics;
+// The run statistics are Framework.RunStatistics (framework/uFrameworkState).
 
 class TDIniFile;
 // The statistics' part of the common settings callback. Writing stores the run

@@ -158,7 +158,7 @@ std::u16string DesktopEntryText(const std::u16string& Params, bool Hidden, bool 
   if (!description.empty()) Line(t, u"Comment", DesktopEntryString(description));
   Line(t, u"Exec", DesktopEntryString(DesktopExecValue(Folders.ExeFileName, Params)));
   Line(t, u"TryExec", DesktopEntryString(Folders.ExeFileName));
-  if (!ProgramDir.empty()) Line(t, u"Path", DesktopEntryString(ProgramDir));
+  if (!Folders.ProgramDir.empty()) Line(t, u"Path", DesktopEntryString(Folders.ProgramDir));
   Line(t, u"Icon", DesktopEntryString(DesktopIconValue()));
   Line(t, u"Terminal", u"false");
   Line(t, u"Categories", Categories);

@@ -26,10 +26,6 @@
 
 namespace lentiva {
 
-std::function<void()> ForwardedCommandLineHook;
-std::function<void()> BringToFrontHook;
-TInstanceTimeouts InstanceTimeouts;
-
 namespace {
 
 // How often a second start tries to reach a first instance that holds the
@@ -169,7 +165,8 @@ bool WaitFor(int Fd, short Events, TClock::time_point Deadline) {
 // The second start: hand the command line to the running instance and wait
 // for its acknowledgement, all before the deadline.
 TInstanceCheck Forward(const std::string& SocketPath, const std::u16string& CommandLine) {
-  const auto deadline = TClock::now() + std::chrono::milliseconds(InstanceTimeouts.HandOverMs);
+  const auto deadline =
+      TClock::now() + std::chrono::milliseconds(Framework.InstanceTimeouts.HandOverMs);
   const std::string bytes = ToUtf8(CommandLine);
   if (bytes.size() > MaxForwardedCommandLine) {
     Problem = u"The command line is longer than " + Number(MaxForwardedCommandLine) + u" bytes";
@@ -236,7 +233,7 @@ void Finish(TInstance* Self, TConnection& C) {
   }
   // The socket's buffer is empty, so one byte always fits at once.
   send(C.Fd, "1", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-  if (ForwardedCommandLineHook) ForwardedCommandLineHook();
+  if (Framework.ForwardedCommandLineHook) Framework.ForwardedCommandLineHook();
 }
 
 // Reads what the connection has; true when it is done with (finished,
@@ -301,7 +298,7 @@ void Listen(TInstance* Self) {
       bool done = fds[2 + i].revents != 0 && Serve(Self, c);
       if (!done && MsUntil(c.Deadline) == 0) {
         LogAdd(u"Gave up on a local client that did not deliver a command line within " +
-                   Number(InstanceTimeouts.MessageMs) + u" ms",
+                   Number(Framework.InstanceTimeouts.MessageMs) + u" ms",
                mlWarning);
         done = true;
       }
@@ -319,7 +316,9 @@ void Listen(TInstance* Self) {
         continue;
       }
       connections.push_back(
-          {fd, TClock::now() + std::chrono::milliseconds(InstanceTimeouts.MessageMs), {}});
+          {fd,
+           TClock::now() + std::chrono::milliseconds(Framework.InstanceTimeouts.MessageMs),
+           {}});
     }
   }
   for (auto& c : connections) close(c.Fd);
@@ -472,7 +471,7 @@ int ProcessForwardedCommandLines() {
     lines.swap(Instance->Pending);
   }
   for (const auto& line : lines) {
-    if (BringToFrontHook) BringToFrontHook();
+    if (Framework.BringToFrontHook) Framework.BringToFrontHook();
     ReadCommandLine(line);
   }
   return int(lines.size());

@@ -23,21 +23,15 @@
 #include <string>
 #include <string_view>
 
+#include "framework/uFrameworkState.h"
+
 namespace lentiva {
 
 // Longest forwarded command line accepted, in UTF-8 bytes; longer ones are
 // refused and logged.
 constexpr size_t MaxForwardedCommandLine = 32768;
 
-// The time limits, in milliseconds. Tests may change them.
-struct TInstanceTimeouts {
-  // A connection must deliver its whole message within this, from accepting.
-  int MessageMs = 1000;
-  // A second start gives the running instance this long, from its first
-  // connection attempt, to take the command line and acknowledge it.
-  int HandOverMs = 5000;
-};
-extern TInstanceTimeouts InstanceTimeouts;
+// The time limits are Framework.InstanceTimeouts.
 
 // What a start found.
 enum TInstanceCheck {
@@ -86,12 +80,6 @@ void DoneSingleInstance();
 // since the last call; returns how many ran.
 int ProcessForwardedCommandLines();
 
-// Ports installed by the user interface. ForwardedCommandLineHook is called on
-// the listening thread after a command line was queued: it must make the
-// user-interface thread call ProcessForwardedCommandLines. BringToFrontHook is
-// called on the user-interface thread before a forwarded command line runs: it
-// shows the main window, or brings it to the front, unless it is minimised.
-extern std::function<void()> ForwardedCommandLineHook;
-extern std::function<void()> BringToFrontHook;
+// The ports installed by the user interface are in Framework.
 
 } // namespace lentiva

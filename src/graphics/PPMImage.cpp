@@ -68,7 +68,8 @@ void TPPMImage::LoadFromStream(TMemoryStream& Stream) {
   const int32_t height = ReadHeaderNumber(parser, 0, 0, 1073741824);
   const int32_t maxValue = ReadHeaderNumber(parser, 0, 255, 65535);
   parser.Skip(1); // the one separator after the maximum value
-  if (int64_t(width) * height > PictureSizeLimit) throw EInvalidGraphic(u"Picture is too large.");
+  if (int64_t(width) * height > GraphicsState.PictureSizeLimit)
+    throw EInvalidGraphic(u"Picture is too large.");
   Allocate(width, height, pf32bit);
 
   // A maximum of 0 would divide by zero; its samples can only be 0.

@@ -27,8 +27,6 @@ using namespace pixelops;
 const char16_t* const RasterFontStyleNames[3] = {u"fs6x8", u"fs8x8", u"fs8x16"};
 const char16_t* const QualityNames[2] = {u"quLow", u"quHigh"};
 
-TBitmapPlatform* BitmapPlatform = nullptr;
-
 namespace {
 
 // A fast generator for dithering and noise; quality is not a concern here.
@@ -297,19 +295,19 @@ void TDBitmap::LineFast(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor C
 }
 
 void TDBitmap::Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor Color, TEffect Effect) {
-  if (X1 == X2 || Y1 == Y2 || !BitmapPlatform) {
+  if (X1 == X2 || Y1 == Y2 || !GraphicsState.BitmapPlatform) {
     LineFast(X1, Y1, X2, Y2, Color, Effect);
     return;
   }
   if (Color == clNone || Effect == ef00 || Empty()) return;
-  BitmapPlatform->DrawLine(*this, TFloPoint{X1 + 0.5, Y1 + 0.5}, TFloPoint{X2 + 0.5, Y2 + 0.5},
-                           Color, 1.0);
+  GraphicsState.BitmapPlatform->DrawLine(*this, TFloPoint{X1 + 0.5, Y1 + 0.5},
+                                         TFloPoint{X2 + 0.5, Y2 + 0.5}, Color, 1.0);
 }
 
 void TDBitmap::Line(TFloPoint A, TFloPoint B, TColor Color, double Width_) {
   if (Color == clNone || Empty()) return;
-  if (BitmapPlatform)
-    BitmapPlatform->DrawLine(*this, A, B, Color, Width_);
+  if (GraphicsState.BitmapPlatform)
+    GraphicsState.BitmapPlatform->DrawLine(*this, A, B, Color, Width_);
   else
     LineFast(int32_t(std::floor(A.X)), int32_t(std::floor(A.Y)), int32_t(std::floor(B.X)),
              int32_t(std::floor(B.Y)), Color, ef16);
@@ -317,8 +315,9 @@ void TDBitmap::Line(TFloPoint A, TFloPoint B, TColor Color, double Width_) {
 
 void TDBitmap::Ellipse(TFloPoint Centre, double RadiusX, double RadiusY, TColor PenColor,
                        TColor FillColor, double Width_) {
-  if (Empty() || !BitmapPlatform) return;
-  BitmapPlatform->DrawEllipse(*this, Centre, RadiusX, RadiusY, PenColor, FillColor, Width_);
+  if (Empty() || !GraphicsState.BitmapPlatform) return;
+  GraphicsState.BitmapPlatform->DrawEllipse(*this, Centre, RadiusX, RadiusY, PenColor, FillColor,
+                                            Width_);
 }
 
 void TDBitmap::HLine(int32_t X1, int32_t X2, int32_t Y, TColor C, TEffect Effect) {
@@ -1007,8 +1006,8 @@ void TDBitmap::LoadPictureStream(const std::u16string& Ext, TMemoryStream& Strea
     std::unique_ptr<TBitmap> picture = format->Create();
     picture->LoadFromStream(Stream);
     FromBitmap(*picture);
-  } else if (IsPlatformPicture(Ext) && BitmapPlatform) {
-    BitmapPlatform->LoadPicture(Ext, Stream, *this);
+  } else if (IsPlatformPicture(Ext) && GraphicsState.BitmapPlatform) {
+    GraphicsState.BitmapPlatform->LoadPicture(Ext, Stream, *this);
   } else {
     throw EInvalidGraphic(NotSupported);
   }
@@ -1058,18 +1057,18 @@ bool TDBitmap::SaveToFileEx(std::u16string& FileName, int& Quality) {
       picture->SaveToStream(stream);
     } else if (ext == u"jpg" || ext == u"jpeg" || ext == u"jfif" || ext == u"gif" ||
                ext == u"png") {
-      if (!BitmapPlatform) throw EInvalidGraphic(NotSupported);
+      if (!GraphicsState.BitmapPlatform) throw EInvalidGraphic(NotSupported);
       int quality = 90;
       if (Quality == 0) Quality = -90;
       if (Quality < 0) {
         quality = std::clamp(-Quality, 1, 100);
       } else if (ext != u"gif" && ext != u"png") {
         quality = 90;
-        if (!BitmapPlatform->AskJpegQuality(quality)) return false;
+        if (!GraphicsState.BitmapPlatform->AskJpegQuality(quality)) return false;
         quality = std::clamp(quality, 1, 100);
         Quality = quality;
       }
-      BitmapPlatform->SavePicture(ext, *this, quality, stream);
+      GraphicsState.BitmapPlatform->SavePicture(ext, *this, quality, stream);
     } else {
       IOError(FileName, NotSupported);
       return false;
@@ -1082,13 +1081,14 @@ bool TDBitmap::SaveToFileEx(std::u16string& FileName, int& Quality) {
 }
 
 bool TDBitmap::SaveToFileDialog(std::u16string& FileName) {
-  if (!BitmapPlatform || !BitmapPlatform->SaveDialog(FileName)) return false;
+  if (!GraphicsState.BitmapPlatform || !GraphicsState.BitmapPlatform->SaveDialog(FileName))
+    return false;
   int quality = 90;
   return SaveToFileEx(FileName, quality);
 }
 
 bool TDBitmap::SaveToClipboard() {
-  return BitmapPlatform && BitmapPlatform->SaveToClipboard(*this);
+  return GraphicsState.BitmapPlatform && GraphicsState.BitmapPlatform->SaveToClipboard(*this);
 }
 
 } // namespace lentiva

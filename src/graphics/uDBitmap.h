@@ -77,7 +77,7 @@ public:
   // Asks for the JPEG quality (1..100); false when the user cancels.
   virtual bool AskJpegQuality(int& Quality) = 0;
 };
-extern TBitmapPlatform* BitmapPlatform;
+// Installed as GraphicsState.BitmapPlatform.
 
 class TDBitmap : public TBitmap {
 public:

@@ -12,8 +12,6 @@ namespace lentiva {
 
 const char16_t* const EventStepNames[EventStepCount] = {u"Interval", u"Frequency", u"CPU"};
 
-int64_t TimerNow = 0;
-
 namespace {
 
 class THelperClock : public TTimerClock {
@@ -244,19 +242,20 @@ void TDTimer::TimerStep(int64_t& Nearest) {
   // timer must not fire inside it.
   if (!FEnabled || !FInitialized || FInHandler || (FSuspended && FActiveOnly)) return;
   const int64_t freq = TheClock->Frequency();
-  TimerNow = TheClock->Counter();
-  TimSleep = TimerNow - TimLeave;
-  ElapsedTime = TimerNow - FOldTime;
+  GraphicsState.TimerNow = TheClock->Counter();
+  TimSleep = GraphicsState.TimerNow - TimLeave;
+  ElapsedTime = GraphicsState.TimerNow - FOldTime;
   if (FEventStep == esCPU) {
     if (FInterval == 0) FInterval = 1;
     FInterval12 = std::max<int64_t>(1, (100 * TimWork + FInterval / 2) / FInterval);
   }
   if (ElapsedTime > 0 && ElapsedTime + EarlyTolerance(freq) >= FInterval12) {
     ++FNowFrameRate;
-    if (TimerNow - FOldTime2 >= freq) {
-      FFrameRate = int32_t(RoundDiv(int64_t(FNowFrameRate) * freq * 1000, TimerNow - FOldTime2));
+    if (GraphicsState.TimerNow - FOldTime2 >= freq) {
+      FFrameRate = int32_t(
+          RoundDiv(int64_t(FNowFrameRate) * freq * 1000, GraphicsState.TimerNow - FOldTime2));
       FNowFrameRate = 0;
-      FOldTime2 = TimerNow;
+      FOldTime2 = GraphicsState.TimerNow;
     }
     int64_t lags = ElapsedTime / FInterval12;
     if (lags == 0) lags = 1;
@@ -264,8 +263,8 @@ void TDTimer::TimerStep(int64_t& Nearest) {
     if (lags > 1) TotalLags += uint32_t(lags - 1);
     FOldTime += lags * FInterval12;
     Clock += ElapsedTime + lags * FInterval12;
-    ElapsedTime = TimerNow - FLastLeaveTime;
-    FLastLeaveTime = TimerNow;
+    ElapsedTime = GraphicsState.TimerNow - FLastLeaveTime;
+    FLastLeaveTime = GraphicsState.TimerNow;
 
     const std::shared_ptr<bool> alive = FAlive;
     FInHandler = true;
@@ -274,8 +273,8 @@ void TDTimer::TimerStep(int64_t& Nearest) {
     FInHandler = false;
 
     TimLeave = TheClock->Counter();
-    TimWork = TimLeave - TimerNow;
-    TimerNow = TimLeave;
+    TimWork = TimLeave - GraphicsState.TimerNow;
+    GraphicsState.TimerNow = TimLeave;
     if (TimWork + TimSleep > 0) CPUUsage = RoundDiv(1000 * TimWork, TimWork + TimSleep);
     TimWork2 += TimWork;
     TimSleep2 += TimSleep;
@@ -290,7 +289,7 @@ void TDTimer::TimerStep(int64_t& Nearest) {
     // Disabled by its own handler: it takes no part in the due time.
     if (!FEnabled || !FInitialized) return;
   }
-  const int64_t remaining = FOldTime + FInterval12 - TimerNow;
+  const int64_t remaining = FOldTime + FInterval12 - GraphicsState.TimerNow;
   if (remaining < Nearest) Nearest = remaining;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/uGraphicsState.h"
 #include "util/uTypes.h"
 
 namespace lentiva {
@@ -61,9 +62,8 @@ bool ApplicationIsActive();
 // Tells every timer that the application became active or inactive.
 void ApplicationActivated(bool Active);
 
-// The counter value read by the most recent timer step: a cheap reading of
-// the current time for timer handlers.
-extern int64_t TimerNow;
+// GraphicsState.TimerNow: the counter value read by the most recent timer
+// step.
 
 class TDTimer : public TObject {
 public:

@@ -8,7 +8,7 @@
 
 namespace lentiva {
 
-TSystemColorHook SystemColorHook = nullptr;
+TGraphicsState GraphicsState;
 
 namespace {
 
@@ -41,7 +41,9 @@ TColor DefaultSystemColor(int Index) {
 TColor ColorToRGB(TColor C) {
   if (!IsSystemColor(C)) return C;
   const int index = int(C & 0xFF);
-  return (SystemColorHook ? SystemColorHook(index) : DefaultSystemColor(index)) & 0xFFFFFF;
+  return (GraphicsState.SystemColorHook ? GraphicsState.SystemColorHook(index)
+                                        : DefaultSystemColor(index)) &
+         0xFFFFFF;
 }
 
 const TColor DepthColors[4] = {cl3DDkShadow, clBtnShadow, cl3DLight, clBtnHighlight};

@@ -4,10 +4,9 @@
 // the program's own HLS colour model (hue in 1530 steps).
 #include <cstdint>
 
-namespace lentiva {
+#include "graphics/uGraphicsState.h"
 
-// 0x00BBGGRR, or a system colour index with the top byte 0xFF.
-using TColor = uint32_t;
+namespace lentiva {
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -100,10 +99,7 @@ inline bool IsSystemColor(TColor C) {
   return (C & 0xFF000000u) == SystemColorBase;
 }
 
-// The colour scheme behind the system colours. The user interface installs one
-// that follows the desktop's palette; without it a fixed default scheme holds.
-using TSystemColorHook = TColor (*)(int Index);
-extern TSystemColorHook SystemColorHook;
+// The colour scheme behind the system colours is GraphicsState.SystemColorHook.
 TColor DefaultSystemColor(int Index);
 // A plain 0x00BBGGRR value; system colours are resolved, others pass unchanged.
 TColor ColorToRGB(TColor C);

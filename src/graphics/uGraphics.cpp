@@ -14,12 +14,10 @@ EInvalidGraphic::EInvalidGraphic(const std::u16string& Message)
 EBitmapKindNotSupported::EBitmapKindNotSupported()
     : EInvalidGraphic(u"Bitmap format not supported.") {}
 
-int64_t PictureSizeLimit = MaxPicturePixels;
-
 void TBitmap::Allocate(int32_t NewWidth, int32_t NewHeight, TPixelFormat Format) {
   NewWidth = std::max(NewWidth, 0);
   NewHeight = std::max(NewHeight, 0);
-  if (int64_t(NewWidth) * NewHeight > PictureSizeLimit)
+  if (int64_t(NewWidth) * NewHeight > GraphicsState.PictureSizeLimit)
     throw EInvalidGraphic(u"Picture is too large.");
   const int bits = Format == pf32bit ? 32 : 24;
   const int64_t rowBytes = (int64_t(NewWidth) * bits + 31) / 32 * 4;
@@ -110,7 +108,8 @@ void TBitmap::LoadFromStream(TMemoryStream& Stream) {
     throw EBitmapKindNotSupported();
   }
   const int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
-  if (int64_t(width) * height > PictureSizeLimit) throw EInvalidGraphic(u"Picture is too large.");
+  if (int64_t(width) * height > GraphicsState.PictureSizeLimit)
+    throw EInvalidGraphic(u"Picture is too large.");
   const int64_t rowBytes = (int64_t(width) * bitCount + 31) / 32 * 4;
   if (offBits > total || uint64_t(rowBytes) * uint64_t(height) > total - offBits)
     throw EInvalidGraphic(u"File is truncated.");

@@ -43,11 +43,8 @@ public:
   EBitmapKindNotSupported();
 };
 
-// The largest picture any reader creates or any bitmap holds: 2^28 pixels
-// (1 GiB at 32 bits), so that a hostile header cannot ask for unbounded memory.
-constexpr int64_t MaxPicturePixels = int64_t(1) << 28;
-// The limit in force; lowered by the fuzz targets so that hostile headers stay cheap.
-extern int64_t PictureSizeLimit;
+// The limit in force is GraphicsState.PictureSizeLimit (at most
+// MaxPicturePixels).
 
 // A picture that reads and writes one file format.
 class TGraphic : public TObject {

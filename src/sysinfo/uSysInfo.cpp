@@ -12,7 +12,6 @@
 namespace lentiva {
 
 TSysInfo SysInfo;
-std::function<int32_t()> MeasureBlockSizeIndex;
 
 namespace {
 
@@ -116,8 +115,8 @@ void StoreFrequency(TSysInfo& Info, int64_t Frequency) {
 void MeasureCPUFrequency(TSysInfo& Info) {
   if (!CPUIDAvailable() || MeasureFailed) return;
   uint32_t mask = 16383;
-  if (MeasureBlockSizeIndex) {
-    const int32_t k = MeasureBlockSizeIndex();
+  if (SysInfo.MeasureBlockSizeIndex) {
+    const int32_t k = SysInfo.MeasureBlockSizeIndex();
     mask = k > 0 && k < 32 ? uint32_t((uint64_t(1) << k) - 1) : 0;
   }
   // Every thread goes back to what it ran at: the class the user chose and

@@ -28,6 +28,11 @@ struct TSysInfo {
   int32_t CPUUsage = 0;              // hundredths of a per cent, 0..10000
   TMemoryStatus MS;
   TOSVersion OS;
+  // Where the measurement's block size comes from: the index k of the System
+  // Info window's block-size list (block of 2^k 32-bit words, -1 when nothing
+  // is selected). Null while that window does not exist: 2^14 words. Read
+  // from SysInfo's only.
+  std::function<int32_t()> MeasureBlockSizeIndex;
 };
 
 extern TSysInfo SysInfo;
@@ -58,10 +63,8 @@ void FillDynamicInfo(TSysInfo& Info);
 // distribution and kernel for a Linux one.
 std::u16string OSToStr(const TOSVersion& OS);
 
-// Where the measurement's block size comes from: the index k of the System
-// Info window's block-size list (block of 2^k 32-bit words, -1 when nothing
-// is selected). Null while that window does not exist: 2^14 words.
-extern std::function<int32_t()> MeasureBlockSizeIndex;
+// Where the measurement's block size comes from is
+// SysInfo.MeasureBlockSizeIndex.
 
 // The usage rule, apart from where counter readings and times come from.
 class TCPUUsageMeter {

@@ -279,8 +279,8 @@ TColor QtSystemColor(int Index) {
 void InstallQtBitmapPlatform(TBitmapDialogs Dialogs) {
   static TQtBitmapPlatform platform;
   platform.Dialogs = std::move(Dialogs);
-  BitmapPlatform = &platform;
-  SystemColorHook = &QtSystemColor;
+  GraphicsState.BitmapPlatform = &platform;
+  GraphicsState.SystemColorHook = &QtSystemColor;
 }
 
 } // namespace lentiva

@@ -58,7 +58,7 @@ void LoadQtPicture(const std::u16string& Ext, TMemoryStream& Stream, TDBitmap& B
   }
   // Refuse what would exceed the program's picture limit before decoding.
   const QSize size = reader.size();
-  if (size.isValid() && int64_t(size.width()) * size.height() > PictureSizeLimit)
+  if (size.isValid() && int64_t(size.width()) * size.height() > GraphicsState.PictureSizeLimit)
     throw EInvalidGraphic(u"Picture is too large.");
   QImage image;
   if (!reader.read(&image)) throw EInvalidGraphic(FromQString(reader.errorString()));

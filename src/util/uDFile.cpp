@@ -23,9 +23,9 @@ private:
 
 } // namespace
 
-std::function<std::unique_ptr<TTimerPort>()> TimerPortFactory;
-
-TDFile::TDFile() : FTimer(TimerPortFactory ? TimerPortFactory() : std::make_unique<TPlainTimer>()) {
+TDFile::TDFile()
+    : FTimer(UtilPorts.TimerPortFactory ? UtilPorts.TimerPortFactory()
+                                        : std::make_unique<TPlainTimer>()) {
   FTimer->OnTimer = [this] { SaveTimer(); };
   FTimer->Start(FSaveInterval);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "util/uPorts.h"
 #include "util/uRWFile.h"
 #include "util/uWatch.h"
 
@@ -26,7 +27,7 @@ public:
   std::function<void()> OnTimer;
 };
 
-extern std::function<std::unique_ptr<TTimerPort>()> TimerPortFactory;
+// Each TDFile gets its timer from UtilPorts.TimerPortFactory (util/uPorts).
 
 class TDFile : public TRWFile {
 public:

@@ -23,23 +23,6 @@ const char16_t* const FileCharsetNames[FileCharsetCount] = {
     u"Ansi",  u"UTF8",  u"UTF16BE", u"UTF16LE",   u"UTF32BE", u"UTF32LE", u"UTF7a",  u"UTF7b",
     u"UTF7c", u"UTF7d", u"UTF1",    u"UTFEBCDIC", u"SCSU",    u"BOCU1",   u"BOCU1b", u"GB18030"};
 
-const std::string_view ByteOrderMarks[FileCharsetCount] = {"",
-                                                           "\xEF\xBB\xBF",
-                                                           "\xFE\xFF",
-                                                           "\xFF\xFE",
-                                                           std::string_view("\x00\x00\xFE\xFF", 4),
-                                                           std::string_view("\xFF\xFE\x00\x00", 4),
-                                                           "\x2B\x2F\x76\x38",
-                                                           "\x2B\x2F\x76\x39",
-                                                           "\x2B\x2F\x76\x2B",
-                                                           "\x2B\x2F\x76\x2F",
-                                                           "\xF7\x64\x4C",
-                                                           "\xDD\x73\x66\x73",
-                                                           "\x0E\xFE\xFF",
-                                                           "\xFB\xEE\x28",
-                                                           "\xFB\xEE\x28\xFF",
-                                                           "\x84\x31\x95\x33"};
-
 TFileStatistics FileStatistics;
 
 namespace {

@@ -37,7 +37,23 @@ enum TFileCharset : uint8_t {
 constexpr int FileCharsetCount = 16;
 extern const char16_t* const FileCharsetNames[FileCharsetCount];
 // The byte-order mark of each charset (empty for fcAnsi).
-extern const std::string_view ByteOrderMarks[FileCharsetCount];
+inline constexpr std::string_view ByteOrderMarks[FileCharsetCount] = {
+    "",
+    "\xEF\xBB\xBF",
+    "\xFE\xFF",
+    "\xFF\xFE",
+    std::string_view("\x00\x00\xFE\xFF", 4),
+    std::string_view("\xFF\xFE\x00\x00", 4),
+    "\x2B\x2F\x76\x38",
+    "\x2B\x2F\x76\x39",
+    "\x2B\x2F\x76\x2B",
+    "\x2B\x2F\x76\x2F",
+    "\xF7\x64\x4C",
+    "\xDD\x73\x66\x73",
+    "\x0E\xFE\xFF",
+    "\xFB\xEE\x28",
+    "\xFB\xEE\x28\xFF",
+    "\x84\x31\x95\x33"};
 
 // Open flags. Callers pass FILE_FLAG_SEQUENTIAL_SCAN; NoByteOrderMark
 // suppresses detecting and writing the mark, FILE_FLAG_NO_BUFFERING detecting.

@@ -17,7 +17,7 @@
 
 namespace lentiva {
 
-std::u16string ProgramDir;
+TProgramFolders Folders;
 
 namespace {
 
@@ -56,9 +56,9 @@ std::u16string ExpandDir(const std::u16string& Path) {
 }
 
 std::u16string FullDir(const std::u16string& Path) {
-  if (Path.empty()) return ProgramDir;
+  if (Path.empty()) return Folders.ProgramDir;
   const std::u16string p = ExpandDir(Path);
-  return !p.empty() && p[0] == u'/' ? p : ProgramDir + p;
+  return !p.empty() && p[0] == u'/' ? p : Folders.ProgramDir + p;
 }
 
 std::u16string RealPath(const std::u16string& Path) {

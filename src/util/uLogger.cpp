@@ -6,8 +6,6 @@
 
 namespace lentiva {
 
-std::atomic<TLogger*> AppLog{nullptr};
-
 namespace {
 
 // Threads inside LogAdd or IsLogged right now. A thread counts itself before it
@@ -19,7 +17,7 @@ class TLogUse {
 public:
   TLogUse() {
     LogUsers.fetch_add(1);
-    Log = AppLog.load();
+    Log = UtilPorts.AppLog.load();
   }
   ~TLogUse() { LogUsers.fetch_sub(1); }
   TLogUse(const TLogUse&) = delete;
@@ -56,7 +54,7 @@ bool IsLogged(TMessageLevel MessageLevel) {
 }
 
 TLogger* ExchangeAppLog(TLogger* Log) {
-  TLogger* old = AppLog.exchange(Log);
+  TLogger* old = UtilPorts.AppLog.exchange(Log);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LogUseWaitMs);
   while (LogUsers.load() > 0) {
     if (std::chrono::steady_clock::now() > deadline) return nullptr;

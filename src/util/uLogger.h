@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "util/uPorts.h"
 #include "util/uTypes.h"
 
 namespace lentiva {
@@ -19,13 +20,7 @@ public:
   virtual TMessageLevel LoggingLevel() const = 0;
 };
 
-// The application log; null until the log is started. Any thread may log,
-// so the pointer is atomic, and whoever replaces it (InitLog, DoneLog, a test's
-// capture) does so through ExchangeAppLog, which returns the previous log only
-// once no thread is still inside it: a worker's late line never reaches a log
-// that is being freed. Reading AppLog directly is for the user-interface
-// thread, which owns the log.
-extern std::atomic<TLogger*> AppLog;
+// The application log is UtilPorts.AppLog (util/uPorts).
 
 // Installs Log and returns the previous one once no LogAdd or IsLogged is
 // using it any more (the caller may then free it). Should a thread stay inside

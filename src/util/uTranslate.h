@@ -4,6 +4,8 @@
 // (framework/uDictionary) is installed as AppTranslator when it is created.
 #include <string>
 
+#include "util/uPorts.h"
+
 namespace lentiva {
 
 class TTranslatePort {
@@ -13,16 +15,12 @@ public:
   virtual std::u16string Translate(const std::u16string& Line) = 0;
 };
 
-// The program's translator, used on the user-interface thread; null while
-// there is none (the texts then stay English).
-extern TTranslatePort* AppTranslator;
+// The program's translator is UtilPorts.AppTranslator (util/uPorts).
 
 // The text in the chosen language, or the text itself while no translator
 // exists or it has no entry for it.
 std::u16string TranslateText(const std::u16string& Text);
 
-// Replaces the translator for TranslateText while set (tests).
-using TTranslateHook = std::u16string (*)(const std::u16string& Text);
-extern TTranslateHook TranslateHook;
+// UtilPorts.TranslateHook replaces the translator while set (tests).
 
 } // namespace lentiva

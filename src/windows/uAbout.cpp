@@ -121,7 +121,7 @@ TfAbout::TfAbout(QWidget* Owner) : TDForm(u"fAbout", Owner) {
   SetBackground(baGradient);
   for (int i = 0; i < ProjectInfoNameCount; ++i)
     if (!GetProjectInfo(TProjectInfoName(i)).empty()) UsedValues.push_back(TProjectInfoName(i));
-  FRandom.seed(uint32_t(RunStatistics.RunCount) + 1);
+  FRandom.seed(uint32_t(Framework.RunStatistics.RunCount) + 1);
   resize(FittingSize());
   LayoutControls();
   SetViewInfo(0);
@@ -200,7 +200,7 @@ void TfAbout::LoadFile(const std::u16string& AboutFile) {
     BmpAbout.Transparent = false;
     BmpAbout.SetSize(64, 64, clBtnFace);
     BmpAbout.SetFullRect();
-    BmpAbout.GenerateRGB(Patterns[RunStatistics.RunCount % 5], colors, nullptr, ef16);
+    BmpAbout.GenerateRGB(Patterns[Framework.RunStatistics.RunCount % 5], colors, nullptr, ef16);
   }
   BmpAbout.SetFullRect();
   ImageAbout->Invalidate();
@@ -252,8 +252,8 @@ void TfAbout::Timer1Timer() {
   }
   ImageAbout->Invalidate();
   const int64_t frequency = TimerClock().Frequency();
-  if (TimerNow - FLastSysInfo >= frequency) {
-    FLastSysInfo = TimerNow;
+  if (GraphicsState.TimerNow - FLastSysInfo >= frequency) {
+    FLastSysInfo = GraphicsState.TimerNow;
     if (TfSysInfo* w = SysInfoWindow(); w && w->isVisible()) {
       FillDynamicInfo(SysInfo);
       UpdateSysInfo(SysInfo);

@@ -24,9 +24,6 @@
 
 namespace lentiva {
 
-std::function<void(const std::u16string&)> MessageSoundHook;
-std::function<void()> TerminateProcessHook = [] { std::_Exit(1); };
-
 namespace {
 
 TfMsgDlg* Dialog = nullptr;
@@ -139,7 +136,7 @@ public:
       ~TEndShowing() { Flag = false; }
     } endShowing{FShowing};
     const std::u16string sound = MessageSoundName(m.MsgType);
-    if (!sound.empty() && MessageSoundHook) MessageSoundHook(sound);
+    if (!sound.empty() && WindowsState.MessageSoundHook) WindowsState.MessageSoundHook(sound);
     // Owned here, so the dialog goes and Dialog is cleared however Show
     // leaves (an exception from a handler included).
     const auto d = std::make_unique<TfMsgDlg>();
@@ -262,12 +259,12 @@ TfMsgDlg::TfMsgDlg(QWidget* Parent) : TDForm(u"fMsgDlg", Parent) {
   };
   QObject::connect(EditIndex, &QLineEdit::textEdited, EditIndex, [this] { IndexChanged(); });
   ButtonExit->OnClick = [this](TDButton&) {
-    if (!MainForm || ShiftDown) {
-      TerminateProcessHook();
+    if (!Controls.MainForm || ShiftDown) {
+      WindowsState.TerminateProcessHook();
       return;
     }
     reject();
-    MainForm->close();
+    Controls.MainForm->close();
   };
 
   FTimer = std::make_unique<TDTimer>(true);

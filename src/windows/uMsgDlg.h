@@ -35,6 +35,7 @@
 #include "controls/uDLabel.h"
 #include "framework/uMsg.h"
 #include "graphics/uDTimer.h"
+#include "windows/uWindowsState.h"
 
 namespace lentiva {
 
@@ -101,9 +102,7 @@ void RemoveMessageDialog();
 // The open dialog, or null.
 TfMsgDlg* MessageDialog();
 
-// Plays the system sound of a level; nothing until the sounds are there.
-extern std::function<void(const std::u16string& SoundName)> MessageSoundHook;
-// Ends the process at once with exit code 1 ("Terminate").
-extern std::function<void()> TerminateProcessHook;
+// The level's system sound and the end of the process ("Terminate") go
+// through WindowsState.MessageSoundHook and WindowsState.TerminateProcessHook.
 
 } // namespace lentiva

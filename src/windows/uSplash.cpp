@@ -21,11 +21,6 @@
 
 namespace lentiva {
 
-std::function<uint32_t()> SplashTickCount = [] { return GetTickCount(); };
-std::function<bool()> SplashDisplayCheck = [] {
-  return QGuiApplication::platformName() != QLatin1String("offscreen");
-};
-
 namespace {
 
 // Closing deletes the splash (WA_DeleteOnClose), which clears this.
@@ -151,7 +146,7 @@ TfSplash::TfSplash(std::unique_ptr<TDBitmap> Picture)
   Timer1 = new QTimer(this);
   Timer1->setInterval(40);
   QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  StartTime = SplashTickCount();
+  StartTime = WindowsState.SplashTickCount();
 }
 
 TfSplash::~TfSplash() {
@@ -159,7 +154,7 @@ TfSplash::~TfSplash() {
 }
 
 uint32_t TfSplash::Elapsed() const {
-  return SplashTickCount() - StartTime; // modulo 2^32
+  return WindowsState.SplashTickCount() - StartTime; // modulo 2^32
 }
 
 int32_t TfSplash::FadeOpacity(uint32_t Elapsed) {
@@ -170,7 +165,7 @@ int32_t TfSplash::FadeOpacity(uint32_t Elapsed) {
 void TfSplash::StartClosing() {
   if (State == stClosing) return;
   State = stClosing;
-  StartTime = SplashTickCount();
+  StartTime = WindowsState.SplashTickCount();
 }
 
 void TfSplash::Timer1Timer() {
@@ -220,7 +215,7 @@ void TfSplash::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 void ShowSplash(bool Busy) {
-  if (TheSplash || !SplashDisplayCheck || !SplashDisplayCheck()) return;
+  if (TheSplash || !WindowsState.SplashDisplayCheck || !WindowsState.SplashDisplayCheck()) return;
   if (Busy) BeginBusy();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -236,7 +231,7 @@ void ShowSplash(bool Busy) {
   QCoreApplication::processEvents();
   if (TheSplash != splash) return; // closed meanwhile
   splash->State = TfSplash::stWait;
-  splash->StartTime = SplashTickCount();
+  splash->StartTime = WindowsState.SplashTickCount();
   splash->Timer1->start();
 }
 

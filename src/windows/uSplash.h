@@ -20,6 +20,7 @@
 
 #include "controls/uDForm.h"
 #include "graphics/uDBitmap.h"
+#include "windows/uWindowsState.h"
 
 namespace lentiva {
 
@@ -72,10 +73,8 @@ void HideSplash(bool AtOnce);
 // The splash, or null.
 TfSplash* Splash();
 
-// The millisecond tick count the splash measures with; tests replace it.
-extern std::function<uint32_t()> SplashTickCount;
-// Whether a display is at hand; tests replace it (they run without one).
-extern std::function<bool()> SplashDisplayCheck;
+// The splash's clock and display check are WindowsState.SplashTickCount and
+// WindowsState.SplashDisplayCheck; tests replace them.
 
 // The splash picture's size for a picture of W x H on a work area of
 // AreaW x AreaH: reduced proportionally to fit three quarters of the area.

@@ -31,18 +31,6 @@
 
 namespace lentiva {
 
-TOptionDialogs OptionDialogs = {
-    nullptr,
-    nullptr,
-    nullptr,
-    [](const std::u16string& Title, std::u16string& FileName) {
-      return SelectFile(FileName, Title);
-    },
-    [](const std::u16string& Name, std::u16string& Dir) { return SelectFolder(Dir, Name); },
-    [](const std::u16string& Caption, TColor& Color, TColor Default) {
-      return GetColor(Caption, Color, Default);
-    }};
-
 namespace {
 
 constexpr int RowHeight = 32;
@@ -566,27 +554,30 @@ void TfOptions::DialogClick(int Index) {
   bool chosen = false;
   switch (o.Typ) {
   case vsSpin:
-    chosen = OptionDialogs.GetNumber &&
-             OptionDialogs.GetNumber(caption, v.Num, o.Minimum, o.Default, o.Maximum);
+    chosen = WindowsState.OptionDialogs.GetNumber &&
+             WindowsState.OptionDialogs.GetNumber(caption, v.Num, o.Minimum, o.Default, o.Maximum);
     break;
   case vsTime:
-    chosen = OptionDialogs.GetTime &&
-             OptionDialogs.GetTime(caption, v.Num, o.Minimum, o.Default, o.Maximum);
+    chosen = WindowsState.OptionDialogs.GetTime &&
+             WindowsState.OptionDialogs.GetTime(caption, v.Num, o.Minimum, o.Default, o.Maximum);
     break;
   case vsString:
   case vsStrings:
-    chosen = OptionDialogs.GetStr && OptionDialogs.GetStr(caption, v.Str, o.DefaultStr);
+    chosen = WindowsState.OptionDialogs.GetStr &&
+             WindowsState.OptionDialogs.GetStr(caption, v.Str, o.DefaultStr);
     break;
   case vsFilename:
-    chosen = OptionDialogs.SelectFile && OptionDialogs.SelectFile(caption, v.Str);
+    chosen = WindowsState.OptionDialogs.SelectFile &&
+             WindowsState.OptionDialogs.SelectFile(caption, v.Str);
     break;
   case vsDirectory:
-    chosen = OptionDialogs.SelectFolder && OptionDialogs.SelectFolder(caption, v.Str);
+    chosen = WindowsState.OptionDialogs.SelectFolder &&
+             WindowsState.OptionDialogs.SelectFolder(caption, v.Str);
     break;
   case vsColor: {
     TColor c = TColor(uint32_t(v.Num));
-    chosen =
-        OptionDialogs.GetColor && OptionDialogs.GetColor(caption, c, TColor(uint32_t(o.Default)));
+    chosen = WindowsState.OptionDialogs.GetColor &&
+             WindowsState.OptionDialogs.GetColor(caption, c, TColor(uint32_t(o.Default)));
     v.Num = int32_t(c);
     break;
   }
@@ -601,8 +592,8 @@ void TfOptions::DialogClick(int Index) {
 bool ShowOptions(const std::u16string& Caption, const TOption* Options, int Count,
                  int TemplateCount, const TOptionTemplate* Templates, TOptionChanged OnChange,
                  PParams Params) {
-  TfOptions dialog(MainForm, Caption, Options, Count, TemplateCount, Templates, std::move(OnChange),
-                   Params);
+  TfOptions dialog(Controls.MainForm, Caption, Options, Count, TemplateCount, Templates,
+                   std::move(OnChange), Params);
   TranslateForm(&dialog);
   return dialog.exec() == QDialog::Accepted;
 }

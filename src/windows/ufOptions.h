@@ -23,6 +23,7 @@
 
 #include "controls/uDForm.h"
 #include "framework/uOptions.h"
+#include "windows/uWindowsState.h"
 
 class QComboBox;
 class QFrame;
@@ -42,23 +43,7 @@ struct TOptionTemplate {
   const TParam* Params; // one per option of the table
 };
 
-// The value dialogs behind the "..." buttons; each returns true when
-// confirmed, with the value changed. The file, folder and colour dialogs are
-// the program's own from the start; the number, duration and text dialogs
-// live above this module and are installed by the program.
-struct TOptionDialogs {
-  using TNumberDialog = std::function<bool(const std::u16string& Caption, int32_t& Value,
-                                           int32_t MinVal, int32_t DefVal, int32_t MaxVal)>;
-  TNumberDialog GetNumber;
-  TNumberDialog GetTime; // milliseconds
-  std::function<bool(const std::u16string& Caption, std::u16string& Value,
-                     const std::u16string& Default)>
-      GetStr;
-  std::function<bool(const std::u16string& Title, std::u16string& FileName)> SelectFile;
-  std::function<bool(const std::u16string& Name, std::u16string& Dir)> SelectFolder;
-  std::function<bool(const std::u16string& Caption, TColor& Color, TColor Default)> GetColor;
-};
-extern TOptionDialogs OptionDialogs;
+// The value dialogs behind the "..." buttons are WindowsState.OptionDialogs.
 
 // How many columns the options take and how many rows each holds, for
 // AvailableHeight and AvailableWidth left for the rows (rows 32 pixels high,

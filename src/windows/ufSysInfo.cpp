@@ -219,7 +219,7 @@ void DisplaySysInfo(const TSysInfo& Info, QWidget* Owner) {
     Window = new TfSysInfo(Owner);
     // The clock measurement writes to the block chosen here while the
     // window exists.
-    MeasureBlockSizeIndex = [] {
+    SysInfo.MeasureBlockSizeIndex = [] {
       return Window ? int32_t(Window->ComboBoxSize->currentIndex()) : DefaultBlockSizeItem;
     };
   }

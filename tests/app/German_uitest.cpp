@@ -177,7 +177,7 @@ protected:
     AppSettings = new TDIniFile(FromUtf8(test::MakeTempDir("german") + "Lentiva.ini"));
     Dict = std::make_unique<TDictionary>();
     AppDictionary = Dict.get();
-    AppTranslator = Dict.get();
+    UtilPorts.AppTranslator = Dict.get();
     ASSERT_EQ(Dict->LanguageName(Dict->LanguageIndex), u"German"); // the locale's default
     German = Dict->LanguageIndex;
     Dict->Translate(u"");
@@ -191,7 +191,7 @@ protected:
     delete GetTimeDialog();
     delete GetStrDialog();
     AppDictionary = nullptr;
-    AppTranslator = nullptr;
+    UtilPorts.AppTranslator = nullptr;
     Dict.reset();
     delete AppSettings;
     AppSettings = nullptr;
@@ -280,9 +280,9 @@ TEST_F(GermanTest, EveryWindowLeavesNoEnglishWord) {
       {"global options",
        [] {
          InitGlobalOptions();
-         return static_cast<QWidget*>(new TfOptions(nullptr, u"Global Options", GlobalOptions,
-                                                    GlobalOptionCount, 0, nullptr, nullptr,
-                                                    GlobalParams));
+         return static_cast<QWidget*>(new TfOptions(nullptr, u"Global Options",
+                                                    Framework.GlobalOptions, GlobalOptionCount, 0,
+                                                    nullptr, nullptr, Framework.GlobalParams));
        }},
       {"about", [] { return static_cast<QWidget*>(new TfAbout); }},
       {"statistics",

@@ -58,8 +58,8 @@ TEST(ScaledScreenChild, EachWindowFits) {
   }
   InitGlobalOptions();
   {
-    TfOptions options(nullptr, u"Global Options", GlobalOptions, GlobalOptionCount, 0, nullptr,
-                      nullptr, GlobalParams);
+    TfOptions options(nullptr, u"Global Options", Framework.GlobalOptions, GlobalOptionCount, 0,
+                      nullptr, nullptr, Framework.GlobalParams);
     check(&options, "global options");
   }
   {

@@ -110,9 +110,9 @@ TEST(CommonFormMenu, ExitAndLocalHelpTakeTheDesktopKeys) {
   const std::string readMe = test::MakeTempDir("readme");
   test::WriteFileBytes(readMe + "index.html", "<html></html>");
   test::TRestore<std::u16string> dir(Folders.ReadMeDir, FromUtf8(readMe));
-  test::TRestore<TCommonHooks> hooks(CommonHooks);
+  test::TRestore<TCommonHooks> hooks(Framework.CommonHooks);
   int closes = 0;
-  CommonHooks.CloseMainForm = [&] { ++closes; };
+  Framework.CommonHooks.CloseMainForm = [&] { ++closes; };
   QWidget form;
   auto* bar = new QMenuBar(&form);
   for (const char* name : {"File1", "Options1", "Help1"}) bar->addMenu(name)->setObjectName(name);

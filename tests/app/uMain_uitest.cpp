@@ -76,7 +76,7 @@ protected:
   }
   void TearDown() override {
     CloseWindow();
-    RealTimeWarned = false;
+    MainState.RealTimeWarned = false;
   }
   static bool Invalid(QComboBox* Field) { return Field->property("Invalid").toBool(); }
   // A slow burn, so that runs in tests take little processor time.
@@ -98,12 +98,12 @@ TEST_F(MainWindowTest, FirstStartShowsTimesInsideTheirRangeAndStartsAtHalf) {
     EXPECT_TRUE(field->toolTip().isEmpty()) << field->objectName().toStdString();
   }
   EXPECT_EQ(BurnState.IdleTime.load(), 50);
-  EXPECT_EQ(BurnTime, 50);
+  EXPECT_EQ(MainState.BurnTime, 50);
   EXPECT_EQ(BurnState.BurnShare.load(), 500);
   EXPECT_EQ(Text(Form->cbBurnPercent), u"50.0");
   EXPECT_EQ(Form->TrackBarUsed->value(), 50);
   EXPECT_EQ(BurnState.FreezeLimit.load(), 5000u);
-  EXPECT_EQ(ThreadCount, 1);
+  EXPECT_EQ(MainState.ThreadCount, 1);
 }
 
 TEST_F(MainWindowTest, FixedGradientFormPlacedWhereStored) {
@@ -138,10 +138,10 @@ TEST_F(MainWindowTest, FixedGradientFormPlacedWhereStored) {
 // The window's background follows the global options read at start-up.
 TEST_F(MainWindowTest, BackgroundFollowsTheGlobalOptions) {
   const QImage textured = test::Grab(*Form);
-  const TParam savedTexture = GlobalParams[goWindowBackgroundTexture];
-  const TParam savedColor = GlobalParams[goWindowBackgroundColor];
-  GlobalParams[goWindowBackgroundTexture].Num = 0;
-  GlobalParams[goWindowBackgroundColor].Num = 0x336699; // red 0x99, blue 0x33
+  const TParam savedTexture = Framework.GlobalParams[goWindowBackgroundTexture];
+  const TParam savedColor = Framework.GlobalParams[goWindowBackgroundColor];
+  Framework.GlobalParams[goWindowBackgroundTexture].Num = 0;
+  Framework.GlobalParams[goWindowBackgroundColor].Num = 0x336699; // red 0x99, blue 0x33
   // The open window follows at once, as when the Global Options apply them.
   WindowOptionChanged(goWindowBackgroundTexture);
   WindowOptionChanged(goWindowBackgroundColor);
@@ -149,8 +149,8 @@ TEST_F(MainWindowTest, BackgroundFollowsTheGlobalOptions) {
   CloseWindow();
   OpenWindow(); // and a new one starts so
   const QImage reopened = test::Grab(*Form);
-  GlobalParams[goWindowBackgroundTexture] = savedTexture;
-  GlobalParams[goWindowBackgroundColor] = savedColor;
+  Framework.GlobalParams[goWindowBackgroundTexture] = savedTexture;
+  Framework.GlobalParams[goWindowBackgroundColor] = savedColor;
   // Every window kept open in this process (the value dialogs are kept for
   // reuse) takes the options back.
   WindowOptionChanged(goWindowBackgroundTexture);
@@ -232,13 +232,13 @@ TEST_F(MainWindowTest, TimesDecideTheShare) {
 
 TEST_F(MainWindowTest, ThreadCountIsClampedToOne) {
   Type(Form->ComboBoxThreads, "4");
-  EXPECT_EQ(ThreadCount, 4);
+  EXPECT_EQ(MainState.ThreadCount, 4);
   EXPECT_EQ(Form->ThreadPool().MaxThreads(), 4);
   Type(Form->ComboBoxThreads, "0");
-  EXPECT_EQ(ThreadCount, 1);
+  EXPECT_EQ(MainState.ThreadCount, 1);
   EXPECT_TRUE(Invalid(Form->ComboBoxThreads));
   Type(Form->ComboBoxThreads, "");
-  EXPECT_EQ(ThreadCount, 1);
+  EXPECT_EQ(MainState.ThreadCount, 1);
 }
 
 TEST_F(MainWindowTest, RunTwiceStartsOneSetAndStopGivesOneAbortedTag) {
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, RunTwiceStartsOneSetAndStopGivesOneAbortedTag) {
   QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
   EXPECT_TRUE(Form->windowTitle().contains("[Running]"));
   QTest::mouseClick(Form->ButtonRun, Qt::LeftButton);
-  EXPECT_EQ(StartedThreads, 4);
+  EXPECT_EQ(MainState.StartedThreads, 4);
   EXPECT_LE(Form->ThreadPool().QueueCount() + Form->ThreadPool().Working(), 4);
   ASSERT_TRUE(WaitFor([] { return BurnState.ActiveBurners.load() == 4; }));
   QTest::mouseClick(Form->ButtonStop, Qt::LeftButton);
@@ -311,7 +311,7 @@ TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
   }
   OpenWindow();
   EXPECT_EQ(BurnState.BurnShare.load(), 250);
-  EXPECT_EQ(ThreadCount, 2);
+  EXPECT_EQ(MainState.ThreadCount, 2);
   EXPECT_EQ(BurnState.FreezeLimit.load(), 7000u);
   EXPECT_FALSE(Invalid(Form->cbIdleTime));
 
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
   EXPECT_FALSE(BurnState.Running.load());
   ASSERT_TRUE(WaitFor([] { return BurnState.Running.load(); }));
   EXPECT_EQ(BurnState.BurnShare.load(), 10);
-  EXPECT_EQ(StartedThreads, 3);
+  EXPECT_EQ(MainState.StartedThreads, 3);
   EXPECT_EQ(Form->RunDuration(), 300);
   ASSERT_TRUE(WaitFor([&] { return elapsed; }));
   EXPECT_FALSE(BurnState.Running.load());
@@ -342,7 +342,7 @@ TEST_F(MainWindowTest, SettingsComeBackAndRunParameterStartsARun) {
   // the others still keep theirs.
   OpenWindow();
   ReadCommandLine(u"lentiva -Threads=5 -Burn=70");
-  EXPECT_EQ(ThreadCount, 5);
+  EXPECT_EQ(MainState.ThreadCount, 5);
   Type(Form->ComboBoxThreads, "4");
   CloseWindow();
   TDIniFile ini(FromUtf8(IniPath));

@@ -37,7 +37,7 @@ class RunGraphTest : public ::testing::Test {
 protected:
   void SetUp() override {
     test::UiApp();
-    WindowOptions = TWindowOptions();
+    Controls.WindowOptions = TWindowOptions();
   }
 };
 

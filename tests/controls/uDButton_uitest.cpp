@@ -223,8 +223,8 @@ TEST_F(DButtonTest, GlyphFromTheGraphicsFolder) {
 // rings have edges one device pixel fine, where a face drawn at ratio 1 and
 // scaled up shows blocks of two by two.
 TEST_F(DButtonTest, DrawnSharpAtTheDevicePixelRatio) {
-  const bool savedTexture = WindowOptions.BackgroundTexture;
-  WindowOptions.BackgroundTexture = false; // a flat face: only edges can differ
+  const bool savedTexture = Controls.WindowOptions.BackgroundTexture;
+  Controls.WindowOptions.BackgroundTexture = false; // a flat face: only edges can differ
   QWidget w;
   TDButton b(u"ButtonSharp", u"Sharp", &w);
   b.setDefault(true);
@@ -245,7 +245,7 @@ TEST_F(DButtonTest, DrawnSharpAtTheDevicePixelRatio) {
   for (int x = 6; x < r15.width() - 6; ++x)
     uncovered += r15.pixelColor(x, r15.height() / 2) == QColor(Qt::magenta);
   EXPECT_EQ(uncovered, 0);
-  WindowOptions.BackgroundTexture = savedTexture;
+  Controls.WindowOptions.BackgroundTexture = savedTexture;
 }
 
 } // namespace

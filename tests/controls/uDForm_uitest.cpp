@@ -24,7 +24,7 @@ namespace {
 class DFormTest : public ::testing::Test {
 protected:
   void SetUp() override { test::UiApp(); }
-  const test::TRestore<TWindowOptions> Options{WindowOptions};
+  const test::TRestore<TWindowOptions> Options{Controls.WindowOptions};
 };
 
 TEST_F(DFormTest, BackgroundModesPaintTheWindow) {
@@ -38,7 +38,7 @@ TEST_F(DFormTest, BackgroundModesPaintTheWindow) {
     bool Flat;
   } cases[] = {{baStandard, true, true}, {baGradient, false, true}, {baGradient, true, false}};
   for (const auto& c : cases) {
-    WindowOptions.BackgroundTexture = c.Texture;
+    Controls.WindowOptions.BackgroundTexture = c.Texture;
     f.SetBackground(baNone);
     f.SetBackground(c.Mode);
     const QImage img = test::Grab(f);
@@ -73,8 +73,8 @@ TEST_F(DFormTest, OpenGLModesFallBackWithoutAContext) {
     EXPECT_FALSE(OpenGLAvailable());
   }
 
-  const auto savedProbe = OpenGLProbe;
-  OpenGLProbe = [] { return false; };
+  const auto savedProbe = Controls.OpenGLProbe;
+  Controls.OpenGLProbe = [] { return false; };
   TDForm f(u"fFlat");
   f.resize(60, 40);
   f.SetColor(0x204060);
@@ -85,7 +85,7 @@ TEST_F(DFormTest, OpenGLModesFallBackWithoutAContext) {
     EXPECT_EQ(f.RC(), nullptr);
     EXPECT_EQ(test::Grab(f).pixelColor(30, 20), ToQColor(0x204060));
   }
-  OpenGLProbe = savedProbe;
+  Controls.OpenGLProbe = savedProbe;
 }
 
 // The real OpenGL drawing needs a display whose platform renders OpenGL
@@ -215,7 +215,7 @@ TEST_F(DFormTest, EscapePressesTheCancelButton) {
 }
 
 TEST_F(DFormTest, SampleFormScreenshot) {
-  WindowOptions.BackgroundTexture = true;
+  Controls.WindowOptions.BackgroundTexture = true;
   TDForm f(u"fSample");
   f.SetCaption(u"Sample");
   f.resize(260, 120);

@@ -30,7 +30,7 @@ namespace {
 class DImageTest : public ::testing::Test {
 protected:
   void SetUp() override { test::UiApp(); }
-  void TearDown() override { GetNumberHook = nullptr; }
+  void TearDown() override { Controls.GetNumberHook = nullptr; }
 };
 
 // A picture whose every pixel tells its position: red = x, green = y.
@@ -154,8 +154,9 @@ TEST_F(DImageTest, ZoomMenuStateAndActions) {
   const int64_t asked = std::llround(v.Zoom() * 1000);
   std::u16string caption;
   int64_t lo = 0, def = 0, hi = 0;
-  GetNumberHook = [&](const std::u16string& Caption, int64_t& Value,
-                      std::function<void(int64_t)> Apply, int64_t Min, int64_t Def, int64_t Max) {
+  Controls.GetNumberHook = [&](const std::u16string& Caption, int64_t& Value,
+                               std::function<void(int64_t)> Apply, int64_t Min, int64_t Def,
+                               int64_t Max) {
     caption = Caption;
     lo = Min, def = Def, hi = Max;
     EXPECT_EQ(Value, asked);

@@ -38,7 +38,7 @@ protected:
     // No icons unless a test puts some there.
     Folders.GraphicsDir = FromUtf8(test::MakeTempDir("graphics"));
   }
-  const test::TRestore<bool> FTexture{WindowOptions.BackgroundTexture};
+  const test::TRestore<bool> FTexture{Controls.WindowOptions.BackgroundTexture};
   const test::TRestore<std::u16string> FGraphics{Folders.GraphicsDir};
 };
 
@@ -129,10 +129,10 @@ TEST_F(MenusTest, ItemsAreMeasuredByTheirContent) {
 }
 
 TEST_F(MenusTest, DrawnItemsMatchTheReferencePicture) {
-  WindowOptions.BackgroundTexture = false; // plain backgrounds: nothing random in it
+  Controls.WindowOptions.BackgroundTexture = false; // plain backgrounds: nothing random in it
   // Every text in the shipped font, drawn the same on any machine: the
   // radio marks too, which the menu draws in a font of their own.
-  const test::TRestore<std::u16string> marks(MenuMarkFontFamily,
+  const test::TRestore<std::u16string> marks(Controls.MenuMarkFontFamily,
                                              FromQString(test::ReferenceFontFamily()));
   const test::TReferenceRendering rendering;
   TSampleMenu m;
@@ -157,7 +157,7 @@ TEST_F(MenusTest, DrawnItemsMatchTheReferencePicture) {
 }
 
 TEST_F(MenusTest, ItemsAreDrawnAtTheDevicePixelRatio) {
-  WindowOptions.BackgroundTexture = false;
+  Controls.WindowOptions.BackgroundTexture = false;
   TSampleMenu m;
   // The icon's large picture, a checkerboard of single device pixels.
   auto large = std::make_shared<TDBitmap>();
@@ -390,7 +390,7 @@ TEST(MenusOnX, ShippedIconsShowTheMenuBehindThem) {
 TEST(MenusOnXChild, ShippedIconsShowTheMenuBehindThem) {
   if (!std::getenv("LENTIVA_MENUS_X_CHILD")) GTEST_SKIP() << "run by the test above";
   test::UiApp();
-  const test::TRestore<bool> texture(WindowOptions.BackgroundTexture, false);
+  const test::TRestore<bool> texture(Controls.WindowOptions.BackgroundTexture, false);
   const QString images = QStringLiteral(LENTIVA_SOURCE_DIR "/data/Graphics/Images/");
   QMenu menu;
   for (const char* name : {"Exit", "About", "Sounds", "GlobalOptions"})
@@ -428,7 +428,7 @@ TEST(MenusOnXChild, ShippedIconsShowTheMenuBehindThem) {
 }
 
 TEST_F(MenusTest, Screenshot) {
-  WindowOptions.BackgroundTexture = true;
+  Controls.WindowOptions.BackgroundTexture = true;
   TSampleMenu m;
   m.Open();
   test::SaveScreenshot(test::Grab(m.Menu), "menu");

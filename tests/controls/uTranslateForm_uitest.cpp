@@ -87,12 +87,12 @@ protected:
                          "Run,Start\nStart,Commencer\n");
     Dict = std::make_unique<TDictionary>();
     AppDictionary = Dict.get();
-    AppTranslator = Dict.get();
+    UtilPorts.AppTranslator = Dict.get();
     Dict->ChooseLanguage(0);
   }
   void TearDown() override {
     AppDictionary = nullptr;
-    AppTranslator = nullptr;
+    UtilPorts.AppTranslator = nullptr;
     Dict.reset();
     Folders.LanguagesDir.clear();
   }

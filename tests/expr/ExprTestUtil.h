@@ -66,12 +66,12 @@ struct ErrorHookFixture : ::testing::Test {
     LastParams = Params;
   }
   void SetUp() override {
-    Saved = ErrorMsgHook;
-    ErrorMsgHook = Catch;
+    Saved = ExpressionState.ErrorMsgHook;
+    ExpressionState.ErrorMsgHook = Catch;
     LastError.clear();
     LastParams.clear();
   }
-  void TearDown() override { ErrorMsgHook = Saved; }
+  void TearDown() override { ExpressionState.ErrorMsgHook = Saved; }
   TErrorMsgHook Saved = nullptr;
 };
 

@@ -137,9 +137,9 @@ TEST(FunctionLibrary, GoniometricInRadiansAndOtherUnits) {
           {u"ArcTanh(0.5)", One(0.5493061443340549L)},
       },
       1e-12);
-  AngleUnit = auDegrees;
+  ExpressionState.AngleUnit = auDegrees;
   ExpectValues({{u"Sin(90)", One(1)}, {u"ArcSin(1)", One(90)}}, 1e-12);
-  AngleUnit = auRadians;
+  ExpressionState.AngleUnit = auRadians;
 }
 
 TEST(FunctionLibrary, Statistics) {

@@ -35,7 +35,7 @@ protected:
   void TearDown() override {
     NumberFormat.NumericBase = 10;
     NumberFormat.UseThousandSeparator = true;
-    TranslateHook = nullptr;
+    UtilPorts.TranslateHook = nullptr;
   }
 
   // Declared before the test changes them, so put back after TearDown.
@@ -323,7 +323,7 @@ TEST_F(OutputFormat, MsToTextInEveryMode) {
 }
 
 TEST_F(OutputFormat, DurationWordsAreTranslated) {
-  TranslateHook = [](const std::u16string& Text) -> std::u16string {
+  UtilPorts.TranslateHook = [](const std::u16string& Text) -> std::u16string {
     if (Text == u"days") return u"Tage";
     if (Text == u"week") return u"Woche";
     return Text;

@@ -36,9 +36,9 @@ TEST(CommonSettings, OlderKeyMovesToGlobalOptions) {
   InitGlobalOptions();
   AppSettings = new TDIniFile(FromUtf8(path));
   AppSettings->RegisterRW(CommonMenu, [](bool Save) { CommonMenu->RWCommon(Save); });
-  EXPECT_EQ(GlobalParams[goShowSplashScreenWhenApplicationStarts].Num, 0);
+  EXPECT_EQ(Framework.GlobalParams[goShowSplashScreenWhenApplicationStarts].Num, 0);
   // Off until the user turns it on.
-  EXPECT_EQ(GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
+  EXPECT_EQ(Framework.GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
   AppSettings->UnregisterRW(CommonMenu);
   EXPECT_FALSE(AppSettings->ValueExists(u"Options", u"ViewSplashScreen"));
   EXPECT_EQ(
@@ -91,9 +91,9 @@ TEST(CommonStartup, SplashOnlyWithTheOptionAndWithoutMinimized) {
 
 TEST(CommonStartup, AutomaticUpdateCheckIsOffUntilTurnedOn) {
   InitGlobalOptions();
-  EXPECT_EQ(GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
-  EXPECT_EQ(GlobalOptions[goAutomaticallyCheckForUpdate].Default, 0);
-  EXPECT_FALSE(GlobalOptions[goAutomaticallyCheckForUpdate].Hint.empty());
+  EXPECT_EQ(Framework.GlobalParams[goAutomaticallyCheckForUpdate].Num, 0);
+  EXPECT_EQ(Framework.GlobalOptions[goAutomaticallyCheckForUpdate].Default, 0);
+  EXPECT_FALSE(Framework.GlobalOptions[goAutomaticallyCheckForUpdate].Hint.empty());
 }
 
 // Waits (generously) until the background threads have ended.
@@ -124,7 +124,7 @@ protected:
     OverrideProjectInfo(piWeb, u"");
     DonePaths();
     InitGlobalOptions();
-    LastUpdate = 0;
+    Framework.LastUpdate = 0;
   }
   // The settings the start-up reads: the automatic check on, every Period
   // days, last run DaysAgo days ago.
@@ -158,9 +158,9 @@ TEST_F(CommonLifeTest, UpdateCheckRunsInTheBackgroundWhenThePeriodHasPassed) {
     ASSERT_TRUE(InitCommon(false, Services));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     if (c.Requests > 0)
-      EXPECT_NEAR(LastUpdate, Now(), 1.0 / 24 / 60);
+      EXPECT_NEAR(Framework.LastUpdate, Now(), 1.0 / 24 / 60);
     else
-      EXPECT_NEAR(LastUpdate, Now() - c.DaysAgo, 1.0 / 24 / 60 / 60);
+      EXPECT_NEAR(Framework.LastUpdate, Now() - c.DaysAgo, 1.0 / 24 / 60 / 60);
     ASSERT_TRUE(WaitForThreads());
     EXPECT_EQ(Server.Requests() - before, c.Requests);
     EXPECT_EQ(MessageCount(), 0u); // nothing said

@@ -147,11 +147,11 @@ TEST_F(DictionaryTest, EnglishAndNoDictionaryLeaveTextsAlone) {
   ASSERT_EQ(AppDictionary, nullptr);
   EXPECT_EQ(TranslateText(u"&Close"), u"&Close");
   AppDictionary = Dict.get();
-  AppTranslator = Dict.get();
+  UtilPorts.AppTranslator = Dict.get();
   Dict->ChooseLanguage(0);
   EXPECT_EQ(TranslateText(u"&Close"), u"Fermer");
   AppDictionary = nullptr;
-  AppTranslator = nullptr;
+  UtilPorts.AppTranslator = nullptr;
 }
 
 TEST_F(DictionaryTest, PairsWithoutTextOrTranslationAreSkipped) {

@@ -24,7 +24,7 @@ class FilesTest : public test::TPathsTest {};
 TEST_F(FilesTest, PathsFollowTheProgramAndTheUser) {
   const std::u16string prog = U16(Prog);
   EXPECT_EQ(Folders.ExeFileName, prog + u"lentiva");
-  EXPECT_EQ(ProgramDir, prog);
+  EXPECT_EQ(Folders.ProgramDir, prog);
   EXPECT_EQ(Folders.GraphicsDir, prog + u"Graphics/");
   EXPECT_EQ(Folders.SoundsDir, prog + u"Sounds/");
   EXPECT_EQ(Folders.DataDir, prog + u"Data/");
@@ -54,8 +54,8 @@ TEST_F(FilesTest, SettingsAndLogLiveBesideTheProgramOnlyWhenPortable) {
   WriteFileBytes(Prog + "Lentiva.ini", "");
   Reinit();
   EXPECT_TRUE(Folders.UserDataExisted);
-  EXPECT_EQ(Folders.SettingsFileName, ProgramDir + u"Lentiva.ini");
-  EXPECT_EQ(Folders.LogFileName, ProgramDir + u"Log/Lentiva.log");
+  EXPECT_EQ(Folders.SettingsFileName, Folders.ProgramDir + u"Lentiva.ini");
+  EXPECT_EQ(Folders.LogFileName, Folders.ProgramDir + u"Log/Lentiva.log");
 
   unlink((Prog + "Lentiva.ini").c_str());
   Reinit();
@@ -82,7 +82,7 @@ TEST_F(FilesTest, ProgramDataFollowsWhereTheProgramRuns) {
   for (const auto& l : layouts) {
     DonePaths();
     InitPaths(U16(l.Program));
-    EXPECT_EQ(ProgramDir, U16(l.Program.substr(0, l.Program.rfind('/') + 1)));
+    EXPECT_EQ(Folders.ProgramDir, U16(l.Program.substr(0, l.Program.rfind('/') + 1)));
     EXPECT_EQ(Folders.GraphicsDir, U16(l.Data + "Graphics/")) << l.Program;
     EXPECT_EQ(Folders.SoundsDir, U16(l.Data + "Sounds/")) << l.Program;
     EXPECT_EQ(Folders.LanguagesDir, U16(l.Data + "Languages/")) << l.Program;
@@ -118,7 +118,7 @@ TEST_F(FilesTest, SharedTemporaryFolderOfSomeoneElseIsRefused) {
 }
 
 TEST_F(FilesTest, FullDirAndShortDir) {
-  const std::u16string prog = ProgramDir;
+  const std::u16string prog = Folders.ProgramDir;
   setenv("LENTIVA_TEST_DATA", "/srv/lentiva-data", 1);
   Reinit();
   const struct {

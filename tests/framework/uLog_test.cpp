@@ -207,9 +207,9 @@ TEST_F(LogTest, AnUnusableLogIsReportedOnceAndTheProgramGoesOnWithout) {
       // Root writes into any folder; the user it stands for does not.
       const test::TRestricted user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}, {});
       InitLog();
-      ASSERT_NE(AppLog.load(), nullptr);
+      ASSERT_NE(UtilPorts.AppLog.load(), nullptr);
       for (int i = 0; i < 20; ++i) LogAdd(u"line " + U16(std::to_string(i)), mlError);
-      dynamic_cast<TLog*>(AppLog.load())->Flush();
+      dynamic_cast<TLog*>(UtilPorts.AppLog.load())->Flush();
       DoneLog();
     }
     ASSERT_EQ(MessageCount(), 1u);
@@ -286,7 +286,7 @@ TEST_F(LogTest, WorkerLoggingAcrossShutdownNeverReachesAFreedLog) {
   }
   stop = true;
   worker.join();
-  EXPECT_EQ(AppLog.load(), nullptr);
+  EXPECT_EQ(UtilPorts.AppLog.load(), nullptr);
   EXPECT_GT(written.load(), 0);
   // Every run of the log closed with "Finished": no entry was lost in a torn file.
   const auto lines = Lines(path);

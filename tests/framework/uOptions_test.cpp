@@ -65,11 +65,12 @@ TEST_F(OptionsTest, StoredValuesAreClampedAndCheckKeepsLowestBit) {
         "WindowBackgroundTexture=3\r\n");
   InitGlobalOptions();
   TDIniFile ini(FromUtf8(Path));
-  RWOptionValues(GlobalOptions, GlobalOptionCount, GlobalParams, false, u"Global Options", ini);
-  EXPECT_EQ(GlobalParams[goStartMenuIcon].Num, 0);
-  EXPECT_EQ(GlobalParams[goWindowBackgroundTexture].Num, 1);
-  EXPECT_EQ(GlobalParams[goCheckForUpdateDaysPeriod].Num, 365);
-  EXPECT_EQ(GlobalParams[goWindowBackgroundColor].Num, -16777201); // missing: default
+  RWOptionValues(Framework.GlobalOptions, GlobalOptionCount, Framework.GlobalParams, false,
+                 u"Global Options", ini);
+  EXPECT_EQ(Framework.GlobalParams[goStartMenuIcon].Num, 0);
+  EXPECT_EQ(Framework.GlobalParams[goWindowBackgroundTexture].Num, 1);
+  EXPECT_EQ(Framework.GlobalParams[goCheckForUpdateDaysPeriod].Num, 365);
+  EXPECT_EQ(Framework.GlobalParams[goWindowBackgroundColor].Num, -16777201); // missing: default
   InitGlobalOptions();
 }
 

@@ -19,13 +19,13 @@ protected:
     AddParam(u"run", u"Slowdown processor",
              [this](const std::u16string& v) { Calls.push_back(u"run:" + v); });
     AddStandardParams();
-    TerminateApplicationHook = [this] { Calls.push_back(u"Exit"); };
+    Framework.TerminateApplicationHook = [this] { Calls.push_back(u"Exit"); };
   }
   void TearDown() override {
     ClearParams();
-    TerminateApplicationHook = nullptr;
-    ParamsOutputHook = nullptr;
-    ParamsErrorHook = nullptr;
+    Framework.TerminateApplicationHook = nullptr;
+    Framework.ParamsOutputHook = nullptr;
+    Framework.ParamsErrorHook = nullptr;
   }
 
   test::TLogCapture Log;
@@ -100,7 +100,7 @@ TEST_F(ParamsTest, HelpListsEveryParameterInRegistrationOrder) {
 // asking only for texts can end after printing them.
 TEST_F(ParamsTest, TerminalFormsPrintAndTheReadingCountsWhatWasAsked) {
   std::vector<std::u16string> printed;
-  ParamsOutputHook = [&](const std::u16string& Text) { printed.push_back(Text); };
+  Framework.ParamsOutputHook = [&](const std::u16string& Text) { printed.push_back(Text); };
   const std::u16string help = TerminalHelpText(), version = VersionText();
   const struct {
     std::u16string CommandLine;
@@ -127,7 +127,7 @@ TEST_F(ParamsTest, TerminalFormsPrintAndTheReadingCountsWhatWasAsked) {
     EXPECT_EQ(LastCommandLineRequests().Unknown, c.Unknown) << line;
     EXPECT_EQ(printed, c.Printed) << line;
   }
-  ParamsOutputHook = nullptr;
+  Framework.ParamsOutputHook = nullptr;
 }
 
 TEST_F(ParamsTest, ArgumentsWithBlanksSurviveTheRoundTrip) {
@@ -176,7 +176,7 @@ TEST_F(ParamsTest, AwkwardFolderNamesRoundTripAndAreNeverParameters) {
 // the line counts it, and so it does a line check's complaint.
 TEST_F(ParamsTest, BadValuesAreReportedNamingTheParameterAsTyped) {
   std::vector<std::u16string> errors;
-  ParamsErrorHook = [&](const std::u16string& Text) { errors.push_back(Text); };
+  Framework.ParamsErrorHook = [&](const std::u16string& Text) { errors.push_back(Text); };
   std::u16string checked;
   AddParam(u"Burn", u"", [](const std::u16string& Value) {
     if (Value != u"30") ParamError(Value + u" is no good");
@@ -214,17 +214,17 @@ TEST_F(ParamsTest, BadValuesAreReportedNamingTheParameterAsTyped) {
   // Logged as warnings too, once each.
   EXPECT_EQ(Log.At(mlWarning).size(), 5u);
   EXPECT_TRUE(CurrentParam().empty());
-  ParamsErrorHook = nullptr;
+  Framework.ParamsErrorHook = nullptr;
 }
 
 // On a terminal the help is a table of aligned columns with the names as
 // typed there, and nothing after it.
 TEST_F(ParamsTest, TerminalHelpIsAlignedAndEndsWithTheList) {
   ClearParams();
-  ParamsOutputHook = [](const std::u16string&) {};
+  Framework.ParamsOutputHook = [](const std::u16string&) {};
   AddParam(u"run", u"Slowdown processor", nullptr);
   AddStandardParams();
-  ParamsOutputHook = nullptr;
+  Framework.ParamsOutputHook = nullptr;
   // The rule is as wide as the widest line.
   EXPECT_EQ(TerminalHelpText(), u"Parameter   Description\n" + std::u16string(49, u'-') +
                                     u"\n"

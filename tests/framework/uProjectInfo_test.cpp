@@ -172,16 +172,16 @@ TEST(ProjectInfo, RunStatisticsContinueFromTheStoredTotals) {
   TDIniFile ini(FromUtf8(path));
   const int owner = 0;
   ini.RegisterRW(&owner, [&](bool Save) { RWStatistics(ini, Save); });
-  EXPECT_EQ(RunStatistics.RunCount, 6u);
-  EXPECT_EQ(RunStatistics.RunTimeBase, 1000);
+  EXPECT_EQ(Framework.RunStatistics.RunCount, 6u);
+  EXPECT_EQ(Framework.RunStatistics.RunTimeBase, 1000);
   EXPECT_GE(FileStatistics.ReadCount.load(), 7u);
   ini.RWAll(false); // reloaded before this run was stored
-  EXPECT_EQ(RunStatistics.RunCount, 6u);
+  EXPECT_EQ(Framework.RunStatistics.RunCount, 6u);
 
   ini.RWAll(true);
   ini.RWAll(false); // reloaded after: neither the run nor its time twice
-  EXPECT_EQ(RunStatistics.RunCount, 6u);
-  EXPECT_EQ(RunStatistics.RunTimeBase, 1000);
+  EXPECT_EQ(Framework.RunStatistics.RunCount, 6u);
+  EXPECT_EQ(Framework.RunStatistics.RunTimeBase, 1000);
   ini.RWAll(true);
   EXPECT_EQ(ini.ReadString(u"Statistics", u"Version", u""), u"1.2.47.24");
   EXPECT_EQ(ini.ReadNum(u"Statistics", u"RunCount", int64_t(0)), 6);
@@ -200,14 +200,15 @@ TEST(ProjectInfo, TotalRunTimeCountsTheRunGoingOn) {
   // The first run, 14 minutes in: nothing stored yet, and the total is the
   // run so far rather than 0.
   RestartRunStatistics();
-  test::TRestore<uint32_t> start(RunStatistics.StartTick, GetTickCount() - 14 * 60 * 1000);
+  test::TRestore<uint32_t> start(Framework.RunStatistics.StartTick,
+                                 GetTickCount() - 14 * 60 * 1000);
   auto rows = StatisticsRows();
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[1].Value, u"0:14:00");
   EXPECT_EQ(rows[2].Name, u"Total Run Time");
   EXPECT_EQ(rows[2].Value.substr(0, 7), u"0:14:00") << ToUtf8(rows[2].Value);
   // Later runs add theirs to the stored total.
-  RunStatistics.RunTimeBase = 60 * 60 * 1000;
+  Framework.RunStatistics.RunTimeBase = 60 * 60 * 1000;
   rows = StatisticsRows();
   EXPECT_EQ(rows[2].Value.substr(0, 7), u"1:14:00") << ToUtf8(rows[2].Value);
   RestartRunStatistics();
@@ -218,14 +219,15 @@ protected:
   void SetUp() override {
     FreshPaths();
     OverrideProjectInfo(piWeb, FromUtf8(Server.Base() + "/Lentiva/"));
-    ShellOpenHook = [opened = Opened](const std::u16string& Target, const std::u16string&) {
+    Framework.ShellOpenHook = [opened = Opened](const std::u16string& Target,
+                                                const std::u16string&) {
       return opened->Open(Target);
     };
     Dialog.Answer = mbYes;
   }
   void TearDown() override {
     OverrideProjectInfo(piWeb, u"");
-    ShellOpenHook = nullptr;
+    Framework.ShellOpenHook = nullptr;
     DonePaths();
   }
   void Version(const std::string& Text) { Server.Answer("/Lentiva/version.txt", {200, Text, ""}); }

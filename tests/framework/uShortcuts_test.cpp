@@ -136,7 +136,7 @@ TEST_F(ShortcutsTest, MenuAndDesktopEntries) {
   EXPECT_TRUE(ShortcutAction(skStartMenu, saTest));
   const std::string text = Read(menu);
   EXPECT_EQ(DesktopEntryKey(text, "Exec"), u"\"" + Folders.ExeFileName + u"\"");
-  EXPECT_EQ(DesktopEntryKey(text, "Path"), ProgramDir);
+  EXPECT_EQ(DesktopEntryKey(text, "Path"), Folders.ProgramDir);
   EXPECT_EQ(DesktopEntryKey(text, "Comment"), GetProjectInfo(piFileDescription));
   // Not installed: the icon is the picture of the graphics folder.
   EXPECT_EQ(DesktopEntryKey(text, "Icon"), Folders.GraphicsDir + u"Icons/Lentiva.svg");
@@ -315,37 +315,37 @@ TEST_F(ShortcutsTest, FirstRunMakesTheMenuEntryALaterRunFindsIt) {
   EXPECT_TRUE(FileExistsEx(ShortcutFileName(skStartMenu)));
   const int32_t expected[] = {-1, 0, 0, 0}; // menu, desktop, quick launch, logon
   for (int o = goStartMenuIcon; o <= goRunAfterStartUp; ++o)
-    EXPECT_EQ(GlobalParams[o].Num, expected[o]) << o;
+    EXPECT_EQ(Framework.GlobalParams[o].Num, expected[o]) << o;
 
   Reinit(); // the next start of the same user
   ASSERT_FALSE(FirstRun());
   InitDesktopOptions();
-  EXPECT_EQ(GlobalParams[goStartMenuIcon].Num, -1);
+  EXPECT_EQ(Framework.GlobalParams[goStartMenuIcon].Num, -1);
   // A later run never makes it again: the user's removal stands.
   DeleteFileEx(ShortcutFileName(skStartMenu));
   InitDesktopOptions();
-  EXPECT_EQ(GlobalParams[goStartMenuIcon].Num, 0);
+  EXPECT_EQ(Framework.GlobalParams[goStartMenuIcon].Num, 0);
   EXPECT_FALSE(FileExistsEx(ShortcutFileName(skStartMenu)));
   InitGlobalOptions();
 }
 
 TEST_F(ShortcutsTest, ChangedOptionsMakeAndRemoveEntries) {
-  GlobalParams[goRunAfterStartUp].Num = -1;
+  Framework.GlobalParams[goRunAfterStartUp].Num = -1;
   OptionChanged(goRunAfterStartUp);
   EXPECT_EQ(DesktopEntryKey(Read(AutostartFileName()), "Exec"),
             u"\"" + Folders.ExeFileName + u"\" -Minimized");
-  GlobalParams[goDesktopIcon].Num = -1;
+  Framework.GlobalParams[goDesktopIcon].Num = -1;
   OptionChanged(goDesktopIcon);
   EXPECT_TRUE(FileExistsEx(ShortcutFileName(skDesktop)));
   // What could not be made reads as it is.
-  GlobalParams[goQuickLaunchIcon].Num = -1;
+  Framework.GlobalParams[goQuickLaunchIcon].Num = -1;
   OptionChanged(goQuickLaunchIcon);
-  EXPECT_EQ(GlobalParams[goQuickLaunchIcon].Num, 0);
+  EXPECT_EQ(Framework.GlobalParams[goQuickLaunchIcon].Num, 0);
 
-  GlobalParams[goRunAfterStartUp].Num = 0;
+  Framework.GlobalParams[goRunAfterStartUp].Num = 0;
   OptionChanged(goRunAfterStartUp);
   EXPECT_FALSE(FileExistsEx(AutostartFileName()));
-  GlobalParams[goDesktopIcon].Num = 0;
+  Framework.GlobalParams[goDesktopIcon].Num = 0;
   OptionChanged(goDesktopIcon);
   EXPECT_FALSE(FileExistsEx(ShortcutFileName(skDesktop)));
   InitGlobalOptions();

@@ -82,13 +82,13 @@ pid_t StartInstance(const std::u16string& Name, int MessageMs,
   EXPECT_EQ(pipe(ready), 0);
   const pid_t pid = Spawn([&] {
     close(ready[0]);
-    InstanceTimeouts.MessageMs = MessageMs;
+    Framework.InstanceTimeouts.MessageMs = MessageMs;
     ClearParams();
     std::u16string runValue;
     bool exitSeen = false;
     AddParam(u"run", u"", [&](const std::u16string& v) { runValue = v; });
     AddStandardParams();
-    TerminateApplicationHook = [&] { exitSeen = true; };
+    Framework.TerminateApplicationHook = [&] { exitSeen = true; };
     if (CheckSingleInstance(Name, u"lentiva") != icFirst) return 10;
     if (write(ready[1], "r", 1) != 1) return 11;
     const bool done = RunForwardedUntil([&] { return exitSeen; });
@@ -113,7 +113,7 @@ int Connect(const std::string& Path) {
 
 // Restores the time limits after a test changed them.
 struct TTimeoutsGuard {
-  ~TTimeoutsGuard() { InstanceTimeouts = {}; }
+  ~TTimeoutsGuard() { Framework.InstanceTimeouts = {}; }
 };
 
 TEST(SingleInstance, SecondStartHandsItsCommandLineToTheFirstAndEndsWithCode1) {
@@ -177,7 +177,7 @@ TEST(SingleInstance, CommandLineFromAnotherUserIsRefusedAndLogged) {
   ClearParams();
   bool exitSeen = false;
   AddStandardParams();
-  TerminateApplicationHook = [&] { exitSeen = true; };
+  Framework.TerminateApplicationHook = [&] { exitSeen = true; };
   const std::u16string name = UniqueName("peer");
   ASSERT_EQ(CheckSingleInstance(name, u"lentiva"), icFirst);
   const std::string path = InstanceSocketPath(name);
@@ -199,7 +199,7 @@ TEST(SingleInstance, CommandLineFromAnotherUserIsRefusedAndLogged) {
   EXPECT_TRUE(RunForwardedUntil([&] { return exitSeen; }));
   DoneSingleInstance();
   ClearParams();
-  TerminateApplicationHook = nullptr;
+  Framework.TerminateApplicationHook = nullptr;
 }
 
 // Clients that connect and say nothing are served side by side with a
@@ -213,7 +213,7 @@ TEST(SingleInstance, SilentClientsDoNotHoldUpAHandOver) {
   const pid_t first = StartInstance(name, 600000);
   std::vector<int> silent;
   for (int i = 0; i < 12; ++i) silent.push_back(Connect(InstanceSocketPath(name)));
-  InstanceTimeouts.HandOverMs = 120000;
+  Framework.InstanceTimeouts.HandOverMs = 120000;
   EXPECT_EQ(CheckSingleInstance(name, u"lentiva -Exit"), icHandedOver);
   for (const int fd : silent) {
     pollfd p{fd, POLLIN, 0};
@@ -256,7 +256,7 @@ TEST(SingleInstance, AClientMustDeliverItsWholeMessageWithinTheDeadline) {
 TEST(SingleInstance, NoAcknowledgementIsNotAHandOver) {
   test::TestRoot();
   TTimeoutsGuard restore;
-  InstanceTimeouts.HandOverMs = 300;
+  Framework.InstanceTimeouts.HandOverMs = 300;
   const std::u16string name = UniqueName("mute");
   test::TMuteInstance mute(InstanceSocketPath(name));
   ASSERT_TRUE(mute.Ready());

@@ -88,7 +88,8 @@ class FuzzReplay : public ::testing::TestWithParam<TTarget> {};
 
 TEST_P(FuzzReplay, SeedsAndFormerFailuresPass) {
   const TTarget& t = GetParam();
-  const std::u16string programDir = lentiva::ProgramDir, logFile = lentiva::Folders.LogFileName;
+  const std::u16string programDir = lentiva::Folders.ProgramDir,
+                       logFile = lentiva::Folders.LogFileName;
   size_t count = 0;
   for (const char* kind : {"seeds", "regressions"}) {
     const std::filesystem::path dir =
@@ -101,7 +102,7 @@ TEST_P(FuzzReplay, SeedsAndFormerFailuresPass) {
       ++count;
     }
   }
-  lentiva::ProgramDir = programDir;
+  lentiva::Folders.ProgramDir = programDir;
   lentiva::Folders.LogFileName = logFile;
   EXPECT_GT(count, 0u) << "no seeds for " << t.Name;
 }

@@ -50,10 +50,12 @@ TEST(TEffect, ColourToPixelResolvesSystemColoursAndOrdersChannels) {
   EXPECT_EQ(ColorToPixel(0x123456), 0x563412u);
   EXPECT_EQ(ColorToPixel(0x123456, true), 0x123456u);
   EXPECT_EQ(ColorToPixel(clBtnFace), SwapRB(DefaultSystemColor(scBtnFace)));
-  SystemColorHook = [](int Index) -> TColor { return Index == scBtnFace ? 0x010203 : 0; };
+  GraphicsState.SystemColorHook = [](int Index) -> TColor {
+    return Index == scBtnFace ? 0x010203 : 0;
+  };
   EXPECT_EQ(ColorToRGB(clBtnFace), 0x010203u);
   EXPECT_EQ(ColorToRGB(0x00ABCDEF), 0x00ABCDEFu);
-  SystemColorHook = nullptr;
+  GraphicsState.SystemColorHook = nullptr;
 }
 
 TEST(HLS, ConversionTable) {

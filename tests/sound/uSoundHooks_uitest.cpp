@@ -56,8 +56,8 @@ TEST(SoundHooksTest, PressPlaysBDownAndReleasePlaysBUp) {
 TEST(SoundHooksTest, MessageDialogPlaysTheSchemeSound) {
   test::UiApp();
   test::TLogCapture log;
-  ASSERT_TRUE(MessageSoundHook);
-  MessageSoundHook(u"SystemHand");
+  ASSERT_TRUE(WindowsState.MessageSoundHook);
+  WindowsState.MessageSoundHook(u"SystemHand");
   EXPECT_TRUE(log.Has(u"Play windows sound SystemHand.", mlDebug));
 }
 

@@ -292,7 +292,7 @@ TEST_F(SoundsTest, DefaultFilesLiveInTheSoundsFolder) {
   EXPECT_EQ(SoundIndex(u"None"), -1);
   EXPECT_EQ(SoundFileFullName(u"Sounds/BDown.wav"), Folders.SoundsDir + u"BDown.wav");
   EXPECT_EQ(SoundFileFullName(u"/x/y.wav"), u"/x/y.wav");
-  EXPECT_EQ(SoundFileFullName(u"y.wav"), ProgramDir + u"y.wav");
+  EXPECT_EQ(SoundFileFullName(u"y.wav"), Folders.ProgramDir + u"y.wav");
 }
 
 TEST_F(SoundsTest, WorkingCopyLoadsAndApplies) {

@@ -86,9 +86,9 @@ TEST(SysInfo, DynamicPartMeasuresClockAndLeavesNormalPriority) {
   EXPECT_GT(info.CPUPower, 0);
 #endif
   // A block of one word (nothing selected in the window's list) still measures.
-  MeasureBlockSizeIndex = [] { return -1; };
+  SysInfo.MeasureBlockSizeIndex = [] { return -1; };
   MeasureCPUFrequency(info);
-  MeasureBlockSizeIndex = nullptr;
+  SysInfo.MeasureBlockSizeIndex = nullptr;
 #if defined(__x86_64__) || defined(__i386__)
   EXPECT_GT(info.CPUFrequency.load(), 100000000);
 #endif

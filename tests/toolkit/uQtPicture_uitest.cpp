@@ -16,7 +16,8 @@
 
 TEST(QtPictures, FuzzSeedsAndFormerFailuresPass) {
   // The target plugs in a bitmap platform of its own; the other tests need Qt's.
-  const lentiva::test::TRestore<lentiva::TBitmapPlatform*> platform(lentiva::BitmapPlatform);
+  const lentiva::test::TRestore<lentiva::TBitmapPlatform*> platform(
+      lentiva::GraphicsState.BitmapPlatform);
   FuzzQtPicturesInitialize(nullptr, nullptr);
   size_t count = 0;
   for (const char* kind : {"seeds", "regressions"}) {

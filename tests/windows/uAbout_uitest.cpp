@@ -171,7 +171,7 @@ TEST_F(AboutTest, SystemInfoButtonOpensThatWindowRefreshedEverySecond) {
 // Every entry shows whole: no value is cut, no row half hidden, and the
 // chosen view's button shows pressed from the start.
 TEST_F(AboutTest, EntriesShowWholeAndTheChosenViewPressed) {
-  test::TRestore<bool> texture(WindowOptions.BackgroundTexture, true);
+  test::TRestore<bool> texture(Controls.WindowOptions.BackgroundTexture, true);
   TfAbout* a = Open();
   ASSERT_NE(a, nullptr);
   QTest::qWait(50);

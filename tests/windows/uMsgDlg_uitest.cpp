@@ -142,9 +142,9 @@ TEST_F(MsgDlgTest, QueuedMessagesAreShownOneAfterTheOther) {
 // again, until the stack ran out. The report waits in the history instead,
 // and the dialog shows it after the message it was opened for.
 TEST_F(MsgDlgTest, AMessageRaisedByTheSoundWaitsForTheDialog) {
-  auto savedHook = MessageSoundHook;
+  auto savedHook = WindowsState.MessageSoundHook;
   int depth = 0, deepest = 0, sounds = 0;
-  MessageSoundHook = [&](const std::u16string&) {
+  WindowsState.MessageSoundHook = [&](const std::u16string&) {
     ++sounds;
     deepest = std::max(deepest, ++depth);
     // Bounded, so that the old fault fails this test instead of the process.
@@ -166,7 +166,7 @@ TEST_F(MsgDlgTest, AMessageRaisedByTheSoundWaitsForTheDialog) {
   rescue.start(100);
   EXPECT_EQ(DoMessage(u"Log folder unusable.", {}, 15, {u"OK"}, mlError, false), 0);
   rescue.stop();
-  MessageSoundHook = savedHook;
+  WindowsState.MessageSoundHook = savedHook;
   EXPECT_EQ(deepest, 1);
   EXPECT_EQ(sounds, 1);
   EXPECT_EQ(shown, (std::vector<size_t>{0, 1}));
@@ -175,8 +175,8 @@ TEST_F(MsgDlgTest, AMessageRaisedByTheSoundWaitsForTheDialog) {
 
 TEST_F(MsgDlgTest, ShiftTurnsTheButtonsIntoNeverShowAndTerminate) {
   int terminated = 0;
-  auto savedHook = TerminateProcessHook;
-  TerminateProcessHook = [&] { ++terminated; };
+  auto savedHook = WindowsState.TerminateProcessHook;
+  WindowsState.TerminateProcessHook = [&] { ++terminated; };
   OnDialog([&](TfMsgDlg& d) {
     EXPECT_EQ(d.ButtonAll->Caption(), u"&Use Answer for All");
     QTest::keyPress(&d, Qt::Key_Shift, Qt::ShiftModifier);
@@ -188,7 +188,7 @@ TEST_F(MsgDlgTest, ShiftTurnsTheButtonsIntoNeverShowAndTerminate) {
     QTest::mouseClick(d.FButtons[0], Qt::LeftButton);
   });
   EXPECT_EQ(DoMessage(u"Retry?", {}, 15, RetryIgnore, mlError, true), 0);
-  TerminateProcessHook = savedHook;
+  WindowsState.TerminateProcessHook = savedHook;
   EXPECT_EQ(IgnoreState(), iaAll);
   // Nothing is shown any more in this run (a dialog would wait for its
   // countdown); questions get no answer and are kept.

@@ -22,14 +22,14 @@ protected:
     test::UiApp();
     SavedGraphics = Folders.GraphicsDir;
     Folders.GraphicsDir = u"/nonexistent/";
-    SplashTickCount = [this] { return Now; };
-    SplashDisplayCheck = [] { return true; };
+    WindowsState.SplashTickCount = [this] { return Now; };
+    WindowsState.SplashDisplayCheck = [] { return true; };
   }
   void TearDown() override {
     HideSplash(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SplashTickCount = [] { return uint32_t(0); };
-    SplashDisplayCheck = [] { return false; };
+    WindowsState.SplashTickCount = [] { return uint32_t(0); };
+    WindowsState.SplashDisplayCheck = [] { return false; };
     Folders.GraphicsDir = SavedGraphics;
   }
   // Moves the time on and runs one step of the splash's timer.
@@ -182,7 +182,7 @@ TEST_F(SplashTest, ClickMovingOrClosingStartsTheFade) {
 }
 
 TEST_F(SplashTest, NeverWithoutADisplay) {
-  SplashDisplayCheck = [] { return QGuiApplication::platformName() != "offscreen"; };
+  WindowsState.SplashDisplayCheck = [] { return QGuiApplication::platformName() != "offscreen"; };
   ShowSplash(true);
   EXPECT_EQ(Splash(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -49,13 +49,13 @@ protected:
   void SetUp() override {
     test::UiApp();
     InitGlobalOptions();
-    for (int i = 0; i < GlobalOptionCount; ++i) Params[i] = GlobalParams[i];
+    for (int i = 0; i < GlobalOptionCount; ++i) Params[i] = Framework.GlobalParams[i];
   }
   void TearDown() override {
     Dialog.reset();
-    OptionDialogs.GetNumber = nullptr;
+    WindowsState.OptionDialogs.GetNumber = nullptr;
   }
-  TfOptions& Open(const TOption* Options = GlobalOptions, int Count = GlobalOptionCount,
+  TfOptions& Open(const TOption* Options = Framework.GlobalOptions, int Count = GlobalOptionCount,
                   PParams Values = nullptr) {
     Dialog = std::make_unique<TfOptions>(
         nullptr, u"Global Options", Options, Count, 0, nullptr,
@@ -97,7 +97,7 @@ TEST_F(OptionsDialogTest, NineOptionsInOneColumnTwentyInTwo) {
     const auto& row = d.Row(i);
     EXPECT_EQ(row.Label->buddy(), row.Editor);
     // No label is cut.
-    EXPECT_EQ(FromQString(row.Label->text()), OptionLabel(GlobalOptions[i].Name)) << i;
+    EXPECT_EQ(FromQString(row.Label->text()), OptionLabel(Framework.GlobalOptions[i].Name)) << i;
     EXPECT_EQ(row.Default->geometry().left(), defaultLeft) << i;
     EXPECT_LE(row.Default->geometry().right(), d.width()) << i;
     EXPECT_LT(row.Editor->geometry().right(),
@@ -223,8 +223,8 @@ TEST_F(OptionsDialogTest, OutOfRangeNumberIsMarkedAndApplyStoresTheBound) {
 
 TEST_F(OptionsDialogTest, ValueDialogGetsTheRangeAndItsChoiceIsShown) {
   std::vector<int32_t> asked;
-  OptionDialogs.GetNumber = [&](const std::u16string& Caption, int32_t& Value, int32_t MinVal,
-                                int32_t DefVal, int32_t MaxVal) {
+  WindowsState.OptionDialogs.GetNumber = [&](const std::u16string& Caption, int32_t& Value,
+                                             int32_t MinVal, int32_t DefVal, int32_t MaxVal) {
     EXPECT_EQ(Caption, u"Check For Update Days Period");
     asked = {Value, MinVal, DefVal, MaxVal};
     Value = 30;
@@ -242,7 +242,8 @@ TEST_F(OptionsDialogTest, ValueDialogGetsTheRangeAndItsChoiceIsShown) {
 TEST_F(OptionsDialogTest, CancelChangesNothingOkWithoutChangesReportsNothing) {
   auto* settings = new TDIniFile(FromUtf8(test::MakeTempDir("options") + "Lentiva.ini"));
   AppSettings = settings;
-  RWOptionValues(GlobalOptions, GlobalOptionCount, Params, true, u"Global Options", *settings);
+  RWOptionValues(Framework.GlobalOptions, GlobalOptionCount, Params, true, u"Global Options",
+                 *settings);
   const std::u16string stored = settings->ReadString(u"Global Options", u"DesktopIcon", u"");
 
   TfOptions& d = Open();
@@ -266,7 +267,7 @@ TEST_F(OptionsDialogTest, CancelChangesNothingOkWithoutChangesReportsNothing) {
     QTest::mouseClick(d->ButtonOk, Qt::LeftButton);
   });
   EXPECT_TRUE(ShowOptions(
-      u"Global Options", GlobalOptions, GlobalOptionCount, 0, nullptr,
+      u"Global Options", Framework.GlobalOptions, GlobalOptionCount, 0, nullptr,
       [this](int I) { Changes.push_back(I); }, Params));
   EXPECT_TRUE(Changes.empty());
 
@@ -278,7 +279,7 @@ TEST_F(OptionsDialogTest, CancelChangesNothingOkWithoutChangesReportsNothing) {
     QTest::mouseClick(d->ButtonOk, Qt::LeftButton);
   });
   EXPECT_TRUE(ShowOptions(
-      u"Global Options", GlobalOptions, GlobalOptionCount, 0, nullptr,
+      u"Global Options", Framework.GlobalOptions, GlobalOptionCount, 0, nullptr,
       [this](int I) { Changes.push_back(I); }, Params));
   EXPECT_EQ(Changes, std::vector<int>{goRunAfterStartUp});
   EXPECT_NE(Params[goRunAfterStartUp].Num, 0);

@@ -72,10 +72,10 @@ TEST(SysInfoWindow, ShowsTheRecordAndItsBlockSizeDrivesTheMeasurement) {
     // clock measurement.
     ASSERT_GT(w.ComboBoxSize->count(), DefaultBlockSizeItem);
     EXPECT_EQ(w.ComboBoxSize->currentIndex(), DefaultBlockSizeItem);
-    ASSERT_TRUE(MeasureBlockSizeIndex);
-    EXPECT_EQ(MeasureBlockSizeIndex(), DefaultBlockSizeItem);
+    ASSERT_TRUE(SysInfo.MeasureBlockSizeIndex);
+    EXPECT_EQ(SysInfo.MeasureBlockSizeIndex(), DefaultBlockSizeItem);
     w.ComboBoxSize->setCurrentIndex(3);
-    EXPECT_EQ(MeasureBlockSizeIndex(), 3);
+    EXPECT_EQ(SysInfo.MeasureBlockSizeIndex(), 3);
     test::SaveScreenshot(test::Grab(w), "system-info");
     QTest::keyClick(&w, Qt::Key_Escape);
   });
@@ -88,7 +88,7 @@ TEST(SysInfoWindow, ShowsTheRecordAndItsBlockSizeDrivesTheMeasurement) {
   UpdateSysInfo(info);
   EXPECT_EQ(FromQString(SysInfoWindow()->EditCPUUsage->text()),
             IntToText(2500, 2, ofDisplay) + u"%");
-  EXPECT_EQ(MeasureBlockSizeIndex(), 3); // kept while the window exists
+  EXPECT_EQ(SysInfo.MeasureBlockSizeIndex(), 3); // kept while the window exists
 }
 
 TEST(SysInfoWindow, GoesWithItsOwner) {
@@ -100,7 +100,7 @@ TEST(SysInfoWindow, GoesWithItsOwner) {
   delete owner;
   EXPECT_EQ(SysInfoWindow(), nullptr);
   UpdateSysInfo(SysInfo); // nothing to refresh, nothing touched
-  EXPECT_EQ(MeasureBlockSizeIndex(), DefaultBlockSizeItem);
+  EXPECT_EQ(SysInfo.MeasureBlockSizeIndex(), DefaultBlockSizeItem);
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+#include "controls/uControlsState.h"
+
+namespace lentiva {
+
+TControlsState Controls;
+
+} // namespace lentiva

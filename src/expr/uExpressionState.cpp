@@ -1,0 +1,7 @@
+#include "expr/uExpressionState.h"
+
+namespace lentiva {
+
+TExpressionState ExpressionState;
+
+} // namespace lentiva

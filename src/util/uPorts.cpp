@@ -1,0 +1,7 @@
+#include "util/uPorts.h"
+
+namespace lentiva {
+
+TUtilPorts UtilPorts;
+
+} // namespace lentiva
