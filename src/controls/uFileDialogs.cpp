@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
-#include <QPointer>
 
 #include "framework/uDictionary.h"
 #include "framework/uFiles.h"
@@ -14,18 +13,6 @@
 namespace lentiva {
 
 namespace {
-
-// The shared open and save dialogs keep their folder and settings for the run.
-QFileDialog* SharedDialog(bool Save) {
-  static QPointer<QFileDialog> dialogs[2];
-  QPointer<QFileDialog>& d = dialogs[Save ? 1 : 0];
-  if (!d) {
-    d = new QFileDialog(QApplication::activeWindow());
-    d->setOption(QFileDialog::DontUseNativeDialog);
-    QObject::connect(qApp, &QObject::destroyed, d, &QObject::deleteLater);
-  }
-  return d;
-}
 
 std::u16string FileNamePart(const std::u16string& Path) {
   const size_t slash = Path.find_last_of(u'/');
@@ -60,8 +47,7 @@ bool ExecuteFileDialog(QFileDialog& Dialog, std::u16string& FileName) {
   Dialog.setDirectory(ToQString(NearestExistingDir(FolderPart(full))));
   Dialog.selectFile(ToQString(FileNamePart(full)));
   const int result = Dialog.exec();
-  // The dialog is kept for the next use, hidden: a completion list still
-  // open for its name field would stay on the screen without it.
+  // A completion list still open for the name field goes with the dialog.
   for (QCompleter* completer : Dialog.findChildren<QCompleter*>())
     if (completer->popup()) completer->popup()->hide();
   if (result != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return false;
@@ -71,14 +57,17 @@ bool ExecuteFileDialog(QFileDialog& Dialog, std::u16string& FileName) {
 
 bool SelectFile(std::u16string& FileName, const std::u16string& Title, const std::u16string& Filter,
                 bool Save) {
-  QFileDialog* d = SharedDialog(Save);
-  d->setNameFilters(QtNameFilters(Filter.empty() ? AllFilesFilter() : Filter));
-  d->setWindowTitle(ToQString(Title));
-  d->setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // A modal question: the dialog lives for the call; the folder comes from
+  // the file name each time.
+  QFileDialog d(QApplication::activeWindow());
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setNameFilters(QtNameFilters(Filter.empty() ? AllFilesFilter() : Filter));
+  d.setWindowTitle(ToQString(Title));
+  d.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // Saving asks before replacing (Qt's default); opening needs an existing file.
-  d->setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  d->setOption(QFileDialog::DontConfirmOverwrite, false);
-  return ExecuteFileDialog(*d, FileName);
+  d.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  d.setOption(QFileDialog::DontConfirmOverwrite, false);
+  return ExecuteFileDialog(d, FileName);
 }
 
 bool SelectFolder(std::u16string& Dir, const std::u16string& Name) {
