@@ -23,9 +23,10 @@
 //    the loop takes) and at 75 % (the loop gets its fair share). The probe
 //    samples twelve times as often as usual, so that the mean of its figure
 //    settles within the run. A fourth case loads each processor with a
-//    stress-ng worker at 50 % instead, which makes up for nothing: there the
-//    probe's own samples are the figure. Target: the two agree within 3
-//    points.
+//    stress-ng worker at 50 % instead, which makes up for nothing. Target:
+//    the two agree within 3 points. (The speed the window shows during a run
+//    is measured from the burn threads' clocks as well; bench_fidelity
+//    compares that figure.)
 //
 // Other load on the machine distorts every figure; the busy share of a
 // thread spinning flat out is printed first and last.
@@ -228,10 +229,6 @@ void ProbeAgainstLoop(int Seconds, TPriorityClass Class, int32_t Share, bool Str
   // within the run.
   probe.SetInterval(50);
   probe.Calibrate();
-  // The probe's processor has a burn thread, as every processor has in the
-  // program when the figure gets its ceiling; stress-ng makes up for nothing.
-  const int32_t ceiling =
-      Stress ? -1 : ShareBesideBurn(Share, LowerThreadNice(), Class == pcRealTime);
   TThreadPool first, second;
   pid_t loads[2] = {-1, -1};
   if (Stress) {
@@ -254,7 +251,7 @@ void ProbeAgainstLoop(int Seconds, TPriorityClass Class, int32_t Share, bool Str
   }
   probe.Start();
   // The loop runs in a child; the figures are read here meanwhile.
-  TSpeedStats sampled, figures;
+  TSpeedStats sampled;
   double rate = -1;
   {
     int fds[2];
@@ -271,9 +268,7 @@ void ProbeAgainstLoop(int Seconds, TPriorityClass Class, int32_t Share, bool Str
       Wait(1000);
       StampMessageTime();
       if (s < 2) continue; // a full window first
-      const int32_t speed = probe.Speed();
-      sampled.Add(speed);
-      figures.Add(ceiling >= 0 && speed >= 0 ? std::min(speed, ceiling) : speed);
+      sampled.Add(probe.Speed());
     }
     if (read(fds[0], &rate, sizeof rate) != sizeof rate) rate = -1;
     close(fds[0]);
@@ -293,12 +288,10 @@ void ProbeAgainstLoop(int Seconds, TPriorityClass Class, int32_t Share, bool Str
   }
   SetProcessPriorityClass(pcNormal, error);
   const double loop = rate > 0 && quiet > 0 ? 100.0 * rate / quiet : -1;
-  const double probed = figures.Average() / 100.0;
+  const double probed = sampled.Average() / 100.0;
   std::string what = Stress ? "stress-ng" : ToUtf8(PriorityClassNames[Class]) + " class, burn";
   std::printf("  %s at %d %% on both processors: probe %.1f %%", what.c_str(), int(Share / 10),
               probed);
-  if (ceiling >= 0)
-    std::printf(" (samples %.1f %%, ceiling %.1f %%)", sampled.Average() / 100.0, ceiling / 100.0);
   std::printf(", loop %.1f %%, difference %+.1f points\n", loop, probed - loop);
 }
 

@@ -30,6 +30,10 @@ using TGetNumberHook = std::function<bool(const std::u16string& Caption, int64_t
                                           std::function<void(int64_t)> OnApply, int64_t MinVal,
                                           int64_t DefVal, int64_t MaxVal)>;
 
+// Whether this display gives widgets an OpenGL context with the
+// fixed-function calls the 3-D modes use; probed once per run.
+bool OpenGLAvailable();
+
 struct TControlsState {
   // The application's main window, set by it; null while there is none.
   QWidget* MainForm = nullptr;
@@ -37,9 +41,8 @@ struct TControlsState {
   // The font family the marks of radio items are drawn in (tests that
   // compare pictures point it at the font they ship).
   std::u16string MenuMarkFontFamily = u"Courier New";
-  // The probe the forms ask whether OpenGL works; null: OpenGLAvailable.
-  // Tests replace it.
-  bool (*OpenGLProbe)() = nullptr;
+  // The probe the forms ask whether OpenGL works; tests replace it.
+  bool (*OpenGLProbe)() = OpenGLAvailable;
   // Installed by the sound events; without it the buttons are silent.
   TButtonSoundHook ButtonSoundHook;
   // Installed by the application (the dialog lives above the controls).

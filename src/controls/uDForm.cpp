@@ -359,8 +359,7 @@ void TDForm::ResizeScene() {
 void TDForm::SetBackground(TBackground Value) {
   if (FBackground == Value) return;
   if (Is3D(Value)) {
-    const TBackground usable =
-        UsableBackground(Value, (Controls.OpenGLProbe ? Controls.OpenGLProbe : OpenGLAvailable)());
+    const TBackground usable = UsableBackground(Value, Controls.OpenGLProbe());
     if (usable != Value)
       LogAdd(u"No 3-D rendering context for " + FName + u", using the standard background.",
              mlWarning);

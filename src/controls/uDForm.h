@@ -23,10 +23,8 @@ extern const char16_t* const BackgroundNames[6];
 // an OpenGL context that widgets can render with and become baStandard
 // without one.
 TBackground UsableBackground(TBackground Requested, bool HaveContext);
-// Whether this display gives widgets an OpenGL context with the fixed-function
-// calls the 3-D modes use; probed once per run.
-bool OpenGLAvailable();
-// The probe the forms ask is Controls.OpenGLProbe; tests replace it.
+// OpenGLAvailable (controls/uControlsState) is the probe the forms ask,
+// through Controls.OpenGLProbe, which tests replace.
 
 // Makes the event timers run from the application's idle step and follow its
 // activation; done by the first form, callable earlier.

@@ -117,34 +117,32 @@ int32_t SpeedLeft(const std::vector<int32_t>& Processors,
                   const std::map<int32_t, int32_t>& BurnShares,
                   const std::map<int32_t, int32_t>& Asked, int32_t Contended) {
   if (Processors.empty()) return -1;
-  const auto heldBack = [&](int32_t Cpu, int32_t Burned) {
-    const auto asked = Asked.find(Cpu);
-    return asked != Asked.end() && Burned < std::clamp(asked->second, 0, 1000) - Shortfall;
+  // What the burn leaves of each processor, and whether other work held it
+  // back there; what that work got is what a program gets beside the burn.
+  struct TLeft {
+    int32_t Left = 10000;
+    bool Burned = false, HeldBack = false;
   };
-  // What other work got where it held the burn back.
+  std::vector<TLeft> lefts(Processors.size());
   int64_t witnessed = 0, witnesses = 0;
-  for (int32_t cpu : Processors) {
-    const auto burn = BurnShares.find(cpu);
+  for (size_t i = 0; i < Processors.size(); ++i) {
+    const auto burn = BurnShares.find(Processors[i]);
     if (burn == BurnShares.end()) continue;
     const int32_t burned = std::clamp(burn->second, 0, 1000);
-    if (heldBack(cpu, burned)) {
-      witnessed += 10000 - burned * 10;
+    const auto asked = Asked.find(Processors[i]);
+    TLeft& l = lefts[i];
+    l.Left = 10000 - burned * 10;
+    l.Burned = true;
+    l.HeldBack = asked != Asked.end() && burned < std::clamp(asked->second, 0, 1000) - Shortfall;
+    if (l.HeldBack) {
+      witnessed += l.Left;
       ++witnesses;
     }
   }
   const int32_t beside =
       witnesses > 0 ? int32_t((witnessed + witnesses / 2) / witnesses) : std::min(Contended, 10000);
   int64_t sum = 0;
-  for (int32_t cpu : Processors) {
-    const auto burn = BurnShares.find(cpu);
-    int32_t left = 10000;
-    if (burn != BurnShares.end()) {
-      const int32_t burned = std::clamp(burn->second, 0, 1000);
-      left = 10000 - burned * 10;
-      if (!heldBack(cpu, burned)) left = std::max(left, beside);
-    }
-    sum += left;
-  }
+  for (const TLeft& l : lefts) sum += l.Burned && !l.HeldBack ? std::max(l.Left, beside) : l.Left;
   const int64_t n = int64_t(Processors.size());
   return int32_t((sum + n / 2) / n);
 }
